@@ -1,0 +1,23 @@
+// One run of chronex: the PC it runs on and its settings record. Every
+// operation of the client takes this and prints its own messages.
+#ifndef CHRONEX_CLIENT_CLIENT_H_
+#define CHRONEX_CLIENT_CLIENT_H_
+
+#include "client/configuration.h"
+#include "platform/pc.h"
+
+namespace chronex {
+
+// The line buffer: up to 280 received characters and a closing zero byte.
+inline constexpr int kLineLength = 280;
+inline constexpr int kLineBufferSize = kLineLength + 1;
+
+struct Client {
+  explicit Client(Pc& pc) : pc(pc) {}
+  Pc& pc;
+  Configuration config;
+};
+
+}  // namespace chronex
+
+#endif  // CHRONEX_CLIENT_CLIENT_H_

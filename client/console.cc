@@ -1,0 +1,49 @@
+#include "client/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+namespace chronex {
+
+void print(Client& client, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  if (length > 0) {
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), format, again);
+    client.pc.console_write(std::string_view(text.data(), static_cast<size_t>(length)));
+  }
+  va_end(again);
+}
+
+std::string shown(const char* received) {
+  std::string text;
+  for (const char* p = received; *p != '\0'; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '\r' || c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F)) {
+      text += static_cast<char>(c);
+    } else if (c == 0x7F) {
+      text += "^?";
+    } else {
+      // The line buffer holds seven-bit characters: what is left are the
+      // C0 controls.
+      text += '^';
+      text += static_cast<char>((c & 0x1F) + '@');
+    }
+  }
+  return text;
+}
+
+void end_program(int status) { throw ProgramEnd{status}; }
+
+void abnormal_end(Client& client) {
+  client.pc.console_error("Abnormal program termination\r\n");
+  throw ProgramEnd{3};
+}
+
+}  // namespace chronex

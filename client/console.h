@@ -1,0 +1,35 @@
+// Console output of the client and the ways a run ends early.
+#ifndef CHRONEX_CLIENT_CONSOLE_H_
+#define CHRONEX_CLIENT_CONSOLE_H_
+
+#include <string>
+
+#include "client/client.h"
+
+namespace chronex {
+
+// Formatted output to standard output, as printf.
+void print(Client& client, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Text received from the modem or the service, made safe to show: control
+// characters other than CR, LF and TAB in caret notation (ESC as ^[, DEL as
+// ^?), so that nobody on the line can drive the user's terminal. Stops at the
+// first zero byte.
+std::string shown(const char* received);
+
+// Thrown to end the run with an exit status; run_chronex catches it, closes
+// the open files and returns the status.
+struct ProgramEnd {
+  int status;
+};
+
+// Ends the run through the normal exit (files flushed and closed).
+[[noreturn]] void end_program(int status);
+
+// The fatal stop: "Abnormal program termination" and CR LF on standard error,
+// exit status 3. The caller has printed its own message first.
+[[noreturn]] void abnormal_end(Client& client);
+
+}  // namespace chronex
+
+#endif  // CHRONEX_CLIENT_CONSOLE_H_
