@@ -1,0 +1,20 @@
+// Setting the DOS clock and the CMOS clock from a time-code line.
+#ifndef CHRONEX_CLIENT_CLOCK_SETTING_H_
+#define CHRONEX_CLIENT_CLOCK_SETTING_H_
+
+#include <cstdint>
+
+#include "client/client.h"
+
+namespace chronex {
+
+// Sets the DOS clock (and with atflag the CMOS clock) to the local time of
+// the line's time code and reports it.
+void set_clocks(Client& client, const char* line);
+
+// Packed BCD of a value from 0 to 99 (47 gives 0x47).
+uint8_t to_bcd(int value);
+
+}  // namespace chronex
+
+#endif  // CHRONEX_CLIENT_CLOCK_SETTING_H_
