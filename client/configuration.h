@@ -9,6 +9,8 @@
 
 namespace chronex {
 
+struct Client;
+
 // Places of the dial command, its terminating zero included.
 inline constexpr int kDialCommandSize = 30;
 
@@ -33,6 +35,11 @@ struct Configuration {
   // The dial mode character: the first character behind "ATD".
   char dial_mode() const { return dialcmd[3]; }
 };
+
+// Fills client.config from chronex.cfg in the current directory, or keeps the
+// defaults when there is none. Prints its warnings; a malformed file ends the
+// run through abnormal_end.
+void read_config(Client& client);
 
 }  // namespace chronex
 
