@@ -6,21 +6,10 @@
 #include <cstdint>
 
 #include "client/client.h"
+#include "client/clock_reading.h"
 #include "client/time_code.h"
 
 namespace chronex {
-
-// A reading of the DOS clock (with hundredths) or of the CMOS clock
-// (hundredths 0). `year` counts years since 1900, like ReceivedTime's.
-struct ClockReading {
-  int16_t year = 0;
-  int16_t month = 0;
-  int16_t day = 0;
-  int16_t hour = 0;
-  int16_t minute = 0;
-  int16_t second = 0;
-  int16_t hundredths = 0;
-};
 
 enum class Unit { kDays, kHours, kMinutes, kSeconds };
 
@@ -31,13 +20,12 @@ struct Difference {
   float value = 0;
 };
 
+// The difference in the largest unit it exceeds: days beyond one day, hours
+// beyond two hours, minutes beyond ten minutes, seconds otherwise.
 Difference clock_difference(const ClockReading& reading, const ReceivedTime& received);
 
 // Reads both clocks, then reports how far they are from the line's time code.
 void compare_clocks(Client& client, const char* line);
-
-// The value of a packed-BCD byte (0x47 gives 47).
-int from_bcd(uint8_t bcd);
 
 }  // namespace chronex
 

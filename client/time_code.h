@@ -8,10 +8,10 @@
 namespace chronex {
 
 struct ReceivedTime {
-  int16_t year = 0;    // years since 1900 (88 for 1988, 126 for 2026)
-  int16_t month = 0;   // 1 to 12
-  int16_t day = 0;     // 1 to 31
-  int16_t hour = 0;    // 0 to 23; UTC as scanned, local after to_local_time
+  int16_t year = 0;   // years since 1900 (88 for 1988, 126 for 2026)
+  int16_t month = 0;  // 1 to 12
+  int16_t day = 0;    // 1 to 31
+  int16_t hour = 0;   // 0 to 23; UTC as scanned, local after to_local_time
   int16_t minute = 0;
   int16_t second = 0;
   int16_t dstcount = 0;  // daylight-saving countdown; a sent 0 is kept as 100
@@ -26,6 +26,10 @@ bool parse_time_code(const char* line, ReceivedTime* time);
 // (local minus UTC, -24 to +24) and, when `dsflag` is nonzero, the
 // daylight-saving hour the countdown calls for.
 void to_local_time(ReceivedTime& time, int16_t utcdif, int16_t dsflag);
+
+// Years since 1900 of a two-digit year as the service and the CMOS clock give
+// it: 80 to 99 are 1980 to 1999, 0 to 79 are 2000 to 2079.
+int16_t year_from_two_digits(int two_digit_year);
 
 }  // namespace chronex
 

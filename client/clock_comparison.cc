@@ -1,0 +1,91 @@
+// The clock comparison report: how far the DOS clock and, on an AT-class
+// machine, the CMOS clock are from the service's time.
+#include "client/clock_comparison.h"
+
+#include <cmath>
+
+#include "client/console.h"
+
+namespace chronex {
+namespace {
+
+const char* unit_word(Unit unit) {
+  switch (unit) {
+    case Unit::kDays:
+      return "days.";
+    case Unit::kHours:
+      return "hours.";
+    case Unit::kMinutes:
+      return "minutes.";
+    case Unit::kSeconds:
+      break;
+  }
+  return "seconds.";
+}
+
+// "fast by" or "slow by"; nothing for a difference of exactly 0. Returns
+// whether a line was printed.
+bool print_fast_or_slow(Client& client, const Difference& difference) {
+  if (difference.value > 0) {
+    print(client, "\n Computer clock fast by %.2f %s", difference.value,
+          unit_word(difference.unit));
+  } else if (difference.value < 0) {
+    print(client, "\n Computer clock slow by %.2f %s", -difference.value,
+          unit_word(difference.unit));
+  }
+  return difference.value != 0;
+}
+
+void report_dos_clock(Client& client, const ClockReading& dos, const ReceivedTime& received) {
+  print(client, "\n Computer time= %2d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d.%2.2d", dos.year % 100,
+        dos.month, dos.day, dos.hour, dos.minute, dos.second, dos.hundredths);
+  print(client, "\n ZAB time     = %2d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d.00", received.year % 100,
+        received.month, received.day, received.hour, received.minute, received.second);
+  const Difference difference = clock_difference(dos, received);
+  print_fast_or_slow(client, difference);
+  if (difference.unit != Unit::kSeconds) return;
+  // The rest of the difference in ticks of the DOS clock, truncated.
+  const int16_t ticks =
+      static_cast<int16_t>(std::fabs(static_cast<double>(difference.value)) * kTicksPerSecond);
+  if (ticks == 0) {
+    print(client, "\n Clocks agree to within 1 computer clock tick.");
+  } else {
+    print(client, "\n Difference is %d computer clock tick(s).", ticks);
+  }
+}
+
+void report_cmos_clock(Client& client, const ClockReading& cmos, const ReceivedTime& received) {
+  print(client, "\nCMOS time= %2.2d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d", cmos.year % 100, cmos.month,
+        cmos.day, cmos.hour, cmos.minute, cmos.second);
+  print(client, "\nZAB  time= %2.2d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d", received.year % 100,
+        received.month, received.day, received.hour, received.minute, received.second);
+  if (!print_fast_or_slow(client, clock_difference(cmos, received))) {
+    print(client, "\n Time agrees to within 1 second.");
+  }
+}
+
+}  // namespace
+
+void compare_clocks(Client& client, const char* line) {
+  // The clocks are read before the line is looked at, so that the readings
+  // belong to the moment the line arrived.
+  const ClockReading dos = read_dos_clock(client);
+  ClockReading cmos;
+  const bool cmos_read = client.config.atflag != 0 && read_cmos_clock(client, &cmos);
+  ReceivedTime received;
+  if (!parse_time_code(line, &received)) {
+    print(client, "\n No time code in line; clocks not compared.");
+    return;
+  }
+  to_local_time(received, client.config.utcdif, client.config.dsflag);
+  report_dos_clock(client, dos, received);
+  if (client.config.atflag == 0) return;
+  print(client, "\n\nCompare time of CMOS (Battery-run) Clock with ZAB.\n");
+  if (cmos_read) {
+    report_cmos_clock(client, cmos, received);
+  } else {
+    print(client, "\n CMOS clock could not be read.");
+  }
+}
+
+}  // namespace chronex

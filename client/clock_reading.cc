@@ -1,0 +1,42 @@
+// Reading the DOS and CMOS clocks into ClockReadings.
+#include "client/clock_reading.h"
+
+#include "client/time_code.h"
+
+namespace chronex {
+
+ClockReading read_dos_clock(Client& client) {
+  const DosTime time = client.pc.dos_get_time();
+  const DosDate date = client.pc.dos_get_date();
+  ClockReading reading;
+  reading.year = static_cast<int16_t>(date.year - 1900);
+  reading.month = static_cast<int16_t>(date.month);
+  reading.day = static_cast<int16_t>(date.day);
+  reading.hour = static_cast<int16_t>(time.hour);
+  reading.minute = static_cast<int16_t>(time.minute);
+  reading.second = static_cast<int16_t>(time.second);
+  reading.hundredths = static_cast<int16_t>(time.hundredths);
+  return reading;
+}
+
+bool read_cmos_clock(Client& client, ClockReading* reading) {
+  RtcTime time;
+  RtcDate date;
+  // Both reads are made even when the first fails, so the clock is read in
+  // the same way whatever it answers.
+  const bool time_read = client.pc.rtc_read_time(&time);
+  const bool date_read = client.pc.rtc_read_date(&date);
+  if (!time_read || !date_read) return false;
+  reading->year = year_from_two_digits(from_bcd(date.year));
+  reading->month = static_cast<int16_t>(from_bcd(date.month));
+  reading->day = static_cast<int16_t>(from_bcd(date.day));
+  reading->hour = static_cast<int16_t>(from_bcd(time.hour));
+  reading->minute = static_cast<int16_t>(from_bcd(time.minute));
+  reading->second = static_cast<int16_t>(from_bcd(time.second));
+  reading->hundredths = 0;
+  return true;
+}
+
+int from_bcd(uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); }
+
+}  // namespace chronex
