@@ -1,7 +1,19 @@
+// The settings record's defaults and read_config, the reader of chronex.cfg.
+//
+// The file is read one character at a time, carriage returns dropped, so that
+// the DOS line ends the generator writes (CR LF) come through as a bare LF.
+// Option letters that are wrong only cost a warning and their default; any
+// other deviation from the five-line format stops the run.
 #include "client/configuration.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+#include "client/client.h"
+#include "client/console.h"
 #include "common/service.h"
 
 namespace chronex {
@@ -11,6 +23,209 @@ Configuration::Configuration() {
   std::memcpy(out, "ATDT9,", 6);
   std::memcpy(out + 6, service_number, 7);
   out[13] = '\r';
+}
+
+namespace {
+
+// Line 1 may hold this many characters; one more means it is too long.
+constexpr int kDialTextMax = 25;
+
+// Beyond this many hours from UTC a time zone makes no sense, and the
+// conversion to local time relies on a single day step.
+constexpr int kUtcdifLimit = 24;
+
+const char kSyntaxError[] = "\n Syntax error in config. file ";
+
+// Marks that no character has been put back (EOF itself can be).
+constexpr int kNothing = EOF - 1;
+
+// The reader's state: the open file and one character put back.
+struct Reader {
+  Client& client;
+  std::FILE* file;
+  int pushed = kNothing;
+};
+
+// The next character of the file with every CR dropped; EOF at its end.
+int next(Reader& in) {
+  if (in.pushed != kNothing) {
+    const int c = in.pushed;
+    in.pushed = kNothing;
+    return c;
+  }
+  int c;
+  do {
+    c = std::getc(in.file);
+  } while (c == '\r');
+  return c;
+}
+
+[[noreturn]] void stop(Reader& in) {
+  std::fclose(in.file);
+  abnormal_end(in.client);
+}
+
+[[noreturn]] void premature_eof(Reader& in) {
+  print(in.client, "%s %s", kSyntaxError, " -- premature EOF \n ");
+  stop(in);
+}
+
+// The next character; the end of the file stops the run.
+int next_or_stop(Reader& in) {
+  const int c = next(in);
+  if (c == EOF) premature_eof(in);
+  return c;
+}
+
+void skip_line(Reader& in) {
+  while (next_or_stop(in) != '\n') {
+  }
+}
+
+// Line 1: the dial text behind "ATD", closed by "\r" and the zero.
+void read_dial_text(Reader& in) {
+  char* text = in.client.config.dialcmd.data() + 3;
+  for (int i = 0; i <= kDialTextMax; ++i) {
+    const int c = next_or_stop(in);
+    if (c == '\n') {
+      text[i] = '\r';
+      text[i + 1] = '\0';
+      return;
+    }
+    text[i] = static_cast<char>(c);
+  }
+  print(in.client, "%s -- telephone # too long. \n", kSyntaxError);
+  stop(in);
+}
+
+// One option letter of line 2: 1 for `yes`, 0 for `no`, otherwise the
+// column's warning and `fallback`.
+int16_t option(Reader& in, char yes, char no, int column, int16_t fallback) {
+  const int c = std::tolower(next_or_stop(in));
+  if (c == yes) return 1;
+  if (c == no) return 0;
+  print(in.client, "\n Warning, Line 2 Char %d not %c or %c -- %c assumed.", column, yes, no,
+        fallback ? yes : no);
+  return fallback;
+}
+
+void open_difference_log(Client& client) {
+  client.config.diffile = std::fopen("chronex.dif", "a");
+  if (client.config.diffile == nullptr) {
+    print(client, "\n Cannot open file for writing time difference");
+    client.config.wrtfile = 0;
+  }
+}
+
+// Line 2: the port digit and the five option letters.
+void read_options(Reader& in) {
+  Configuration& config = in.client.config;
+  const int port = next_or_stop(in);
+  if (port != '1' && port != '2') {
+    print(in.client, "%s -- comport not 1 or 2 \n", kSyntaxError);
+    stop(in);
+  }
+  config.cmport = static_cast<int16_t>(port - '1');
+  config.echo = option(in, 'e', 'b', 2, 1);
+  config.hs = option(in, 'h', 'l', 3, 1);
+  config.lpt1 = option(in, 'y', 'n', 4, 0);
+  config.setclk = option(in, 's', 'd', 5, 0);
+  config.wrtfile = option(in, 'a', 'n', 6, 0);
+  if (config.wrtfile == 1) open_difference_log(in.client);
+}
+
+// A decimal integer at the reader's position: an optional sign, then at
+// least one digit. Values beyond the 16 bits of the fields are clamped, so a
+// huge number keeps its sign and never wraps into an ordinary one. Returns
+// false, having consumed what it looked at, when no digit follows.
+bool read_integer(Reader& in, int16_t* value) {
+  int c = next(in);
+  const bool negative = c == '-';
+  if (c == '-' || c == '+') c = next(in);
+  if (!std::isdigit(c)) {
+    in.pushed = c;
+    return false;
+  }
+  long magnitude = 0;
+  for (; std::isdigit(c); c = next(in)) {
+    magnitude = std::min(magnitude * 10 + (c - '0'), 32768L);
+  }
+  in.pushed = c;
+  const long signed_value = negative ? -magnitude : std::min(magnitude, 32767L);
+  *value = static_cast<int16_t>(signed_value);
+  return true;
+}
+
+[[noreturn]] void bad_time_zone(Reader& in) {
+  print(in.client, "\n %s -- syntax error in Line 3 -- utc dif.\n", kSyntaxError);
+  stop(in);
+}
+
+// The U. S. time zones and Universal time by their letters.
+struct Zone {
+  char letter;
+  int16_t utcdif;
+};
+constexpr Zone kZones[] = {{'c', -6}, {'e', -5}, {'m', -7}, {'p', -8}, {'z', 0}};
+
+// Line 3: a zone letter, or a whole number of hours from -24 to +24. A
+// number that does not form, or is out of range, is as wrong as a bad letter.
+void read_time_zone(Reader& in) {
+  const int c = next(in);
+  int16_t& utcdif = in.client.config.utcdif;
+  for (const Zone& zone : kZones) {
+    if (std::tolower(c) == zone.letter) {
+      utcdif = zone.utcdif;
+      return;
+    }
+  }
+  if (c != '+' && c != '-' && !std::isdigit(c)) bad_time_zone(in);
+  in.pushed = c;
+  int16_t hours = 0;
+  if (!read_integer(in, &hours) || hours < -kUtcdifLimit || hours > kUtcdifLimit) {
+    bad_time_zone(in);
+  }
+  utcdif = hours;
+}
+
+void skip_space(Reader& in) {
+  int c;
+  do {
+    c = next(in);
+  } while (c != EOF && std::isspace(c));
+  in.pushed = c;
+}
+
+// Lines 4 and 5: the daylight-saving flag and the CMOS-clock flag, two
+// integers anywhere in the rest of the file.
+void read_flags(Reader& in) {
+  Configuration& config = in.client.config;
+  skip_space(in);
+  if (in.pushed == EOF) premature_eof(in);
+  if (read_integer(in, &config.dsflag)) {
+    skip_space(in);
+    if (read_integer(in, &config.atflag)) return;
+  }
+  print(in.client, "%s -- syntax error in AT flag or ds flag \n", kSyntaxError);
+  stop(in);
+}
+
+}  // namespace
+
+void read_config(Client& client) {
+  std::FILE* file = std::fopen("chronex.cfg", "r");
+  if (file == nullptr) {
+    print(client, "\n can't open file chronex.cfg, use default configuration.");
+    return;
+  }
+  Reader in{client, file};
+  read_dial_text(in);
+  read_options(in);
+  skip_line(in);
+  read_time_zone(in);
+  skip_line(in);
+  read_flags(in);
+  std::fclose(file);
 }
 
 }  // namespace chronex

@@ -1,0 +1,179 @@
+// The main flow of chronex: start-up, dialing, the service's lines and
+// hang-up, in one fixed order.
+//
+// After the dial, 12 lines (9999 at 300 bit/s) are shown; the next three go,
+// one each, to the difference log, the clock setting and the comparison, so
+// the differences are logged before the clocks are set and reported after.
+// With pulses on, the lines that follow are pulsed and shown until a read
+// fails. Every good line is first pulsed and its last character (normally
+// the on-time character) sent straight back, before anything is printed or
+// computed, so both time-critical outputs follow its arrival at once.
+#include "client/chronex.h"
+
+#include <cstdio>
+
+#include "client/client.h"
+#include "client/clock_comparison.h"
+#include "client/clock_setting.h"
+#include "client/console.h"
+#include "client/dialing.h"
+#include "client/difference_log.h"
+#include "client/printer_port.h"
+#include "client/serial_line.h"
+#include "client/version.h"
+
+namespace chronex {
+
+namespace {
+
+// Lines shown before the time code is used, by service speed.
+constexpr int kDisplayLines1200 = 12;
+constexpr int kDisplayLines300 = 9999;
+
+// Wait periods for a line of the display phase and for every later line.
+constexpr int kDisplayWait = 6;
+constexpr int kTimeCodeWait = 3;
+
+// End characters. The text before the time code may end its lines at "M";
+// later lines end only at the on-time characters. 0x88 just fills the third
+// place, but a received 0x88 would end the line too.
+constexpr uint8_t kDisplayEnds[] = {'*', '#', 'M'};
+constexpr uint8_t kTimeCodeEnds[] = {'*', '#', 0x88};
+
+struct Line {
+  char text[kLineBufferSize];
+  int count = 0;
+  bool good() const { return count > 0 && text[0] != '\0'; }
+};
+
+void read_into(Client& client, Line& line, const uint8_t (&ends)[3], int wait_periods) {
+  line.count =
+      read_line(client, line.text, kLineBufferSize, ends[0], ends[1], ends[2], wait_periods);
+}
+
+// The first two actions on a good line: the pulse, then the line's last
+// character back to the service.
+void mark_second(Client& client, const Line& line) {
+  if (client.config.lpt1 == 1) pulse_lpt(client);
+  send_string(client, &line.text[line.count - 1]);
+}
+
+void show(Client& client, const Line& line) { print(client, "\n %s", shown(line.text).c_str()); }
+
+// Only the first argument counts: "-d", and anything behind the d, asks for
+// the configuration dump.
+void examine_command_line(Client& client, int argc, const char* const argv[]) {
+  if (argc > 1 && argv[1][0] == '-' && argv[1][1] == 'd') client.config.debug = 1;
+}
+
+void print_dump(Client& client) {
+  const Configuration& c = client.config;
+  print(client, "\n input configuration \n %s", c.dialcmd.data());
+  print(client, "\n utcdif= %d", c.utcdif);
+  print(client, "\n cmport= COM%1d", c.cmport + 1);
+  print(client, "\n atflag= %d", c.atflag);
+  print(client, "\n dsflag= %d", c.dsflag);
+  print(client, "\n echo  = %d", c.echo);
+  print(client, "\n hs    = %d", c.hs);
+  print(client, "\n lpt1  = %d", c.lpt1);
+  print(client, "\n lp adr= %x", c.lpadr);
+  print(client, "\n set clk ?, (1=y)= %d", c.setclk);
+  print(client, "\n wrt to file (1=y)=%d", c.wrtfile);
+}
+
+void start_up(Client& client, int argc, const char* const argv[]) {
+  examine_command_line(client, argc, argv);
+  print(client, "\nVersion of %s \n", build_date());
+  read_config(client);
+  if (client.config.debug != 0) print_dump(client);
+  if (client.config.setclk == 0 || client.config.hs == 0) {
+    print(client, "\n Computer clock will not be set.");
+  }
+}
+
+// Shows the lines before the time code. Returns false when a read failed.
+bool display_phase(Client& client, Line& line) {
+  const int limit = client.config.hs == 1 ? kDisplayLines1200 : kDisplayLines300;
+  for (int shown_lines = 0; shown_lines < limit; ++shown_lines) {
+    read_into(client, line, kDisplayEnds, kDisplayWait);
+    if (!line.good()) return false;
+    mark_second(client, line);
+    show(client, line);
+  }
+  return true;
+}
+
+// Reads one time-code line and, when it is good, marks its second and
+// returns true for the caller's action.
+bool time_code_line(Client& client, Line& line) {
+  read_into(client, line, kTimeCodeEnds, kTimeCodeWait);
+  if (!line.good()) return false;
+  mark_second(client, line);
+  return true;
+}
+
+// Keeps pulsing and showing lines until a read returns nothing. A line
+// that starts with a zero byte is passed over.
+void pulse_phase(Client& client, Line& line) {
+  for (;;) {
+    read_into(client, line, kTimeCodeEnds, kTimeCodeWait);
+    if (line.count == 0) return;
+    if (line.good()) {
+      mark_second(client, line);
+      show(client, line);
+    }
+  }
+}
+
+int call(Client& client, int argc, const char* const argv[]) {
+  start_up(client, argc, argv);
+  predial_check(client);
+  const int connected = dial_service(client);
+  if (connected != 1) return connected;
+  const Configuration& config = client.config;
+  Line line;
+  bool failed = !display_phase(client, line);
+  if (time_code_line(client, line) && config.wrtfile == 1) log_difference(client, line.text);
+  if (time_code_line(client, line) && config.setclk == 1 && config.hs == 1) {
+    set_clocks(client, line.text);
+  }
+  if (!failed) {
+    if (time_code_line(client, line)) {
+      compare_clocks(client, line.text);
+    } else {
+      failed = true;
+    }
+  }
+  if (config.lpt1 == 1 && !failed) pulse_phase(client, line);
+  hang_up(client);
+  return 0;
+}
+
+// Flushes and closes chronex.dif. Returns false when a line written to it
+// may be lost.
+bool close_difference_log(Configuration& config) {
+  if (config.diffile == nullptr) return true;
+  bool written = std::ferror(config.diffile) == 0;
+  if (std::fclose(config.diffile) != 0) written = false;
+  config.diffile = nullptr;
+  return written;
+}
+
+}  // namespace
+
+int run_chronex(Pc& pc, int argc, const char* const argv[]) {
+  Client client(pc);
+  int status;
+  try {
+    status = call(client, argc, argv);
+  } catch (const ProgramEnd& end) {
+    status = end.status;
+  }
+  if (!close_difference_log(client.config)) {
+    print(client, "\n Cannot write time difference to chronex.dif");
+    if (status == 0) status = kExitLogLost;
+  }
+  return status;
+}
+
+}  // namespace chronex

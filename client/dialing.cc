@@ -1,0 +1,132 @@
+// Dialing and hanging up through a Hayes-command modem.
+//
+// The modem is read only up to the letters that matter in its answers, and
+// the serial port keeps just the last byte that arrived while nobody read.
+// So the set-up reads in turn the "K" of OK, the line end behind it, the "K"
+// of the next OK, the carriage return that closes the echo of the dial
+// command, and then the result: CONNECT up to its "T", BUSY up to its "Y",
+// NO CARRIER and ERROR up to their first "R".
+#include "client/dialing.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "client/console.h"
+#include "client/printer_port.h"
+#include "client/serial_line.h"
+
+namespace chronex {
+
+namespace {
+
+// The modem's latest answer; reads into it are bounded to its size.
+constexpr int kAnswerSize = 30;
+
+// Wait periods for a command's answer, for the result of the dial (the
+// service may take a while to pick up) and for the answers while hanging up.
+constexpr int kCommandWait = 3;
+constexpr int kDialWait = 40;
+constexpr int kHangUpWait = 5;
+constexpr int kSecondsBeforeHangUp = 5;
+
+bool dials_by_hand(const Configuration& config) {
+  const char mode = config.dial_mode();
+  return mode == 'm' || mode == 'M';
+}
+
+// Only a modem that dials by tone or pulse itself must show CTS and DSR.
+bool dials_by_tone_or_pulse(const Configuration& config) {
+  const char mode = config.dial_mode();
+  return mode == 't' || mode == 'T' || mode == 'p' || mode == 'P';
+}
+
+[[noreturn]] void refuse_to_dial(Client& client, const char* missing) {
+  print(client, "\nCannot dial because modem does not ");
+  print(client, "%s", missing);
+  end_program(kExitNoModemSignals);
+}
+
+int dial_by_hand(Client& client) {
+  print(client, "\n Ready for manual dialing. Please dial now. \n enter");
+  print(client, " y <return> if connected, n <return> otherwise\n");
+  const int answer = client.pc.console_read_char();
+  return answer == 'y' || answer == 'Y' ? 1 : 0;
+}
+
+// One exchange with the modem: an optional pause and command, then a read.
+struct Exchange {
+  bool pause_first;
+  const char* command;  // nullptr: nothing is sent
+  uint8_t end1, end2, end3;
+  int wait_periods;
+};
+
+int dial_by_modem(Client& client) {
+  const Exchange steps[] = {
+      {false, "ATZ\r", 'K', 0x00, 0x00, kCommandWait},
+      {false, nullptr, '\n', 0x00, 0x00, kCommandWait},
+      {true, "AT E1 M1 Q0 V1 \r", 'K', 0x00, 0x00, kCommandWait},
+      {true, client.config.dialcmd.data(), '\r', 0x00, 0x00, kCommandWait},
+      {false, nullptr, 'Y', 'T', 'R', kDialWait},
+  };
+  char answer[kAnswerSize];
+  int step = 0;
+  for (const Exchange& exchange : steps) {
+    ++step;
+    if (exchange.pause_first) wait_second(client);
+    if (exchange.command != nullptr) send_string(client, exchange.command);
+    if (read_line(client, answer, kAnswerSize, exchange.end1, exchange.end2, exchange.end3,
+                  exchange.wait_periods) > 0) {
+      continue;
+    }
+    if (client.config.echo == 1) {
+      print(client, "\n No response from modem. -%d\n", step);
+      abnormal_end(client);
+    }
+    // A blind modem may well say nothing; what a failed read left in the
+    // buffer is no answer.
+    answer[0] = '\0';
+  }
+  const char* text = answer;
+  while (*text != '\0' && static_cast<unsigned char>(*text) < 0x20) ++text;
+  print(client, "\n modem answer= %s", shown(text).c_str());
+  return std::strchr(answer, 'T') != nullptr ? 1 : 0;
+}
+
+}  // namespace
+
+void predial_check(Client& client) {
+  const Configuration& config = client.config;
+  const uint8_t modem =
+      client.pc.serial_init(config.cmport, config.hs == 1 ? kSerial1200 : kSerial300);
+  if (dials_by_tone_or_pulse(config)) {
+    if ((modem & kModemCts) == 0) refuse_to_dial(client, "show clear to send (CTS).");
+    if ((modem & kModemDsr) == 0) refuse_to_dial(client, "show data set ready (DSR).");
+  }
+  if (config.lpt1 == 1) probe_printer_port(client);
+}
+
+int dial_service(Client& client) {
+  return dials_by_hand(client.config) ? dial_by_hand(client) : dial_by_modem(client);
+}
+
+void hang_up(Client& client) {
+  char scratch[kLineBufferSize];
+  send_string(client, "%");
+  for (int i = 0; i < kSecondsBeforeHangUp; ++i) wait_second(client);
+  if (dials_by_hand(client.config)) return;  // the user hangs up
+  // The escape to command mode: three separate "+", a second apart.
+  send_string(client, "+");
+  wait_second(client);
+  send_string(client, "+");
+  wait_second(client);
+  send_string(client, "+");
+  read_line(client, scratch, sizeof scratch, 'K', '+', 0x00, kHangUpWait);
+  wait_second(client);
+  send_string(client, "ATH\r");
+  read_line(client, scratch, sizeof scratch, 'K', 0x00, 0x00, kHangUpWait);
+  send_string(client, "ATZ\r");
+  read_line(client, scratch, sizeof scratch, 'K', 0x00, 0x00, kHangUpWait);
+}
+
+}  // namespace chronex

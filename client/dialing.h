@@ -1,0 +1,29 @@
+// Opening and closing the call: the checks before dialing, dialing through
+// the modem or by hand, and hanging up.
+#ifndef CHRONEX_CLIENT_DIALING_H_
+#define CHRONEX_CLIENT_DIALING_H_
+
+#include "client/client.h"
+
+namespace chronex {
+
+// Exit status when a modem that is to dial shows no CTS or no DSR.
+inline constexpr int kExitNoModemSignals = 1;
+
+// Sets the serial port up for the service's speed, refuses to dial (ending
+// the run) when a tone- or pulse-dialing modem shows no CTS or DSR, and
+// probes the printer port when pulses are wanted.
+void predial_check(Client& client);
+
+// Resets and sets up the modem and dials, or has the user dial by hand.
+// Returns 1 when connected, 0 otherwise. A modem that does not answer while
+// `echo` is 1 ends the run through abnormal_end.
+int dial_service(Client& client);
+
+// Tells the service the call ends, then (unless the user dialled) brings the
+// modem back to command mode, hangs up and resets it.
+void hang_up(Client& client);
+
+}  // namespace chronex
+
+#endif  // CHRONEX_CLIENT_DIALING_H_

@@ -1,0 +1,55 @@
+// The line to the modem, over the BIOS-like serial service of the PC.
+#include "client/serial_line.h"
+
+#include <algorithm>
+
+#include "client/console.h"
+
+namespace chronex {
+
+namespace {
+
+// DOS clock ticks in wait_second: 18 of 1/18.2 s, about 0.99 s.
+constexpr int kTicksPerWaitSecond = 18;
+
+}  // namespace
+
+void send_string(Client& client, const char* text) {
+  Pc& pc = client.pc;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (!pc.serial_wait_transmit(client.config.cmport)) {
+      print(client, "\n Write failed. Modem not ready.");
+      return;
+    }
+    pc.serial_send(client.config.cmport, static_cast<uint8_t>(*p));
+  }
+}
+
+int read_line(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, uint8_t end3,
+              int wait_periods) {
+  Pc& pc = client.pc;
+  const int port = client.config.cmport;
+  const int length_limit = std::min(size, kLineBufferSize) - 1;
+  int stored = 0;
+  int periods_used = 0;
+  pc.serial_begin_read(port);
+  for (;;) {
+    SerialStatus status;
+    if (!pc.serial_wait_receive(port, &status)) {
+      // The wait periods add up over the whole read, bytes or no bytes.
+      if (++periods_used >= wait_periods) return 0;
+      continue;
+    }
+    const uint8_t byte = pc.serial_receive(port);
+    buffer[stored++] = static_cast<char>(byte & 0x7F);
+    if (status.modem == 0x00) return 0;  // the modem has dropped every signal
+    if (stored == length_limit || byte == end1 || byte == end2 || byte == end3) {
+      buffer[stored] = '\0';
+      return stored;
+    }
+  }
+}
+
+void wait_second(Client& client) { client.pc.wait_ticks(kTicksPerWaitSecond); }
+
+}  // namespace chronex

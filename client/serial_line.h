@@ -1,0 +1,32 @@
+// The line to the modem: sending strings, reading lines up to their end
+// characters within a number of wait periods, and the one-second delay
+// between modem commands. Everything to and from the modem passes here.
+#ifndef CHRONEX_CLIENT_SERIAL_LINE_H_
+#define CHRONEX_CLIENT_SERIAL_LINE_H_
+
+#include <cstdint>
+
+#include "client/client.h"
+
+namespace chronex {
+
+// Sends the zero-terminated `text` byte by byte. When the transmitter stays
+// busy for a whole send limit, prints "Write failed" once and drops the rest.
+void send_string(Client& client, const char* text);
+
+// Reads one line into `buffer` (`size` bytes, at most kLineBufferSize are
+// used): every byte received, eighth bit cleared, up to and including the
+// first byte equal (all eight bits) to `end1`, `end2` or `end3`, or until
+// size - 1 characters (at most 280) are stored; then a closing zero byte.
+// Returns the number of characters stored, or 0 when the `wait_periods`-th
+// wait period of silence passes or a byte arrives with every modem signal
+// dropped; the buffer is then not to be used.
+int read_line(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, uint8_t end3,
+              int wait_periods);
+
+// Waits 18 ticks of the DOS clock, about one second.
+void wait_second(Client& client);
+
+}  // namespace chronex
+
+#endif  // CHRONEX_CLIENT_SERIAL_LINE_H_
