@@ -19,55 +19,14 @@
 
 #include "platform/pc.h"
 #include "sim/civil_time.h"
+#include "sim/sim_setup.h"
 
 namespace chronex::sim {
 
-class Modem;
-
-// What the modem answers to the dial command.
-enum class DialResult { kConnect, kBusy, kNoCarrier, kError };
-
-struct SimSetup {
-  // --- The machine. ---
-  // Modem status lines shown while the modem is switched on.
-  bool cts = true;
-  bool dsr = true;
-  // A transmitter that never becomes ready (every send runs into its limit).
-  bool transmitter_stuck = false;
-  // Base addresses of the printer ports fitted (0x378, 0x3BC); none by default.
-  std::vector<uint16_t> printer_ports;
-  // The DOS clock (local time) and the CMOS clock at virtual time 0.
-  CivilTime dos_start{2026, 12, 15, 10, 3, 0, 0};
-  CivilTime cmos_start{2026, 12, 15, 10, 3, 0, 0};
-  bool has_cmos = true;        // false: every CMOS call reports carry
-  bool cmos_readable = true;   // false: reads report carry, sets still work
-  bool dos_refuses_set = false;  // DOS answers AL = FFh to set time and set date
-  // Standard input of the console, read byte by byte; then end of input.
-  std::string console_input;
-
-  // --- The modem. ---
-  bool modem_silent = false;  // switched on, but never answers a command
-  DialResult dial_result = DialResult::kConnect;
-
-  // --- The service. ---
-  // The service's UTC at virtual time 0; its time-code lines mark the seconds
-  // of this clock.
-  CivilTime service_utc_start{2026, 12, 15, 17, 2, 57, 0};
-  // After this many lines the modem loses the carrier and drops every modem
-  // signal (status 0x00); -1 never.
-  int carrier_lost_after_lines = -1;
-  // After this many lines the service falls silent, the carrier staying up;
-  // -1 never.
-  int service_stops_after_lines = -1;
-  // Rewrites the n-th line (0-based) before the service sends it: a test's
-  // way to put noise, NUL bytes, eighth bits or overlong text on the line.
-  std::function<std::string(int n, std::string line)> rewrite_line;
-};
-
 // One thing the client did to the machine, at a virtual time.
 struct Event {
-  int64_t at_us;        // virtual time, microseconds since the start
-  std::string what;     // e.g. "out 37a 01", "send 41", "set dos 22:10:20.10"
+  int64_t at_us;     // virtual time, microseconds since the start
+  std::string what;  // e.g. "out 37a 01", "send 41", "dos time 22:10:20.10"
 };
 
 class SimPc : public Pc {

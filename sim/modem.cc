@@ -1,0 +1,233 @@
+// The modem runs its timers (dial, escape, carrier loss, the service's next
+// line) in time order, so a driver may advance it in steps of any size.
+#include "sim/modem.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace chronex::sim {
+namespace {
+
+constexpr int64_t kDialUs = 8 * kMicrosPerSecond;           // from the dial command to its result
+constexpr int64_t kEscapeGuardUs = kMicrosPerSecond;        // silence before and after "+++"
+constexpr int64_t kEscapeGapUs = 3 * kMicrosPerSecond / 2;  // most between two "+"s
+
+constexpr std::string_view kOk = "\r\nOK\r\n";
+constexpr std::string_view kError = "\r\nERROR\r\n";
+constexpr std::string_view kNoCarrier = "\r\nNO CARRIER\r\n";
+
+std::string_view dial_answer(DialResult result) {
+  switch (result) {
+    case DialResult::kConnect:
+      return "\r\nCONNECT\r\n";
+    case DialResult::kBusy:
+      return "\r\nBUSY\r\n";
+    case DialResult::kNoCarrier:
+      return kNoCarrier;
+    case DialResult::kError:
+      return kError;
+  }
+  return kError;
+}
+
+}  // namespace
+
+Modem::Modem(const SimSetup& setup) : setup_(setup), service_(setup), byte_us_(byte_time_us(1200)) {
+  if (setup.on_line_at_start) {
+    connected_ = on_line_ = true;
+    service_.connect(0);
+    if (setup.carrier_lost_after_lines == 0) carrier_loss_us_ = 0;
+  }
+}
+
+void Modem::set_bit_rate(int bits_per_second) {
+  byte_us_ = byte_time_us(bits_per_second);
+  service_.set_bit_rate(bits_per_second);
+}
+
+int64_t Modem::next_event_us() const {
+  const int64_t line_us = connected_ ? service_.next_line_us() : kNever;
+  return std::min({next_output_us(), dial_done_us_, escape_done_us_, carrier_loss_us_, line_us});
+}
+
+void Modem::advance_to(int64_t at_us) {
+  for (;;) {
+    const int64_t line_us = connected_ ? service_.next_line_us() : kNever;
+    const int64_t next = std::min({dial_done_us_, escape_done_us_, carrier_loss_us_, line_us});
+    if (next > at_us) return;
+    if (next == carrier_loss_us_) {
+      lose_carrier(next);
+    } else if (next == dial_done_us_) {
+      finish_dial(next);
+    } else if (next == escape_done_us_) {
+      finish_escape(next);
+    } else {
+      forward_service_line(next);
+    }
+  }
+}
+
+void Modem::receive(uint8_t byte, int64_t at_us) {
+  if (dead_) return;
+  if (on_line_) {
+    receive_on_line(byte, at_us);
+  } else if (dial_done_us_ == kNever) {
+    receive_command_byte(byte, at_us);
+  }
+}
+
+int64_t Modem::next_output_us() const { return output_.empty() ? kNever : output_.front().first; }
+
+uint8_t Modem::take_output() {
+  const uint8_t byte = output_.front().second;
+  output_.pop_front();
+  return byte;
+}
+
+uint8_t Modem::status() const {
+  if (dead_) return 0x00;
+  return (setup_.cts ? 0x10 : 0) | (setup_.dsr ? 0x20 : 0) | (connected_ ? 0x80 : 0);
+}
+
+void Modem::receive_command_byte(uint8_t byte, int64_t at_us) {
+  if (echo_ && !setup_.modem_silent)
+    send(std::string_view(reinterpret_cast<char*>(&byte), 1), at_us);
+  if (byte != '\r') {
+    command_ += static_cast<char>(byte);
+    return;
+  }
+  // Like a real modem, look for the "AT" that starts a command and pass over
+  // whatever came before it.
+  std::string line;
+  line.swap(command_);
+  for (size_t i = 0; i + 1 < line.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(line[i])) == 'A' &&
+        std::toupper(static_cast<unsigned char>(line[i + 1])) == 'T') {
+      commands_.push_back(line.substr(i));
+      if (!setup_.modem_silent) execute(commands_.back(), at_us);
+      return;
+    }
+  }
+}
+
+// Carries out the commands behind "AT" one after the other; a dial command
+// takes the rest of the line and answers later.
+void Modem::execute(const std::string& command, int64_t at_us) {
+  size_t i = 2;
+  auto digit = [&] {
+    int value = 0;
+    while (i < command.size() && std::isdigit(static_cast<unsigned char>(command[i]))) {
+      value = value * 10 + (command[i++] - '0');
+    }
+    return value;
+  };
+  while (i < command.size()) {
+    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(command[i++])));
+    switch (letter) {
+      case ' ':
+        break;
+      case 'Z':
+        digit();
+        hang_up();
+        echo_ = true;
+        break;
+      case 'E':
+        echo_ = digit() != 0;
+        break;
+      case 'M':
+      case 'Q':
+      case 'V':
+        digit();
+        break;
+      case 'H':
+        digit();
+        hang_up();
+        break;
+      case 'D':
+        if (dial(at_us)) return;
+        send(kError, at_us);
+        return;
+      default:
+        send(kError, at_us);
+        return;
+    }
+  }
+  send(kOk, at_us);
+}
+
+bool Modem::dial(int64_t at_us) {
+  if (connected_) return false;
+  dial_done_us_ = at_us + kDialUs;
+  return true;
+}
+
+void Modem::finish_dial(int64_t at_us) {
+  dial_done_us_ = kNever;
+  send(dial_answer(setup_.dial_result), at_us);
+  if (setup_.dial_result != DialResult::kConnect) return;
+  connected_ = on_line_ = true;
+  lines_forwarded_ = 0;
+  service_.connect(output_free_us_);
+  if (setup_.carrier_lost_after_lines == 0) carrier_loss_us_ = output_free_us_;
+}
+
+void Modem::receive_on_line(uint8_t byte, int64_t at_us) {
+  // Any byte after the third "+" spoils the escape.
+  escape_done_us_ = kNever;
+  if (byte != '+') {
+    plus_count_ = 0;
+  } else if (plus_count_ > 0 && at_us - last_plus_us_ <= kEscapeGapUs) {
+    ++plus_count_;
+  } else {
+    plus_count_ = at_us - last_byte_us_ >= kEscapeGuardUs ? 1 : 0;
+  }
+  if (byte == '+') last_plus_us_ = at_us;
+  if (plus_count_ == 3) {
+    plus_count_ = 0;
+    escape_done_us_ = at_us + kEscapeGuardUs;
+  }
+  last_byte_us_ = at_us;
+  service_.receive(byte, at_us);
+}
+
+void Modem::finish_escape(int64_t at_us) {
+  escape_done_us_ = kNever;
+  on_line_ = false;
+  send(kOk, at_us);
+}
+
+// The line drops: the modem reports it and then shows no signal at all.
+void Modem::lose_carrier(int64_t at_us) {
+  carrier_loss_us_ = kNever;
+  hang_up();
+  dead_ = true;
+  send(kNoCarrier, at_us);
+}
+
+// The service's lines reach the computer only while the modem is on line;
+// in command mode they are lost, but the service keeps its own time.
+void Modem::forward_service_line(int64_t at_us) {
+  const ServiceLine line = service_.take_line(at_us);
+  if (!on_line_) return;
+  send(line.text, line.start_us);
+  if (++lines_forwarded_ == setup_.carrier_lost_after_lines) carrier_loss_us_ = output_free_us_;
+}
+
+void Modem::hang_up() {
+  connected_ = on_line_ = false;
+  escape_done_us_ = kNever;
+  carrier_loss_us_ = kNever;
+  plus_count_ = 0;
+  service_.disconnect();
+}
+
+void Modem::send(std::string_view text, int64_t start_us) {
+  int64_t at = std::max(start_us, output_free_us_);
+  for (const char c : text) {
+    at += byte_us_;
+    output_.emplace_back(at, static_cast<uint8_t>(c));
+  }
+  output_free_us_ = at;
+}
+
+}  // namespace chronex::sim

@@ -1,0 +1,105 @@
+// The simulated Hayes-command modem, with the time service behind it.
+//
+// In command mode the modem echoes every character it gets (while echo is
+// on), carries out a command at "\r" and answers in words: "\r\nOK\r\n",
+// "\r\nERROR\r\n", and after a dial (eight seconds later) "\r\nCONNECT\r\n",
+// "\r\nBUSY\r\n" or "\r\nNO CARRIER\r\n". It knows ATZ (reset, echo on),
+// E, M, Q and V with their digit, H (hang up) and D<dial text>. Once
+// connected it is on line: bytes go through to the service and back. The
+// escape is "+" three times, each within 1.5 s of the one before, after at
+// least 1 s in which the computer sent nothing; 1 s after the third "+" the
+// modem answers OK in command mode with the call still up. The "+"s also go
+// through to the service, as on a real modem.
+//
+// The modem is event driven and owns no clock, so the same object serves the
+// simulated PC in virtual time and a real-time driver on a pseudo-terminal.
+// Its driver hands over each byte from the computer with the time it has
+// fully arrived, advances the modem to a time before it looks at it, and
+// takes each byte for the computer once that byte has fully arrived.
+#ifndef CHRONEX_SIM_MODEM_H_
+#define CHRONEX_SIM_MODEM_H_
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sim/line_timing.h"
+#include "sim/service.h"
+#include "sim/sim_setup.h"
+
+namespace chronex::sim {
+
+class Modem {
+ public:
+  // Reads the modem's and the service's settings from `setup`, which must
+  // outlive the modem.
+  explicit Modem(const SimSetup& setup);
+
+  // The speed of the line to the computer (and so of the call), in bit/s.
+  void set_bit_rate(int bits_per_second);
+
+  // The earliest time at which something happens inside the modem or a byte
+  // for the computer has fully arrived; kNever when nothing will happen
+  // without a byte from the computer.
+  int64_t next_event_us() const;
+  // Runs everything that happens up to and including `at_us`.
+  void advance_to(int64_t at_us);
+  // A byte from the computer that fully arrived at `at_us` (advance first).
+  void receive(uint8_t byte, int64_t at_us);
+
+  // When the next byte for the computer will have fully arrived; kNever if
+  // none is on its way.
+  int64_t next_output_us() const;
+  // Takes that byte. Call only once its time has come.
+  uint8_t take_output();
+
+  // Modem status as the serial port shows it: CTS and DSR while switched on,
+  // carrier while connected; 0x00 once every signal has dropped.
+  uint8_t status() const;
+
+  // The commands received in command mode, without their "\r".
+  const std::vector<std::string>& commands() const { return commands_; }
+  const Service& service() const { return service_; }
+
+ private:
+  void receive_command_byte(uint8_t byte, int64_t at_us);
+  void receive_on_line(uint8_t byte, int64_t at_us);
+  void execute(const std::string& command, int64_t at_us);
+  bool dial(int64_t at_us);
+  void finish_dial(int64_t at_us);
+  void finish_escape(int64_t at_us);
+  void lose_carrier(int64_t at_us);
+  void forward_service_line(int64_t at_us);
+  void hang_up();
+  void send(std::string_view text, int64_t start_us);
+
+  const SimSetup& setup_;
+  Service service_;
+  int64_t byte_us_;
+  bool echo_ = true;
+  bool connected_ = false;  // carrier up
+  bool on_line_ = false;    // data passes through (not command mode)
+  bool dead_ = false;       // every signal dropped
+  int lines_forwarded_ = 0;
+  std::string command_;  // command mode input since the last "\r"
+  std::vector<std::string> commands_;
+  // Escape sequence: "+"s counted so far, when the last "+" and the last byte
+  // of any kind came from the computer.
+  int plus_count_ = 0;
+  int64_t last_plus_us_ = 0;
+  int64_t last_byte_us_ = -kMicrosPerSecond;
+  // Timers, kNever when not running.
+  int64_t dial_done_us_ = kNever;
+  int64_t escape_done_us_ = kNever;
+  int64_t carrier_loss_us_ = kNever;
+  // Bytes for the computer with the time each has fully arrived.
+  std::deque<std::pair<int64_t, uint8_t>> output_;
+  int64_t output_free_us_ = 0;  // when the line to the computer is free again
+};
+
+}  // namespace chronex::sim
+
+#endif  // CHRONEX_SIM_MODEM_H_

@@ -1,0 +1,250 @@
+#include "sim/modem.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace chronex::sim {
+namespace {
+
+constexpr int64_t kByteUs = 8333;  // at 1200 bit/s
+constexpr int64_t kSecond = kMicrosPerSecond;
+
+// Drives a modem the way a serial port would, collecting what it sends to
+// the computer.
+class ModemLine {
+ public:
+  explicit ModemLine(SimSetup setup) : setup_(std::move(setup)), modem_(setup_) {}
+
+  void run_to(int64_t until_us) {
+    for (int64_t next = modem_.next_event_us(); next <= until_us; next = modem_.next_event_us()) {
+      modem_.advance_to(next);
+      while (modem_.next_output_us() <= next) {
+        output_ += static_cast<char>(modem_.take_output());
+        last_output_us_ = next;
+      }
+    }
+    modem_.advance_to(until_us);
+    now_ = until_us;
+  }
+
+  // The computer types `text` from now on, one byte time a byte.
+  void type(const std::string& text) {
+    for (const char c : text) {
+      run_to(now_ + kByteUs);
+      modem_.receive(static_cast<uint8_t>(c), now_);
+    }
+  }
+
+  // Everything the modem sent since the last call.
+  std::string take() { return std::exchange(output_, ""); }
+
+  Modem& modem() { return modem_; }
+  int64_t now() const { return now_; }
+  int64_t last_output_us() const { return last_output_us_; }
+
+ private:
+  SimSetup setup_;
+  Modem modem_;
+  std::string output_;
+  int64_t now_ = 0;
+  int64_t last_output_us_ = 0;
+};
+
+TEST(ModemTest, EchoesAndAnswersCommands) {
+  struct Case {
+    const char* command;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {"ATZ\r", "ATZ\r\r\nOK\r\n"},
+      {"AT E1 M1 Q0 V1 \r", "AT E1 M1 Q0 V1 \r\r\nOK\r\n"},
+      {"ath\r", "ath\r\r\nOK\r\n"},
+      {"AT&F\r", "AT&F\r\r\nERROR\r\n"},
+      {"ATE0\r", "ATE0\r\r\nOK\r\n"},  // echo goes off after this command
+      {"%+\r", "%+\r"},                // no "AT": echoed, but no command
+  };
+  for (const Case& c : cases) {
+    ModemLine line{SimSetup{}};
+    line.type(c.command);
+    line.run_to(line.now() + kSecond);
+    EXPECT_EQ(line.take(), c.answer) << c.command;
+  }
+}
+
+TEST(ModemTest, RecordsCommandsWithoutTheirReturn) {
+  ModemLine line{SimSetup{}};
+  line.type("ATZ\rxyATE0\r\r");
+  line.run_to(line.now() + kSecond);
+  EXPECT_EQ(line.modem().commands(), (std::vector<std::string>{"ATZ", "ATE0"}));
+}
+
+TEST(ModemTest, EchoOffUntilReset) {
+  ModemLine line{SimSetup{}};
+  line.type("ATE0\r");
+  line.run_to(line.now() + kSecond);
+  line.take();
+  line.type("ATM1\r");
+  line.run_to(line.now() + kSecond);
+  EXPECT_EQ(line.take(), "\r\nOK\r\n");
+  line.type("ATZ\r");
+  line.run_to(line.now() + kSecond);
+  EXPECT_EQ(line.take(), "\r\nOK\r\n");
+  line.type("AT\r");
+  line.run_to(line.now() + kSecond);
+  EXPECT_EQ(line.take(), "AT\r\r\nOK\r\n");
+}
+
+TEST(ModemTest, EchoFollowsEachByteOneByteTimeLater) {
+  ModemLine line{SimSetup{}};
+  line.type("A");
+  const int64_t received = line.now();
+  line.run_to(received + kByteUs - 1);
+  EXPECT_EQ(line.take(), "");
+  line.run_to(received + kByteUs);
+  EXPECT_EQ(line.take(), "A");
+}
+
+TEST(ModemTest, DialAnswersAfterEightSeconds) {
+  struct Case {
+    DialResult result;
+    const char* answer;
+    uint8_t status_after;
+  };
+  const Case cases[] = {
+      {DialResult::kConnect, "\r\nCONNECT\r\n", 0xB0},
+      {DialResult::kBusy, "\r\nBUSY\r\n", 0x30},
+      {DialResult::kNoCarrier, "\r\nNO CARRIER\r\n", 0x30},
+      {DialResult::kError, "\r\nERROR\r\n", 0x30},
+  };
+  for (const Case& c : cases) {
+    SimSetup setup;
+    setup.dial_result = c.result;
+    setup.service_stops_after_lines = 0;  // keep the service out of this
+    ModemLine line{setup};
+    line.type("ATDT9,5550142\r");
+    const int64_t dialled = line.now();
+    line.run_to(dialled + 8 * kSecond - 1);
+    EXPECT_EQ(line.take(), "ATDT9,5550142\r") << c.answer;
+    EXPECT_EQ(line.modem().status(), 0x30);
+    line.run_to(dialled + 9 * kSecond);
+    EXPECT_EQ(line.take(), c.answer);
+    EXPECT_EQ(line.modem().status(), c.status_after) << c.answer;
+  }
+}
+
+TEST(ModemTest, StatusShowsTheSignalsOfTheSetup) {
+  struct Case {
+    bool cts, dsr;
+    uint8_t status;
+  };
+  for (const Case& c : {Case{true, true, 0x30}, Case{false, true, 0x20}, Case{true, false, 0x10},
+                        Case{false, false, 0x00}}) {
+    SimSetup setup;
+    setup.cts = c.cts;
+    setup.dsr = c.dsr;
+    EXPECT_EQ(Modem(setup).status(), c.status);
+  }
+}
+
+TEST(ModemTest, SilentModemAnswersNothingButHearsCommands) {
+  SimSetup setup;
+  setup.modem_silent = true;
+  ModemLine line{setup};
+  line.type("ATZ\rATDT5550142\r");
+  line.run_to(line.now() + 20 * kSecond);
+  EXPECT_EQ(line.take(), "");
+  EXPECT_EQ(line.modem().status(), 0x30);
+  EXPECT_EQ(line.modem().commands(), (std::vector<std::string>{"ATZ", "ATDT5550142"}));
+}
+
+// A modem on line with a service that has been told to keep quiet, so only
+// the modem's own answers come back.
+ModemLine quiet_call() {
+  SimSetup setup;
+  setup.on_line_at_start = true;
+  setup.service_stops_after_lines = 0;
+  return ModemLine{setup};
+}
+
+TEST(ModemTest, EscapeReturnsToCommandModeWithTheCallUp) {
+  ModemLine line = quiet_call();
+  line.run_to(2 * kSecond);
+  line.type("+");
+  line.run_to(line.now() + kSecond);
+  line.type("+");
+  line.run_to(line.now() + 1'400'000);
+  line.type("+");
+  const int64_t third = line.now();
+  line.run_to(third + kSecond - 1);
+  EXPECT_EQ(line.take(), "");
+  line.run_to(third + 2 * kSecond);
+  EXPECT_EQ(line.take(), "\r\nOK\r\n");
+  EXPECT_EQ(line.modem().status(), 0xB0);
+  EXPECT_EQ(line.modem().service().received(), "+++");
+
+  line.type("ATH\r");
+  line.run_to(line.now() + kSecond);
+  EXPECT_EQ(line.take(), "ATH\r\r\nOK\r\n");
+  EXPECT_EQ(line.modem().status(), 0x30);
+}
+
+TEST(ModemTest, EscapeNeedsItsGuardTimesAndGaps) {
+  struct Case {
+    const char* name;
+    int64_t silence_before;  // from the last other byte to the first "+"
+    int64_t gap;             // between the "+"s
+    bool byte_after;         // another byte within a second of the third "+"
+  };
+  const Case cases[] = {
+      {"too soon after data", 900'000, 500'000, false},
+      {"gap too long", 2 * kSecond, 1'600'000, false},
+      {"byte after the third", 2 * kSecond, 500'000, true},
+  };
+  for (const Case& c : cases) {
+    ModemLine line = quiet_call();
+    line.type("x");
+    line.run_to(line.now() + c.silence_before - kByteUs);
+    for (int i = 0; i < 3; ++i) {
+      if (i > 0) line.run_to(line.now() + c.gap - kByteUs);
+      line.type("+");
+    }
+    if (c.byte_after) line.type("y");
+    line.run_to(line.now() + 3 * kSecond);
+    EXPECT_EQ(line.take(), "") << c.name;
+    EXPECT_EQ(line.modem().status(), 0xB0) << c.name;
+  }
+}
+
+TEST(ModemTest, CarrierLossDropsEverySignalAfterItsLine) {
+  SimSetup setup;
+  setup.on_line_at_start = true;
+  setup.carrier_lost_after_lines = 4;  // three text lines and one time code
+  ModemLine line{setup};
+  line.run_to(10 * kSecond);
+  const std::string got = line.take();
+  const std::string tail = "UTC *\r\nNO CARRIER\r\n";
+  ASSERT_GE(got.size(), tail.size());
+  EXPECT_EQ(got.substr(got.size() - tail.size()), tail);
+  EXPECT_EQ(line.modem().status(), 0x00);
+  // Nothing more comes, and the modem no longer listens.
+  line.type("ATZ\r");
+  line.run_to(line.now() + 5 * kSecond);
+  EXPECT_EQ(line.take(), "");
+  EXPECT_TRUE(line.modem().commands().empty());
+}
+
+TEST(ModemTest, ServiceStopsWithTheCarrierUp) {
+  SimSetup setup;
+  setup.on_line_at_start = true;
+  setup.service_stops_after_lines = 5;
+  ModemLine line{setup};
+  line.run_to(10 * kSecond);
+  const int64_t last = line.last_output_us();
+  line.run_to(30 * kSecond);
+  EXPECT_EQ(line.last_output_us(), last);
+  EXPECT_EQ(line.modem().status(), 0xB0);
+}
+
+}  // namespace
+}  // namespace chronex::sim

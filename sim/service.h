@@ -1,0 +1,77 @@
+// The simulated time service at the far end of the call.
+//
+// Once connected it sends, without being asked, a few lines of text (at
+// 1200 bit/s only) and then one time-code line a second. The last byte of a
+// time-code line, the on-time character, finishes arriving exactly at the
+// second the line names:
+//   1200 bit/s  "\r\nYY-MM-DD HH:MM:SS CC UTC *"  (UTC; CC the daylight-saving
+//                                                   countdown, two digits)
+//   300 bit/s   "\r\nHH:MM:SS *"
+// When an on-time character comes back within half a second of its second,
+// the service has measured the line's delay and ends its later lines with "#".
+// After a "%" it sends nothing more.
+//
+// The service is event driven and owns no clock: its driver (the modem) asks
+// when the next line is due, takes it at that time and hands over every byte
+// that comes in, each with the time it arrived.
+#ifndef CHRONEX_SIM_SERVICE_H_
+#define CHRONEX_SIM_SERVICE_H_
+
+#include <cstdint>
+#include <string>
+
+#include "sim/line_timing.h"
+#include "sim/sim_setup.h"
+
+namespace chronex::sim {
+
+// One line on its way to the caller: its bytes follow one another, one byte
+// time each, from start_us on.
+struct ServiceLine {
+  int64_t start_us;
+  std::string text;
+};
+
+class Service {
+ public:
+  // Reads service_utc_start, service_stops_after_lines and rewrite_line.
+  explicit Service(const SimSetup& setup);
+
+  void set_bit_rate(int bits_per_second);
+  // The call stands from `at_us` on; the first line may start then.
+  void connect(int64_t at_us);
+  void disconnect();
+
+  // When the next line starts going out; kNever when no line will.
+  int64_t next_line_us() const;
+  // Makes the next line. Call at `at_us` >= next_line_us(); the line never
+  // starts before `at_us`.
+  ServiceLine take_line(int64_t at_us);
+
+  // A byte from the caller that arrived at `at_us`.
+  void receive(uint8_t byte, int64_t at_us);
+  const std::string& received() const { return received_; }
+
+ private:
+  bool sends_text() const;
+  std::string time_code(int64_t mark_us) const;
+  int64_t next_mark_us() const;
+  int64_t line_us(size_t length) const { return static_cast<int64_t>(length) * byte_us_; }
+
+  const SimSetup& setup_;
+  int64_t utc_at_zero_us_;  // the service's UTC at time 0, in microseconds
+  int bits_per_second_ = 1200;
+  int64_t byte_us_;
+  bool silent_;  // after a "%" or the setup's stop
+  bool connected_ = false;
+  int lines_sent_ = 0;  // every line, text lines included
+  int text_lines_sent_ = 0;
+  int64_t line_free_us_ = 0;       // when the last line's last byte ended
+  int64_t last_mark_us_ = kNever;  // when the last time-code line ended
+  bool delay_measured_ = false;
+  std::string received_;
+};
+
+}  // namespace chronex::sim
+
+#endif  // CHRONEX_SIM_SERVICE_H_

@@ -1,0 +1,269 @@
+// The simulated PC drives the modem in virtual time. Time moves only inside
+// the three waits; each wait runs the line from one event to the next
+// (a byte arriving at either end, a modem or service timer), so a whole call
+// costs a few thousand steps however long it lasts in virtual time.
+#include "sim/sim_pc.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <utility>
+
+#include "sim/cmos_clock.h"
+#include "sim/dos_clock.h"
+#include "sim/line_timing.h"
+#include "sim/modem.h"
+
+namespace chronex::sim {
+namespace {
+
+// A wait period is 16 000 status polls of 62.5 us; the send limit 20 000.
+constexpr int64_t kWaitPeriodUs = kMicrosPerSecond;
+constexpr int64_t kSendLimitUs = 1'250'000;
+
+// Control register of a printer port, at its base address + 2: its three
+// unused high bits read as ones.
+constexpr uint16_t kControlOffset = 2;
+constexpr uint8_t kControlUnusedBits = 0xE0;
+
+// The bit rate of a BIOS port parameter byte (its three high bits).
+int bit_rate(uint8_t params) {
+  static constexpr int kRates[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
+  return kRates[params >> 5];
+}
+
+std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* format, ...) {
+  char text[128];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
+const char* refused(bool done) { return done ? "" : " refused"; }
+
+}  // namespace
+
+struct SimPc::State {
+  explicit State(SimSetup s)
+      : setup(std::move(s)), modem(setup), dos(setup.dos_start), cmos(setup.cmos_start) {}
+
+  void record(std::string what) { events.push_back(Event{now_us, std::move(what)}); }
+  void run_line(int64_t until_us, bool stop_at_byte);
+
+  SimSetup setup;
+  Modem modem;
+  DosClock dos;
+  CmosClock cmos;
+  int64_t now_us = 0;
+  int64_t byte_us = byte_time_us(1200);
+  // Bytes from the computer on their way to the modem, with their arrival.
+  std::deque<std::pair<int64_t, uint8_t>> to_modem;
+  int64_t transmitter_free_us = 0;
+  // The 8250's receive holding register.
+  uint8_t received = 0;
+  bool received_ready = false;
+  std::map<uint16_t, uint8_t> printer_control;  // by control register address
+  uint8_t daylight_saving = 0;
+  size_t console_read = 0;
+  std::string console_output;
+  std::string console_errors;
+  std::vector<Event> events;
+};
+
+// Runs the line from now to `until_us`, the events at `until_us` included;
+// with `stop_at_byte` it stops at the moment a byte reaches the holding
+// register.
+void SimPc::State::run_line(int64_t until_us, bool stop_at_byte) {
+  for (;;) {
+    const int64_t next_in = to_modem.empty() ? kNever : to_modem.front().first;
+    const int64_t next = std::min(next_in, modem.next_event_us());
+    if (next > until_us) break;
+    now_us = std::max(now_us, next);
+    modem.advance_to(now_us);
+    while (!to_modem.empty() && to_modem.front().first <= now_us) {
+      modem.receive(to_modem.front().second, now_us);
+      to_modem.pop_front();
+    }
+    modem.advance_to(now_us);
+    bool arrived = false;
+    while (modem.next_output_us() <= now_us) {
+      received = modem.take_output();  // overwrites what nobody took
+      received_ready = arrived = true;
+    }
+    if (arrived && stop_at_byte) return;
+  }
+  now_us = std::max(now_us, until_us);
+  modem.advance_to(now_us);
+}
+
+SimPc::SimPc(SimSetup setup) : state_(std::make_unique<State>(std::move(setup))) {
+  for (const uint16_t base : state_->setup.printer_ports)
+    state_->printer_control[base + kControlOffset] = 0;
+  state_->run_line(0, false);
+}
+
+SimPc::~SimPc() = default;
+
+uint8_t SimPc::serial_init(int port, uint8_t params) {
+  State& s = *state_;
+  const int rate = bit_rate(params);
+  s.byte_us = byte_time_us(rate);
+  s.modem.set_bit_rate(rate);
+  const uint8_t status = s.modem.status();
+  s.record(format("init com%d %02x status %02x", port + 1, params, status));
+  return status;
+}
+
+void SimPc::serial_send(int /*port*/, uint8_t byte) {
+  State& s = *state_;
+  s.record(format("send %02x", byte));
+  if (s.setup.transmitter_stuck) return;
+  const int64_t arrival = std::max(s.now_us, s.transmitter_free_us) + s.byte_us;
+  s.transmitter_free_us = arrival;
+  s.to_modem.emplace_back(arrival, byte);
+}
+
+uint8_t SimPc::serial_receive(int /*port*/) {
+  State& s = *state_;
+  s.received_ready = false;
+  s.record(format("recv %02x", s.received));
+  return s.received;
+}
+
+void SimPc::serial_begin_read(int /*port*/) {}
+
+bool SimPc::serial_wait_receive(int /*port*/, SerialStatus* status) {
+  State& s = *state_;
+  const int64_t end_us = s.now_us + kWaitPeriodUs;
+  if (!s.received_ready) s.run_line(end_us, true);
+  // A byte that arrives at the period's very last poll is left for the next
+  // call.
+  const bool ready = s.received_ready && s.now_us < end_us;
+  status->line = (s.received_ready ? kLineDataReady : 0) |
+                 (s.now_us >= s.transmitter_free_us ? kLineTransmitterEmpty : 0);
+  status->modem = s.modem.status();
+  return ready;
+}
+
+bool SimPc::serial_wait_transmit(int /*port*/) {
+  State& s = *state_;
+  if (s.setup.transmitter_stuck) {
+    s.run_line(s.now_us + kSendLimitUs, false);
+    return false;
+  }
+  if (s.transmitter_free_us > s.now_us) s.run_line(s.transmitter_free_us, false);
+  return true;
+}
+
+DosTime SimPc::dos_get_time() {
+  const CivilTime now = dos_clock();
+  const DosTime time{now.hour, now.minute, now.second, now.microsecond / 10'000};
+  state_->record(format("dos read time %02d:%02d:%02d.%02d", time.hour, time.minute, time.second,
+                        time.hundredths));
+  return time;
+}
+
+DosDate SimPc::dos_get_date() {
+  const CivilTime now = dos_clock();
+  state_->record(format("dos read date %04d-%02d-%02d", now.year, now.month, now.day));
+  return DosDate{now.year, now.month, now.day};
+}
+
+bool SimPc::dos_set_time(const DosTime& time) {
+  State& s = *state_;
+  const bool done = !s.setup.dos_refuses_set && s.dos.set_time(time, s.now_us);
+  s.record(format("dos time %02d:%02d:%02d.%02d%s", time.hour, time.minute, time.second,
+                  time.hundredths, refused(done)));
+  return done;
+}
+
+bool SimPc::dos_set_date(const DosDate& date) {
+  State& s = *state_;
+  const bool done = !s.setup.dos_refuses_set && s.dos.set_date(date, s.now_us);
+  s.record(format("dos date %04d-%02d-%02d%s", date.year, date.month, date.day, refused(done)));
+  return done;
+}
+
+void SimPc::wait_ticks(int ticks) {
+  State& s = *state_;
+  s.run_line(tick_time_us(ticks_at(s.now_us) + ticks), false);
+}
+
+bool SimPc::rtc_read_time(RtcTime* time) {
+  State& s = *state_;
+  const bool done = s.setup.has_cmos && s.setup.cmos_readable;
+  if (done) *time = s.cmos.read_time(s.now_us);
+  s.record(done ? format("cmos read time %02x %02x %02x", time->hour, time->minute, time->second)
+                : "cmos read time refused");
+  return done;
+}
+
+bool SimPc::rtc_read_date(RtcDate* date) {
+  State& s = *state_;
+  const bool done = s.setup.has_cmos && s.setup.cmos_readable;
+  if (done) *date = s.cmos.read_date(s.now_us);
+  s.record(done ? format("cmos read date %02x %02x %02x %02x", date->century, date->year,
+                         date->month, date->day)
+                : "cmos read date refused");
+  return done;
+}
+
+bool SimPc::rtc_set_time(const RtcTime& time, uint8_t daylight_saving) {
+  State& s = *state_;
+  const bool done = s.setup.has_cmos && s.cmos.set_time(time, s.now_us);
+  if (done) s.daylight_saving = daylight_saving;
+  s.record(format("cmos time %02x %02x %02x dl %d%s", time.hour, time.minute, time.second,
+                  daylight_saving, refused(done)));
+  return done;
+}
+
+bool SimPc::rtc_set_date(const RtcDate& date) {
+  State& s = *state_;
+  const bool done = s.setup.has_cmos && s.cmos.set_date(date, s.now_us);
+  s.record(format("cmos date %02x %02x %02x %02x%s", date.century, date.year, date.month, date.day,
+                  refused(done)));
+  return done;
+}
+
+uint8_t SimPc::port_in(uint16_t address) {
+  State& s = *state_;
+  const auto found = s.printer_control.find(address);
+  const uint8_t value =
+      found == s.printer_control.end() ? 0xFF : kControlUnusedBits | found->second;
+  s.record(format("in %x %02x", address, value));
+  return value;
+}
+
+void SimPc::port_out(uint16_t address, uint8_t value) {
+  State& s = *state_;
+  const auto found = s.printer_control.find(address);
+  if (found != s.printer_control.end()) found->second = value;
+  s.record(format("out %x %02x", address, value));
+}
+
+void SimPc::console_write(std::string_view text) { state_->console_output += text; }
+
+void SimPc::console_error(std::string_view text) { state_->console_errors += text; }
+
+int SimPc::console_read_char() {
+  State& s = *state_;
+  if (s.console_read >= s.setup.console_input.size()) return -1;
+  return static_cast<unsigned char>(s.setup.console_input[s.console_read++]);
+}
+
+int64_t SimPc::now_us() const { return state_->now_us; }
+const std::string& SimPc::console_output() const { return state_->console_output; }
+const std::string& SimPc::console_errors() const { return state_->console_errors; }
+CivilTime SimPc::dos_clock() const { return state_->dos.read(state_->now_us); }
+CivilTime SimPc::cmos_clock() const { return state_->cmos.read(state_->now_us); }
+uint8_t SimPc::cmos_daylight_saving() const { return state_->daylight_saving; }
+const std::vector<Event>& SimPc::events() const { return state_->events; }
+std::vector<std::string> SimPc::modem_commands() const { return state_->modem.commands(); }
+std::string SimPc::service_received() const { return state_->modem.service().received(); }
+
+}  // namespace chronex::sim

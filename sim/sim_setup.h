@@ -1,0 +1,63 @@
+// The settings of one simulated run: the machine, the modem behind its serial
+// port and the time service behind the modem. A test fills one record and
+// hands it to SimPc; the modem and the service read their parts of it
+// directly, so they can also be driven without SimPc (in real time, on a
+// pseudo-terminal).
+#ifndef CHRONEX_SIM_SIM_SETUP_H_
+#define CHRONEX_SIM_SIM_SETUP_H_
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim/civil_time.h"
+
+namespace chronex::sim {
+
+// What the modem answers to the dial command.
+enum class DialResult { kConnect, kBusy, kNoCarrier, kError };
+
+struct SimSetup {
+  // --- The machine. ---
+  // Modem status lines shown while the modem is switched on.
+  bool cts = true;
+  bool dsr = true;
+  // A transmitter that never becomes ready (every send runs into its limit).
+  bool transmitter_stuck = false;
+  // Base addresses of the printer ports fitted (0x378, 0x3BC); none by default.
+  std::vector<uint16_t> printer_ports;
+  // The DOS clock (local time) and the CMOS clock at virtual time 0.
+  CivilTime dos_start{2026, 12, 15, 10, 3, 0, 0};
+  CivilTime cmos_start{2026, 12, 15, 10, 3, 0, 0};
+  bool has_cmos = true;          // false: every CMOS call reports carry
+  bool cmos_readable = true;     // false: reads report carry, sets still work
+  bool dos_refuses_set = false;  // DOS answers AL = FFh to set time and set date
+  // Standard input of the console, read byte by byte; then end of input.
+  std::string console_input;
+
+  // --- The modem. ---
+  bool modem_silent = false;  // switched on, but never answers a command
+  DialResult dial_result = DialResult::kConnect;
+  // The user has dialled by hand: the modem is on line with the service from
+  // virtual time 0, without any command.
+  bool on_line_at_start = false;
+
+  // --- The service. ---
+  // The service's UTC at virtual time 0; its time-code lines mark the seconds
+  // of this clock.
+  CivilTime service_utc_start{2026, 12, 15, 17, 2, 57, 0};
+  // After this many lines the modem loses the carrier and drops every modem
+  // signal (status 0x00); -1 never.
+  int carrier_lost_after_lines = -1;
+  // After this many lines the service falls silent, the carrier staying up;
+  // -1 never.
+  int service_stops_after_lines = -1;
+  // Rewrites the n-th line (0-based) before the service sends it: a test's
+  // way to put noise, NUL bytes, eighth bits or overlong text on the line.
+  std::function<std::string(int n, std::string line)> rewrite_line;
+};
+
+}  // namespace chronex::sim
+
+#endif  // CHRONEX_SIM_SIM_SETUP_H_
