@@ -1,0 +1,199 @@
+#include "platform/clock_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "platform/linux_pc.h"
+#include "platform/test_files.h"
+
+namespace chronex {
+namespace {
+
+TEST(ClockOffsets, ReadFromTheFile) {
+  const struct {
+    const char* text;  // nullptr: no file
+    int64_t dos_us;
+    int64_t cmos_us;
+  } cases[] = {
+      {nullptr, 0, 0},
+      {"", 0, 0},
+      {"dos 12.5\r\ncmos -3\r\n", 12500000, -3000000},
+      {"cmos -0.25\n", 0, -250000},
+      {"dos -300.000001\n", -300000001, 0},
+      {"dos junk\ncmos 7\n", 0, 7000000},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    const std::string path = folder.file("clock");
+    if (c.text != nullptr) write_file(path, c.text);
+    const ClockOffsets offsets = read_clock_offsets(path);
+    EXPECT_EQ(offsets.dos_us, c.dos_us) << (c.text ? c.text : "no file");
+    EXPECT_EQ(offsets.cmos_us, c.cmos_us) << (c.text ? c.text : "no file");
+  }
+}
+
+TEST(ClockOffsets, WrittenWholeWithDosLineEnds) {
+  ScratchFolder folder;
+  const std::string path = folder.file("clock");
+  write_file(path, "dos 1\n");
+  ASSERT_TRUE(write_clock_offsets(path, {-300123456, 5}));
+  EXPECT_EQ(read_file(path), "dos -300.123456\r\ncmos 0.000005\r\n");
+  EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+  const ClockOffsets back = read_clock_offsets(path);
+  EXPECT_EQ(back.dos_us, -300123456);
+  EXPECT_EQ(back.cmos_us, 5);
+}
+
+TEST(ClockOffsets, UnwritableFileIsRefused) {
+  ScratchFolder folder;
+  EXPECT_FALSE(write_clock_offsets(folder.file("missing/clock"), {1, 1}));
+}
+
+// The Linux PC over a clock file, in a fixed zone with daylight-saving time
+// (US Mountain rules, no zone database needed).
+class ClockFilePc : public testing::Test {
+ protected:
+  ClockFilePc() {
+    setenv("TZ", "MST7MDT,M3.2.0,M11.1.0", 1);
+    tzset();
+    LinuxPcSetup setup;
+    setup.clock_file = path_;
+    setup.lpt_file = folder_.file("lpt");
+    pc_ = std::make_unique<LinuxPc>(setup);
+  }
+
+  ScratchFolder folder_;
+  std::string path_ = folder_.file("clock");
+  std::unique_ptr<LinuxPc> pc_;
+};
+
+TEST_F(ClockFilePc, DosClockReadsAsLocalTimePlusItsOffset) {
+  write_file(path_, "dos 3600\n");
+  const time_t later = time(nullptr) + 3600;
+  std::tm expected{};
+  localtime_r(&later, &expected);
+  const DosTime time = pc_->dos_get_time();
+  const DosDate date = pc_->dos_get_date();
+  EXPECT_EQ(date.year, expected.tm_year + 1900);
+  EXPECT_EQ(date.month, expected.tm_mon + 1);
+  EXPECT_EQ(date.day, expected.tm_mday);
+  const int seconds = time.hour * 3600 + time.minute * 60 + time.second;
+  const int expected_seconds = expected.tm_hour * 3600 + expected.tm_min * 60 + expected.tm_sec;
+  EXPECT_NEAR(seconds, expected_seconds, 1);
+}
+
+TEST_F(ClockFilePc, SetDosClockReadsBackWhatWasSet) {
+  const struct {
+    DosDate date;
+    DosTime time;
+  } cases[] = {
+      {{1988, 2, 29}, {22, 10, 20, 10}},
+      {{2026, 7, 1}, {10, 0, 0, 10}},  // daylight time, set from standard time or back
+      {{2026, 12, 15}, {0, 0, 0, 0}},
+      {{1980, 1, 1}, {12, 30, 45, 50}},
+      {{2099, 12, 31}, {23, 59, 58, 99}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(pc_->dos_set_time(c.time));
+    ASSERT_TRUE(pc_->dos_set_date(c.date));
+    const DosTime time = pc_->dos_get_time();
+    const DosDate date = pc_->dos_get_date();
+    EXPECT_EQ(date.year, c.date.year);
+    EXPECT_EQ(date.month, c.date.month);
+    EXPECT_EQ(date.day, c.date.day);
+    EXPECT_EQ(time.hour, c.time.hour) << c.date.year;
+    EXPECT_EQ(time.minute, c.time.minute);
+    EXPECT_EQ(time.second, c.time.second);
+    EXPECT_GE(time.hundredths, c.time.hundredths);
+    EXPECT_LE(time.hundredths, c.time.hundredths + 1);
+  }
+}
+
+TEST_F(ClockFilePc, SettingTheDosClockStoresItsOffsetFromTheSystemClock) {
+  ASSERT_TRUE(pc_->dos_set_time({12, 0, 0, 0}));
+  const int64_t now = system_now_us();
+  LocalTime noon = local_time_of(now);
+  noon.hour = 12;
+  noon.minute = noon.second = noon.microsecond = 0;
+  int64_t noon_us = 0;
+  ASSERT_TRUE(unix_time_of(noon, &noon_us));
+  // Positive when noon is still to come: the clock was put ahead.
+  EXPECT_NEAR(read_clock_offsets(path_).dos_us, noon_us - now, 20000);
+  EXPECT_EQ(read_clock_offsets(path_).cmos_us, 0);
+}
+
+TEST_F(ClockFilePc, RefusedDosValuesLeaveTheClockAlone) {
+  const DosTime times[] = {
+      {24, 0, 0, 0}, {23, 60, 0, 0}, {23, 59, 60, 0}, {0, 0, 0, 100}, {-1, 0, 0, 0},
+  };
+  const DosDate dates[] = {
+      {1979, 12, 31}, {2100, 1, 1},  {1989, 2, 29}, {2024, 2, 30},
+      {2026, 4, 31},  {2026, 13, 1}, {2026, 0, 1},  {2026, 1, 0},
+  };
+  write_file(path_, "dos 12\ncmos 34\n");
+  for (const DosTime& t : times) {
+    EXPECT_FALSE(pc_->dos_set_time(t)) << t.hour << ":" << t.minute << ":" << t.second;
+  }
+  for (const DosDate& d : dates) {
+    EXPECT_FALSE(pc_->dos_set_date(d)) << d.year << "-" << d.month << "-" << d.day;
+  }
+  EXPECT_EQ(read_file(path_), "dos 12\ncmos 34\n");
+}
+
+TEST_F(ClockFilePc, CmosClockHoldsWhatItIsGivenInBcd) {
+  const struct {
+    RtcDate date;
+    RtcTime time;
+  } cases[] = {
+      {{0x19, 0x88, 0x02, 0x29}, {0x22, 0x10, 0x20}},
+      {{0x20, 0x26, 0x07, 0x01}, {0x10, 0x00, 0x00}},
+      {{0x20, 0x99, 0x12, 0x31}, {0x23, 0x59, 0x58}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(pc_->rtc_set_time(c.time, 1));
+    ASSERT_TRUE(pc_->rtc_set_date(c.date));
+    RtcTime time;
+    RtcDate date;
+    ASSERT_TRUE(pc_->rtc_read_time(&time));
+    ASSERT_TRUE(pc_->rtc_read_date(&date));
+    EXPECT_EQ(date.century, c.date.century);
+    EXPECT_EQ(date.year, c.date.year);
+    EXPECT_EQ(date.month, c.date.month);
+    EXPECT_EQ(date.day, c.date.day);
+    EXPECT_EQ(time.hour, c.time.hour);
+    EXPECT_EQ(time.minute, c.time.minute);
+    EXPECT_EQ(time.second, c.time.second);
+  }
+  // The DOS clock is a clock of its own.
+  EXPECT_EQ(read_clock_offsets(path_).dos_us, 0);
+}
+
+TEST_F(ClockFilePc, RefusedCmosValuesLeaveTheClockAlone) {
+  const RtcTime times[] = {
+      {0x24, 0x00, 0x00}, {0x1A, 0x00, 0x00}, {0x12, 0x60, 0x00}, {0x12, 0x00, 0x5F}};
+  const RtcDate dates[] = {{0x19, 0x79, 0x12, 0x31}, {0x21, 0x00, 0x01, 0x01},
+                           {0x20, 0x23, 0x02, 0x29}, {0x20, 0x26, 0x13, 0x01},
+                           {0x20, 0x26, 0x04, 0x31}, {0x20, 0x26, 0x0A, 0x01}};
+  write_file(path_, "dos 12\ncmos 34\n");
+  for (const RtcTime& t : times) EXPECT_FALSE(pc_->rtc_set_time(t, 0)) << int{t.hour};
+  for (const RtcDate& d : dates) EXPECT_FALSE(pc_->rtc_set_date(d)) << int{d.year};
+  EXPECT_EQ(read_file(path_), "dos 12\ncmos 34\n");
+}
+
+TEST(ClockFileUnwritable, SettingIsReportedAsRefused) {
+  ScratchFolder folder;
+  LinuxPcSetup setup;
+  setup.clock_file = folder.file("missing/clock");
+  setup.lpt_file = folder.file("lpt");
+  LinuxPc pc(setup);
+  EXPECT_FALSE(pc.dos_set_time({12, 0, 0, 0}));
+  EXPECT_FALSE(pc.dos_set_date({2026, 1, 1}));
+  EXPECT_FALSE(pc.rtc_set_time({0x12, 0x00, 0x00}, 0));
+  EXPECT_FALSE(pc.rtc_set_date({0x20, 0x26, 0x01, 0x01}));
+}
+
+}  // namespace
+}  // namespace chronex

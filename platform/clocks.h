@@ -1,0 +1,37 @@
+// The two clocks of the Linux PC, as a source the PC reads and sets.
+//
+// The DOS clock is an instant on the Unix timeline that the PC shows as local
+// time; the CMOS clock holds civil fields in whole seconds, whatever the
+// client gives it (a PC's RTC has no notion of zones). Two sources exist: the
+// machine's own clocks (system_clocks.h) and a clock file of two virtual
+// clocks that anyone may set (clock_file.h).
+#ifndef CHRONEX_PLATFORM_CLOCKS_H_
+#define CHRONEX_PLATFORM_CLOCKS_H_
+
+#include <cstdint>
+
+#include "platform/local_time.h"
+
+namespace chronex {
+
+class Clocks {
+ public:
+  virtual ~Clocks() = default;
+
+  // The DOS clock now, in microseconds since the Unix epoch.
+  virtual int64_t dos_now_us() = 0;
+  // Makes the DOS clock show the instant `unix_us` now. False when refused
+  // (no right to set the clock, or the file cannot be written); the clock is
+  // then unchanged.
+  virtual bool dos_set_us(int64_t unix_us) = 0;
+
+  // The CMOS clock's fields now (microsecond 0). False when it cannot be read.
+  virtual bool cmos_read(LocalTime* time) = 0;
+  // Sets the CMOS clock to `time` (whole seconds). False when refused; the
+  // clock is then unchanged.
+  virtual bool cmos_write(const LocalTime& time) = 0;
+};
+
+}  // namespace chronex
+
+#endif  // CHRONEX_PLATFORM_CLOCKS_H_

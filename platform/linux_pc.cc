@@ -1,0 +1,177 @@
+#include "platform/linux_pc.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/clock_file.h"
+#include "platform/parport_devices.h"
+#include "platform/printer_port_file.h"
+#include "platform/system_clocks.h"
+#include "platform/waiting.h"
+
+namespace chronex {
+namespace {
+
+std::string environment(const char* name, const char* fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : fallback;
+}
+
+std::unique_ptr<Clocks> make_clocks(const LinuxPcSetup& setup) {
+  if (setup.clock_file.empty()) return std::make_unique<SystemClocks>(setup.rtc);
+  return std::make_unique<ClockFile>(setup.clock_file);
+}
+
+std::unique_ptr<PrinterPorts> make_printer_ports(const LinuxPcSetup& setup) {
+  if (setup.lpt_file.empty()) {
+    return std::make_unique<ParportDevices>(setup.parport_proc, setup.parport_dev);
+  }
+  return std::make_unique<PrinterPortFile>(setup.lpt_file);
+}
+
+void write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+}  // namespace
+
+LinuxPcSetup setup_from_environment() {
+  LinuxPcSetup setup;
+  setup.com1 = environment("CHRONEX_COM1", "/dev/ttyS0");
+  setup.com2 = environment("CHRONEX_COM2", "/dev/ttyS1");
+  const std::string clock = environment("CHRONEX_CLOCK", "system");
+  if (clock != "system") setup.clock_file = clock;
+  setup.lpt_file = environment("CHRONEX_LPT", "");
+  return setup;
+}
+
+LinuxPc::LinuxPc(const LinuxPcSetup& setup)
+    : com1_(setup.com1),
+      com2_(setup.com2),
+      clocks_(make_clocks(setup)),
+      printer_ports_(make_printer_ports(setup)) {}
+
+SerialLine& LinuxPc::line(int port) {
+  if (port == kCom1) return com1_;
+  if (port == kCom2) return com2_;
+  return no_port_;
+}
+
+uint8_t LinuxPc::serial_init(int port, uint8_t params) { return line(port).init(params); }
+void LinuxPc::serial_send(int port, uint8_t byte) { line(port).send(byte); }
+uint8_t LinuxPc::serial_receive(int port) { return line(port).receive(); }
+void LinuxPc::serial_begin_read(int port) { line(port).begin_read(); }
+bool LinuxPc::serial_wait_receive(int port, SerialStatus* status) {
+  return line(port).wait_receive(status);
+}
+bool LinuxPc::serial_wait_transmit(int port) { return line(port).wait_transmit(); }
+
+DosTime LinuxPc::dos_get_time() {
+  const LocalTime now = local_time_of(clocks_->dos_now_us());
+  return {now.hour, now.minute, now.second, now.microsecond / 10000};
+}
+
+DosDate LinuxPc::dos_get_date() {
+  const LocalTime now = local_time_of(clocks_->dos_now_us());
+  return {now.year, now.month, now.day};
+}
+
+bool LinuxPc::dos_set_time(const DosTime& time) {
+  if (!valid_time_of_day(time.hour, time.minute, time.second, time.hundredths)) return false;
+  // DOS sets the time of day and keeps the date.
+  LocalTime target = local_time_of(clocks_->dos_now_us());
+  target.hour = time.hour;
+  target.minute = time.minute;
+  target.second = time.second;
+  target.microsecond = time.hundredths * 10000;
+  int64_t unix_us = 0;
+  return unix_time_of(target, &unix_us) && clocks_->dos_set_us(unix_us);
+}
+
+bool LinuxPc::dos_set_date(const DosDate& date) {
+  if (!valid_date(date.year, date.month, date.day)) return false;
+  // DOS sets the date and keeps the time of day.
+  LocalTime target = local_time_of(clocks_->dos_now_us());
+  target.year = date.year;
+  target.month = date.month;
+  target.day = date.day;
+  int64_t unix_us = 0;
+  return unix_time_of(target, &unix_us) && clocks_->dos_set_us(unix_us);
+}
+
+void LinuxPc::wait_ticks(int ticks) {
+  sleep_until_us(monotonic_now_us() + static_cast<int64_t>(ticks * 1e6 / kTicksPerSecond));
+}
+
+bool LinuxPc::rtc_read_time(RtcTime* time) {
+  LocalTime now;
+  if (!clocks_->cmos_read(&now)) return false;
+  *time = {encode_bcd(now.hour), encode_bcd(now.minute), encode_bcd(now.second)};
+  return true;
+}
+
+bool LinuxPc::rtc_read_date(RtcDate* date) {
+  LocalTime now;
+  if (!clocks_->cmos_read(&now)) return false;
+  *date = {encode_bcd(now.year / 100), encode_bcd(now.year % 100), encode_bcd(now.month),
+           encode_bcd(now.day)};
+  return true;
+}
+
+// The kernel's RTC interface has no daylight-saving option; the byte the
+// BIOS would have stored is not kept.
+bool LinuxPc::rtc_set_time(const RtcTime& time, uint8_t /*daylight_saving*/) {
+  int hour = 0, minute = 0, second = 0;
+  if (!decode_bcd(time.hour, &hour) || !decode_bcd(time.minute, &minute) ||
+      !decode_bcd(time.second, &second) || !valid_time_of_day(hour, minute, second, 0)) {
+    return false;
+  }
+  LocalTime target;
+  if (!clocks_->cmos_read(&target)) return false;
+  target.hour = hour;
+  target.minute = minute;
+  target.second = second;
+  return clocks_->cmos_write(target);
+}
+
+bool LinuxPc::rtc_set_date(const RtcDate& date) {
+  int century = 0, year = 0, month = 0, day = 0;
+  if (!decode_bcd(date.century, &century) || !decode_bcd(date.year, &year) ||
+      !decode_bcd(date.month, &month) || !decode_bcd(date.day, &day) ||
+      !valid_date(century * 100 + year, month, day)) {
+    return false;
+  }
+  LocalTime target;
+  if (!clocks_->cmos_read(&target)) return false;
+  target.year = century * 100 + year;
+  target.month = month;
+  target.day = day;
+  return clocks_->cmos_write(target);
+}
+
+uint8_t LinuxPc::port_in(uint16_t address) { return printer_ports_->in(address); }
+void LinuxPc::port_out(uint16_t address, uint8_t value) { printer_ports_->out(address, value); }
+
+// Unbuffered, so every message is on the screen before the client goes on.
+void LinuxPc::console_write(std::string_view text) { write_all(STDOUT_FILENO, text); }
+void LinuxPc::console_error(std::string_view text) { write_all(STDERR_FILENO, text); }
+
+int LinuxPc::console_read_char() {
+  unsigned char byte = 0;
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, &byte, 1);
+    if (n == 1) return byte;
+    if (n < 0 && errno == EINTR) continue;
+    return -1;
+  }
+}
+
+}  // namespace chronex

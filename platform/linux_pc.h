@@ -1,0 +1,77 @@
+// The PC of pc.h on Linux: serial devices behind COM1 and COM2, the system
+// clock and RTC (or a clock file) as the DOS and CMOS clocks, the kernel's
+// parallel ports (or a printer-port file), and the process's standard
+// streams as the console.
+//
+// Which devices stand behind the PC's ports is the platform's business, not
+// chronex.cfg's; the shipped programs take it from the environment:
+//   CHRONEX_COM1, CHRONEX_COM2  serial devices (default /dev/ttyS0, /dev/ttyS1)
+//   CHRONEX_CLOCK  unset or "system": the system clock and /dev/rtc0;
+//                  otherwise the path of a clock file (clock_file.h)
+//   CHRONEX_LPT    unset: the kernel's parallel ports (parport_devices.h);
+//                  otherwise the path of a printer-port file
+//                  (printer_port_file.h)
+#ifndef CHRONEX_PLATFORM_LINUX_PC_H_
+#define CHRONEX_PLATFORM_LINUX_PC_H_
+
+#include <memory>
+#include <string>
+
+#include "platform/clocks.h"
+#include "platform/pc.h"
+#include "platform/printer_ports.h"
+#include "platform/serial_line.h"
+
+namespace chronex {
+
+struct LinuxPcSetup {
+  std::string com1;
+  std::string com2;
+  std::string clock_file;  // empty: the system clock and rtc
+  std::string rtc = "/dev/rtc0";
+  std::string lpt_file;  // empty: the kernel's parallel ports
+  std::string parport_proc = "/proc/sys/dev/parport";
+  std::string parport_dev = "/dev";
+};
+
+// The setup the environment variables above describe.
+LinuxPcSetup setup_from_environment();
+
+class LinuxPc : public Pc {
+ public:
+  explicit LinuxPc(const LinuxPcSetup& setup);
+
+  uint8_t serial_init(int port, uint8_t params) override;
+  void serial_send(int port, uint8_t byte) override;
+  uint8_t serial_receive(int port) override;
+  void serial_begin_read(int port) override;
+  bool serial_wait_receive(int port, SerialStatus* status) override;
+  bool serial_wait_transmit(int port) override;
+  DosTime dos_get_time() override;
+  DosDate dos_get_date() override;
+  bool dos_set_time(const DosTime& time) override;
+  bool dos_set_date(const DosDate& date) override;
+  void wait_ticks(int ticks) override;
+  bool rtc_read_time(RtcTime* time) override;
+  bool rtc_read_date(RtcDate* date) override;
+  bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) override;
+  bool rtc_set_date(const RtcDate& date) override;
+  uint8_t port_in(uint16_t address) override;
+  void port_out(uint16_t address, uint8_t value) override;
+  void console_write(std::string_view text) override;
+  void console_error(std::string_view text) override;
+  int console_read_char() override;
+
+ private:
+  SerialLine& line(int port);
+
+  SerialLine com1_;
+  SerialLine com2_;
+  SerialLine no_port_{""};  // any other port number: nothing is there
+  std::unique_ptr<Clocks> clocks_;
+  std::unique_ptr<PrinterPorts> printer_ports_;
+};
+
+}  // namespace chronex
+
+#endif  // CHRONEX_PLATFORM_LINUX_PC_H_

@@ -1,0 +1,66 @@
+#include "platform/linux_pc.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "platform/system_clocks.h"
+#include "platform/test_files.h"
+#include "platform/waiting.h"
+
+namespace chronex {
+namespace {
+
+TEST(LinuxPcSetup, TakenFromTheEnvironment) {
+  const struct {
+    const char* com1;
+    const char* clock;
+    const char* lpt;
+    std::string expected_com1;
+    std::string expected_clock_file;
+    std::string expected_lpt_file;
+  } cases[] = {
+      {nullptr, nullptr, nullptr, "/dev/ttyS0", "", ""},
+      {"/dev/pts/7", "system", nullptr, "/dev/pts/7", "", ""},
+      {"/tmp/x", "/tmp/clock", "/tmp/lpt", "/tmp/x", "/tmp/clock", "/tmp/lpt"},
+  };
+  for (const auto& c : cases) {
+    const auto set = [](const char* name, const char* value) {
+      value ? setenv(name, value, 1) : unsetenv(name);
+    };
+    set("CHRONEX_COM1", c.com1);
+    set("CHRONEX_COM2", nullptr);
+    set("CHRONEX_CLOCK", c.clock);
+    set("CHRONEX_LPT", c.lpt);
+    const LinuxPcSetup setup = setup_from_environment();
+    EXPECT_EQ(setup.com1, c.expected_com1);
+    EXPECT_EQ(setup.com2, "/dev/ttyS1");
+    EXPECT_EQ(setup.clock_file, c.expected_clock_file);
+    EXPECT_EQ(setup.lpt_file, c.expected_lpt_file);
+  }
+  for (const char* name : {"CHRONEX_COM1", "CHRONEX_CLOCK", "CHRONEX_LPT"}) unsetenv(name);
+}
+
+TEST(LinuxPc, WaitSecondIsEighteenTicks) {
+  ScratchFolder folder;
+  LinuxPcSetup setup;
+  setup.clock_file = folder.file("clock");
+  setup.lpt_file = folder.file("lpt");
+  LinuxPc pc(setup);
+  const int64_t start = monotonic_now_us();
+  pc.wait_ticks(18);
+  pc.wait_ticks(18);
+  EXPECT_NEAR((monotonic_now_us() - start) / 1e6, 2 * 18 / 18.2, 0.05);
+}
+
+// Reads the machine's RTC, never sets it.
+TEST(SystemClocks, RtcReadsAsCivilTime) {
+  SystemClocks clocks("/dev/rtc0");
+  LocalTime time;
+  if (!clocks.cmos_read(&time)) GTEST_SKIP() << "no readable /dev/rtc0 on this machine";
+  EXPECT_GE(time.month, 1);
+  EXPECT_LE(time.month, 12);
+  EXPECT_LE(time.hour, 23);
+}
+
+}  // namespace
+}  // namespace chronex

@@ -1,0 +1,81 @@
+#include "platform/local_time.h"
+
+#include <ctime>
+
+namespace chronex {
+namespace {
+
+constexpr int64_t kMicrosPerSecond = 1000000;
+
+bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leap_year(year) ? 29 : kDays[month - 1];
+}
+
+// Floor division, so that instants before the epoch keep a microsecond part
+// from 0 to 999 999.
+int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+}  // namespace
+
+LocalTime local_time_of(int64_t unix_us) {
+  const int64_t seconds = floor_div(unix_us, kMicrosPerSecond);
+  const time_t t = static_cast<time_t>(seconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  LocalTime local;
+  local.year = tm.tm_year + 1900;
+  local.month = tm.tm_mon + 1;
+  local.day = tm.tm_mday;
+  local.hour = tm.tm_hour;
+  local.minute = tm.tm_min;
+  local.second = tm.tm_sec;
+  local.microsecond = static_cast<int>(unix_us - seconds * kMicrosPerSecond);
+  return local;
+}
+
+bool unix_time_of(const LocalTime& time, int64_t* unix_us) {
+  std::tm tm{};
+  tm.tm_year = time.year - 1900;
+  tm.tm_mon = time.month - 1;
+  tm.tm_mday = time.day;
+  tm.tm_hour = time.hour;
+  tm.tm_min = time.minute;
+  tm.tm_sec = time.second;
+  tm.tm_isdst = -1;  // let the zone's rules say whether daylight time is in force
+  const time_t t = mktime(&tm);
+  // -1 is also the last second of 1969, which no clock here is set to.
+  if (t == static_cast<time_t>(-1)) return false;
+  *unix_us = static_cast<int64_t>(t) * kMicrosPerSecond + time.microsecond;
+  return true;
+}
+
+int64_t system_now_us() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return static_cast<int64_t>(now.tv_sec) * kMicrosPerSecond + now.tv_nsec / 1000;
+}
+
+bool valid_time_of_day(int hour, int minute, int second, int hundredths) {
+  return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59 && second >= 0 && second <= 59 &&
+         hundredths >= 0 && hundredths <= 99;
+}
+
+bool valid_date(int year, int month, int day) {
+  return year >= 1980 && year <= 2099 && month >= 1 && month <= 12 && day >= 1 &&
+         day <= days_in_month(year, month);
+}
+
+bool decode_bcd(uint8_t bcd, int* value) {
+  const int tens = bcd >> 4;
+  const int units = bcd & 0x0F;
+  if (tens > 9 || units > 9) return false;
+  *value = tens * 10 + units;
+  return true;
+}
+
+uint8_t encode_bcd(int value) { return static_cast<uint8_t>((value / 10) << 4 | value % 10); }
+
+}  // namespace chronex

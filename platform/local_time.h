@@ -1,0 +1,48 @@
+// Local civil time under the process's TZ, and its link to the Unix timeline.
+//
+// The Linux PC keeps both of its clocks as instants on the Unix timeline
+// (microseconds since 1970-01-01 00:00:00 UTC) and shows them to the client as
+// local time, the way DOS showed its clock. These helpers convert between the
+// two and check what DOS and the CMOS clock accept as a time or a date.
+#ifndef CHRONEX_PLATFORM_LOCAL_TIME_H_
+#define CHRONEX_PLATFORM_LOCAL_TIME_H_
+
+#include <cstdint>
+
+namespace chronex {
+
+struct LocalTime {
+  int year = 1970;  // full year
+  int month = 1;    // 1 to 12
+  int day = 1;
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int microsecond = 0;
+};
+
+// The local time under TZ at the Unix time `unix_us` (microseconds).
+LocalTime local_time_of(int64_t unix_us);
+
+// The Unix time in microseconds at which local time under TZ shows `time`.
+// A time of day that the local zone skips or repeats (a daylight-saving
+// change) is taken as the C library takes it. Returns false when the C
+// library cannot place it.
+bool unix_time_of(const LocalTime& time, int64_t* unix_us);
+
+// The system clock now, in microseconds since the Unix epoch.
+int64_t system_now_us();
+
+// What DOS accepts: a time of day 00:00:00.00 to 23:59:59.99, and a date
+// from 1 January 1980 to 31 December 2099 that the month has.
+bool valid_time_of_day(int hour, int minute, int second, int hundredths);
+bool valid_date(int year, int month, int day);
+
+// Decodes a packed-BCD byte (0x47 is 47). Returns false for a nibble above 9.
+bool decode_bcd(uint8_t bcd, int* value);
+// Encodes 0 to 99 as packed BCD.
+uint8_t encode_bcd(int value);
+
+}  // namespace chronex
+
+#endif  // CHRONEX_PLATFORM_LOCAL_TIME_H_

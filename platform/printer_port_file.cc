@@ -1,0 +1,38 @@
+#include "platform/printer_port_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "platform/local_time.h"
+
+namespace chronex {
+
+PrinterPortFile::PrinterPortFile(const std::string& path)
+    : fd_(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)) {}
+
+PrinterPortFile::~PrinterPortFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+uint8_t PrinterPortFile::in(uint16_t address) {
+  if (fd_ < 0 || address != kFilePortControl) return kNoDevice;
+  return 0xE0 | control_;
+}
+
+void PrinterPortFile::out(uint16_t address, uint8_t value) {
+  if (fd_ < 0 || address != kFilePortControl) return;
+  control_ = value;
+  const int64_t now = system_now_us();
+  char line[64];
+  // One write of the whole line: with O_APPEND it lands at the end in one
+  // piece. Our written files end their lines in CR LF.
+  const int length = std::snprintf(line, sizeof line, "%" PRId64 ".%06" PRId64 " %02x\r\n",
+                                   now / 1000000, now % 1000000, value);
+  // A port write cannot fail on a PC; a lost line is all that can happen here.
+  [[maybe_unused]] const ssize_t written = write(fd_, line, static_cast<size_t>(length));
+}
+
+}  // namespace chronex

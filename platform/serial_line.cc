@@ -1,0 +1,159 @@
+#include "platform/serial_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+
+#include "platform/waiting.h"
+
+namespace chronex {
+namespace {
+
+// Bits 7-5 of the BIOS parameter byte choose the speed.
+speed_t speed_of(uint8_t params) {
+  static constexpr speed_t kSpeeds[] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
+  return kSpeeds[params >> 5];
+}
+
+// Polls `fd` for `events` until CLOCK_MONOTONIC reaches `deadline_us`;
+// returns the events seen, 0 when the time ran out.
+short poll_until(int fd, short events, int64_t deadline_us) {
+  for (;;) {
+    const int64_t left = deadline_us - monotonic_now_us();
+    if (left <= 0) return 0;
+    pollfd p{fd, events, 0};
+    const timespec timeout{static_cast<time_t>(left / 1000000),
+                           static_cast<long>(left % 1000000) * 1000};
+    const int n = ppoll(&p, 1, &timeout, nullptr);
+    if (n > 0) return p.revents;
+    if (n < 0 && errno != EINTR) return POLLERR;
+  }
+}
+
+}  // namespace
+
+SerialLine::~SerialLine() { close_device(); }
+
+void SerialLine::close_device() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  hung_up_ = false;
+  head_ = tail_ = 0;
+}
+
+uint8_t SerialLine::init(uint8_t params) {
+  close_device();
+  fd_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  termios mode{};
+  if (fd_ < 0 || tcgetattr(fd_, &mode) != 0) {
+    close_device();
+    return 0x00;
+  }
+  cfmakeraw(&mode);
+  // CLOCAL: a lost carrier is reported, it does not hang the device up under
+  // us, so the escape and ATH still reach the modem. No flow control: the
+  // BIOS had none.
+  mode.c_cflag |= CLOCAL | CREAD;
+  mode.c_cflag &= ~(CRTSCTS | CSTOPB);
+  mode.c_cc[VMIN] = 1;
+  mode.c_cc[VTIME] = 0;
+  cfsetispeed(&mode, speed_of(params));
+  cfsetospeed(&mode, speed_of(params));
+  tcsetattr(fd_, TCSANOW, &mode);
+  return modem_status();
+}
+
+uint8_t SerialLine::modem_status() {
+  if (fd_ < 0 || hung_up_) return 0x00;
+  int lines = 0;
+  if (ioctl(fd_, TIOCMGET, &lines) == 0) {
+    return ((lines & TIOCM_CTS) ? kModemCts : 0) | ((lines & TIOCM_DSR) ? kModemDsr : 0) |
+           ((lines & TIOCM_CAR) ? kModemCarrier : 0);
+  }
+  // No modem-control lines (a pseudo-terminal): the signals stand while the
+  // other side is open.
+  pollfd p{fd_, 0, 0};
+  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR))) hung_up_ = true;
+  return hung_up_ ? 0x00 : kModemCts | kModemDsr | kModemCarrier;
+}
+
+void SerialLine::take_queued() {
+  if (head_ == tail_) head_ = tail_ = 0;
+  while (tail_ < sizeof received_) {
+    const ssize_t n = read(fd_, received_ + tail_, sizeof received_ - tail_);
+    if (n > 0) {
+      tail_ += static_cast<size_t>(n);
+      continue;
+    }
+    // A read of 0, or EIO, is the other side gone: the line has hung up.
+    if (n == 0 || errno == EIO) hung_up_ = true;
+    return;
+  }
+}
+
+void SerialLine::begin_read() {
+  if (fd_ < 0) return;
+  // Of everything that arrived since the last read, only the last byte is
+  // still in the holding register.
+  bool any = head_ != tail_;
+  uint8_t last = any ? received_[tail_ - 1] : 0;
+  do {
+    head_ = tail_ = 0;
+    take_queued();
+    if (tail_ > 0) {
+      any = true;
+      last = received_[tail_ - 1];
+    }
+  } while (tail_ == sizeof received_);
+  head_ = tail_ = 0;
+  if (any) received_[tail_++] = last;
+}
+
+bool SerialLine::wait_receive(SerialStatus* status) {
+  const int64_t deadline = monotonic_now_us() + kWaitPeriodUs;
+  while (fd_ >= 0 && head_ == tail_ && !hung_up_) {
+    const short events = poll_until(fd_, POLLIN, deadline);
+    if (events == 0) break;
+    if (events & POLLIN) take_queued();
+    if (head_ == tail_ && (events & (POLLHUP | POLLERR))) hung_up_ = true;
+  }
+  status->line = fd_ >= 0 ? kLineTransmitterEmpty : 0;
+  status->modem = modem_status();
+  if (head_ != tail_) {
+    status->line |= kLineDataReady;
+    return true;
+  }
+  // Nothing will come: sit out the rest of the wait period as a silent line.
+  sleep_until_us(deadline);
+  return false;
+}
+
+uint8_t SerialLine::receive() { return head_ != tail_ ? received_[head_++] : 0x00; }
+
+bool SerialLine::wait_transmit() {
+  const int64_t deadline = monotonic_now_us() + kSendLimitUs;
+  if (fd_ < 0) {
+    sleep_until_us(deadline);
+    return false;
+  }
+  // A hung-up line still takes bytes, as a UART does with nothing attached.
+  if (hung_up_) return true;
+  const short events = poll_until(fd_, POLLOUT, deadline);
+  if (events & (POLLHUP | POLLERR)) hung_up_ = true;
+  return events != 0;
+}
+
+void SerialLine::send(uint8_t byte) {
+  if (fd_ < 0) return;
+  if (write(fd_, &byte, 1) < 0 && errno == EIO) hung_up_ = true;
+  // Let the byte leave before the next is offered, at the line's own pace,
+  // as the 8250's transmitter does.
+  tcdrain(fd_);
+}
+
+}  // namespace chronex

@@ -1,0 +1,66 @@
+// One serial port of the Linux PC: a terminal device standing for the 8250
+// behind COM1 or COM2, driven as the BIOS serial service drives it.
+//
+// Set-up opens the device raw (no echo, no line editing, no CR/LF mapping),
+// 8N1 at the speed of the BIOS parameter byte, ignoring the modem lines for
+// the device's own behaviour (they are only reported) and without becoming
+// the controlling terminal. The modem status comes from the modem-control
+// lines: CTS 0x10, DSR 0x20, carrier 0x80. A device that has none (a
+// pseudo-terminal) shows all three while its other side is open. A device
+// that cannot be opened, or whose other side has hung up, shows 0x00.
+//
+// The 8250 keeps only the last byte received while nobody reads, and the
+// dial sequence relies on that; the kernel queues everything instead. So a
+// read starts by discarding all that is queued except its last byte. Within
+// a read nothing is lost.
+//
+// Every wait blocks in the kernel: a wait period is one second with no byte
+// received (the client starts a new one after each byte), the send limit
+// 1.25 s of a transmitter that cannot take a byte.
+#ifndef CHRONEX_PLATFORM_SERIAL_LINE_H_
+#define CHRONEX_PLATFORM_SERIAL_LINE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/pc.h"
+
+namespace chronex {
+
+inline constexpr int64_t kWaitPeriodUs = 1000000;
+inline constexpr int64_t kSendLimitUs = 1250000;
+
+class SerialLine {
+ public:
+  explicit SerialLine(std::string path) : path_(std::move(path)) {}
+  ~SerialLine();
+  SerialLine(const SerialLine&) = delete;
+  SerialLine& operator=(const SerialLine&) = delete;
+
+  // The operations of pc.h for this port.
+  uint8_t init(uint8_t params);
+  void send(uint8_t byte);
+  uint8_t receive();
+  void begin_read();
+  bool wait_receive(SerialStatus* status);
+  bool wait_transmit();
+
+ private:
+  uint8_t modem_status();
+  // Moves what the kernel has queued into `received_`; notes a hang-up.
+  void take_queued();
+  void close_device();
+
+  std::string path_;
+  int fd_ = -1;
+  bool hung_up_ = false;
+  // Bytes taken from the kernel but not yet received by the client.
+  uint8_t received_[256] = {};
+  size_t head_ = 0;
+  size_t tail_ = 0;
+};
+
+}  // namespace chronex
+
+#endif  // CHRONEX_PLATFORM_SERIAL_LINE_H_

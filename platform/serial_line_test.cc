@@ -1,0 +1,178 @@
+#include "platform/serial_line.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/waiting.h"
+
+namespace chronex {
+namespace {
+
+// A pseudo-terminal the test holds the master side of; the line under test
+// opens its slave side like a serial device.
+class Pty {
+ public:
+  Pty() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master_);
+    unlockpt(master_);
+    char name[64] = {};
+    ptsname_r(master_, name, sizeof name);
+    slave_path_ = name;
+  }
+  ~Pty() { hang_up(); }
+
+  const std::string& slave_path() const { return slave_path_; }
+  void write_text(const std::string& text) {
+    ASSERT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  }
+  // What the line sent, waiting up to `timeout_ms` for the first byte.
+  std::string read_text(int timeout_ms = 1000) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) != 1) return "";
+    char buffer[256];
+    const ssize_t n = read(master_, buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+  }
+  void hang_up() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+
+ private:
+  int master_ = -1;
+  std::string slave_path_;
+};
+
+constexpr uint8_t kAllSignals = kModemCts | kModemDsr | kModemCarrier;
+
+// Lets bytes written to the master reach the slave's queue.
+void settle() { sleep_until_us(monotonic_now_us() + 50000); }
+
+double seconds_since(int64_t start_us) { return (monotonic_now_us() - start_us) / 1e6; }
+
+TEST(SerialLine, OpensRawAtTheParameterSpeedAndShowsThePtySignals) {
+  const struct {
+    uint8_t params;
+    speed_t speed;
+  } cases[] = {{kSerial1200, B1200}, {kSerial300, B300}};
+  for (const auto& c : cases) {
+    Pty pty;
+    SerialLine line(pty.slave_path());
+    EXPECT_EQ(line.init(c.params), kAllSignals);
+
+    const int fd = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+    termios mode{};
+    ASSERT_EQ(tcgetattr(fd, &mode), 0);
+    close(fd);
+    EXPECT_EQ(cfgetospeed(&mode), c.speed);
+    EXPECT_EQ(mode.c_lflag & (ECHO | ICANON | ISIG), 0u);
+    EXPECT_EQ(mode.c_iflag & (ICRNL | INLCR | IGNCR | IXON), 0u);
+    EXPECT_EQ(mode.c_oflag & OPOST, 0u);
+    EXPECT_EQ(mode.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+
+    // Bytes pass unchanged both ways.
+    ASSERT_TRUE(line.wait_transmit());
+    line.send('\n');
+    EXPECT_EQ(pty.read_text(), "\n");
+    line.begin_read();
+    pty.write_text("\r\xaa");
+    SerialStatus status;
+    ASSERT_TRUE(line.wait_receive(&status));
+    EXPECT_EQ(line.receive(), '\r');
+    ASSERT_TRUE(line.wait_receive(&status));
+    EXPECT_EQ(line.receive(), 0xAA);
+  }
+}
+
+TEST(SerialLine, ReadStartsWithOnlyTheLastByteQueuedThenLosesNothing) {
+  Pty pty;
+  SerialLine line(pty.slave_path());
+  line.init(kSerial1200);
+  pty.write_text("\r\nOK\r\n");
+  settle();
+  line.begin_read();
+
+  SerialStatus status;
+  ASSERT_TRUE(line.wait_receive(&status));
+  EXPECT_EQ(status.line & kLineDataReady, kLineDataReady);
+  EXPECT_EQ(status.modem, kAllSignals);
+  EXPECT_EQ(line.receive(), '\n');
+
+  pty.write_text("XYZ");
+  std::string received;
+  while (received.size() < 3 && line.wait_receive(&status)) received += line.receive();
+  EXPECT_EQ(received, "XYZ");
+
+  // Then a wait period of silence.
+  const int64_t start = monotonic_now_us();
+  EXPECT_FALSE(line.wait_receive(&status));
+  EXPECT_EQ(status.line & kLineDataReady, 0);
+  EXPECT_GE(seconds_since(start), 0.95);
+  EXPECT_LE(seconds_since(start), 1.5);
+}
+
+TEST(SerialLine, EmptyQueueLeavesNothingForTheRead) {
+  Pty pty;
+  SerialLine line(pty.slave_path());
+  line.init(kSerial1200);
+  pty.write_text("AB");
+  settle();
+  line.begin_read();
+  SerialStatus status;
+  ASSERT_TRUE(line.wait_receive(&status));
+  EXPECT_EQ(line.receive(), 'B');
+  line.begin_read();  // nothing arrived since: nothing is held
+  pty.write_text("C");
+  ASSERT_TRUE(line.wait_receive(&status));
+  EXPECT_EQ(line.receive(), 'C');
+}
+
+TEST(SerialLine, HungUpLineShowsNoSignalsAndDoesNotSpin) {
+  Pty pty;
+  SerialLine line(pty.slave_path());
+  ASSERT_EQ(line.init(kSerial1200), kAllSignals);
+  pty.hang_up();
+
+  line.begin_read();
+  SerialStatus status;
+  const int64_t start = monotonic_now_us();
+  const clock_t cpu_start = clock();
+  EXPECT_FALSE(line.wait_receive(&status));
+  EXPECT_EQ(status.modem, 0x00);
+  EXPECT_GE(seconds_since(start), 0.95);
+  EXPECT_LT(static_cast<double>(clock() - cpu_start) / CLOCKS_PER_SEC, 0.1);
+
+  // The transmitter still takes bytes; they go nowhere.
+  EXPECT_TRUE(line.wait_transmit());
+  line.send('%');
+  EXPECT_EQ(line.init(kSerial1200), 0x00);
+}
+
+TEST(SerialLine, MissingDeviceShowsNoSignals) {
+  SerialLine line("/nonexistent/chronex-tty");
+  EXPECT_EQ(line.init(kSerial1200), 0x00);
+  line.begin_read();
+  SerialStatus status;
+  int64_t start = monotonic_now_us();
+  EXPECT_FALSE(line.wait_receive(&status));
+  EXPECT_EQ(status.modem, 0x00);
+  EXPECT_GE(seconds_since(start), 0.95);
+  start = monotonic_now_us();
+  EXPECT_FALSE(line.wait_transmit());
+  EXPECT_GE(seconds_since(start), 1.2);
+}
+
+TEST(SerialLine, NotATerminalIsNoDevice) {
+  SerialLine line("/dev/null");
+  EXPECT_EQ(line.init(kSerial1200), 0x00);
+}
+
+}  // namespace
+}  // namespace chronex

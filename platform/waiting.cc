@@ -1,0 +1,22 @@
+#include "platform/waiting.h"
+
+#include <cerrno>
+#include <ctime>
+
+namespace chronex {
+
+int64_t monotonic_now_us() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+void sleep_until_us(int64_t deadline_us) {
+  timespec deadline{};
+  deadline.tv_sec = static_cast<time_t>(deadline_us / 1000000);
+  deadline.tv_nsec = static_cast<long>(deadline_us % 1000000) * 1000;
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  }
+}
+
+}  // namespace chronex

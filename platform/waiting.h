@@ -1,0 +1,21 @@
+// Waiting on Linux: a monotonic clock and sleeps that block in the kernel.
+// Every wait of the Linux PC (a wait period of the line, the send limit,
+// clock ticks) is measured against CLOCK_MONOTONIC, so setting the DOS clock
+// in the middle of a call does not stretch or cut a wait.
+#ifndef CHRONEX_PLATFORM_WAITING_H_
+#define CHRONEX_PLATFORM_WAITING_H_
+
+#include <cstdint>
+
+namespace chronex {
+
+// Microseconds on CLOCK_MONOTONIC.
+int64_t monotonic_now_us();
+
+// Sleeps until CLOCK_MONOTONIC reaches `deadline_us`; returns at once when it
+// has already passed.
+void sleep_until_us(int64_t deadline_us);
+
+}  // namespace chronex
+
+#endif  // CHRONEX_PLATFORM_WAITING_H_
