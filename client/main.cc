@@ -1,0 +1,9 @@
+// chronex on Linux: one call to the time service, on the machine's devices
+// as the environment names them (platform/linux_pc.h).
+#include "client/chronex.h"
+#include "platform/linux_pc.h"
+
+int main(int argc, char* argv[]) {
+  chronex::LinuxPc pc(chronex::setup_from_environment());
+  return chronex::run_chronex(pc, argc, argv);
+}
