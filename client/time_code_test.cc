@@ -20,9 +20,9 @@ struct Expected {
 };
 
 void expect_time(const ReceivedTime& t, const Expected& e, const std::string& context) {
-  const ReceivedTime want{static_cast<int16_t>(e.year),   static_cast<int16_t>(e.month),
-                          static_cast<int16_t>(e.day),    static_cast<int16_t>(e.hour),
-                          static_cast<int16_t>(e.minute), static_cast<int16_t>(e.second),
+  const ReceivedTime want{static_cast<int16_t>(e.year),    static_cast<int16_t>(e.month),
+                          static_cast<int16_t>(e.day),     static_cast<int16_t>(e.hour),
+                          static_cast<int16_t>(e.minute),  static_cast<int16_t>(e.second),
                           static_cast<int16_t>(e.dstcount)};
   EXPECT_EQ(text_of(t), text_of(want)) << context;
 }
@@ -74,13 +74,13 @@ TEST(ParseTimeCode, ReadsTwoDigitYearsIntoTheCenturyTheyBelongTo) {
 TEST(ParseTimeCode, FindsNoTimeCodeWhereTheLineHasNone) {
   const char* const lines[] = {
       "",
-      "\r\nZAB time service*",         // no '-'
-      "\r\n 10:30:05 UTC*",            // a 300 bit/s line
-      "-88-02-26 10:30:05 20*",        // '-' first
-      "8-02-26 10:30:05 20*",          // '-' second
-      "88-02-26 10:30:05*",            // no countdown
-      "88-02-26 10:30*",               // cut short
-      "88-02/26 10:30:05 20*",         // a separator that does not match
+      "\r\nZAB time service*",          // no '-'
+      "\r\n 10:30:05 UTC*",             // a 300 bit/s line
+      "-88-02-26 10:30:05 20*",         // '-' first
+      "8-02-26 10:30:05 20*",           // '-' second
+      "88-02-26 10:30:05*",             // no countdown
+      "88-02-26 10:30*",                // cut short
+      "88-02/26 10:30:05 20*",          // a separator that does not match
       "\r\nAT-COMMAND ERROR 1 2 3 4*",  // a '-' that is no date
   };
   for (const char* line : lines) {
