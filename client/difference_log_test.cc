@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "client/clock_test_pc.h"
+#include "sim/sim_pc.h"
 
 namespace chronex {
 namespace {
@@ -19,20 +19,24 @@ namespace {
 // no daylight saving so that it is also the local time.
 constexpr const char* kLine = "\r\n88-02-26 14:05:07 00*";
 
+sim::CivilTime at(int year, int month, int day, int hour, int minute, int second,
+                  int hundredths = 0) {
+  return {year, month, day, hour, minute, second, hundredths * 10'000};
+}
+
 // Each test runs in a fresh directory of its own, with chronex.dif opened for
-// appending there as the configuration reader opens it.
+// appending there as the configuration reader opens it, on a simulated PC
+// whose clocks read what the test sets.
 class LogDifference : public testing::Test {
  protected:
-  LogDifference() : client(pc) {
+  LogDifference() {
     if (mkdtemp(dir_) == nullptr || chdir(dir_) != 0) std::abort();
-    client.config.utcdif = 0;
-    client.config.dsflag = 0;
-    client.config.atflag = 0;
-    client.config.wrtfile = 1;
-    pc.dos_date = {1988, 2, 26};
-    pc.dos_time = {14, 5, 7, 0};
-    pc.rtc_date = {0x19, 0x88, 0x02, 0x26};
-    pc.rtc_time = {0x14, 0x05, 0x07};
+    config.utcdif = 0;
+    config.dsflag = 0;
+    config.atflag = 0;
+    config.wrtfile = 1;
+    setup.dos_start = at(1988, 2, 26, 14, 5, 7);
+    setup.cmos_start = at(1988, 2, 26, 14, 5, 7);
   }
 
   ~LogDifference() override {
@@ -40,13 +44,18 @@ class LogDifference : public testing::Test {
     rmdir(dir_);
   }
 
-  // Logs one line and returns the whole file.
+  // Logs one line and returns the whole file; keeps the PC calls.
   std::string log(const char* line) {
+    sim::SimPc pc(setup);
+    Client client(pc);
+    client.config = config;
     client.config.diffile = std::fopen("chronex.dif", "a");
     if (client.config.diffile == nullptr) return "(cannot open chronex.dif)";
     log_difference(client, line);
     std::fclose(client.config.diffile);
-    client.config.diffile = nullptr;
+    calls.clear();
+    for (const auto& event : pc.events()) calls.push_back(event.what);
+    console = pc.console_output();
     std::ifstream in("chronex.dif", std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -54,80 +63,62 @@ class LogDifference : public testing::Test {
   }
 
   char dir_[24] = "/tmp/chronex-log-XXXXXX";
-  ClockTestPc pc;
-  Client client;
+  sim::SimSetup setup;
+  Configuration config;
+  std::vector<std::string> calls;
+  std::string console;
 };
 
 TEST_F(LogDifference, WritesTheTimeStampAndBothOffsetsInFixedColumns) {
   const struct {
     int atflag;
-    DosDate dos_date;
-    DosTime dos_time;
-    RtcDate rtc_date;
-    RtcTime rtc_time;
+    sim::CivilTime dos;
+    sim::CivilTime cmos;
     const char* file;
   } cases[] = {
-      {0, {1988, 2, 26}, {14, 5, 9, 37}, {}, {}, "88-02-26 14:05:07     2.37s     0.00\r\n"},
-      {0, {1988, 2, 27}, {14, 5, 7, 0}, {}, {}, "88-02-26 14:05:07    24.00h     0.00\r\n"},
-      {1,
-       {1988, 2, 26},
-       {14, 5, 6, 63},
-       {0x19, 0x88, 0x02, 0x26},
-       {0x13, 0x50, 0x07},
+      {0, at(1988, 2, 26, 14, 5, 9, 37), {}, "88-02-26 14:05:07     2.37s     0.00\r\n"},
+      {0, at(1988, 2, 27, 14, 5, 7), {}, "88-02-26 14:05:07    24.00h     0.00\r\n"},
+      {1, at(1988, 2, 26, 14, 5, 6, 63), at(1988, 2, 26, 13, 50, 7),
        "88-02-26 14:05:07    -0.37s   -15.00m\r\n"},
-      {1,
-       {1988, 2, 29},
-       {14, 5, 7, 0},
-       {0x19, 0x88, 0x02, 0x26},
-       {0x19, 0x05, 0x07},
+      {1, at(1988, 2, 29, 14, 5, 7), at(1988, 2, 26, 19, 5, 7),
        "88-02-26 14:05:07     3.00d     5.00h\r\n"},
-      {1,
-       {1988, 2, 26},
-       {14, 5, 7, 0},
-       {0x19, 0x88, 0x02, 0x26},
-       {0x14, 0x05, 0x07},
+      {1, at(1988, 2, 26, 14, 5, 7), at(1988, 2, 26, 14, 5, 7),
        "88-02-26 14:05:07     0.00s     0.00s\r\n"},
-      // A clock years off widens its field.
-      {1,
-       {1950, 2, 26},
-       {14, 5, 7, 0},
-       {0x19, 0x88, 0x02, 0x26},
-       {0x14, 0x05, 0x07},
-       "88-02-26 14:05:07 -13879.00d     0.00s\r\n"},
+      // A DOS clock decades slow widens its field.
+      {1, at(1950, 2, 26, 14, 5, 7), at(2026, 12, 15, 10, 3, 0),
+       "88-02-26 14:05:07 -13879.00d 14172.00d\r\n"},
   };
   for (const auto& c : cases) {
     std::remove("chronex.dif");
-    client.config.atflag = static_cast<int16_t>(c.atflag);
-    pc.dos_date = c.dos_date;
-    pc.dos_time = c.dos_time;
-    pc.rtc_date = c.rtc_date;
-    pc.rtc_time = c.rtc_time;
+    config.atflag = static_cast<int16_t>(c.atflag);
+    setup.dos_start = c.dos;
+    setup.cmos_start = c.cmos;
     EXPECT_EQ(log(kLine), c.file);
   }
 }
 
 TEST_F(LogDifference, ReadsTheClocksInOrderAndNotTheCmosClockWithoutOne) {
-  client.config.atflag = 1;
+  config.atflag = 1;
   log(kLine);
-  EXPECT_EQ(pc.calls, (std::vector<std::string>{"dos read time", "dos read date", "rtc read time",
-                                                "rtc read date"}));
-  pc.calls.clear();
-  client.config.atflag = 0;
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"dos read time 14:05:07.00", "dos read date 1988-02-26",
+                                      "cmos read time 14 05 07", "cmos read date 19 88 02 26"}));
+  config.atflag = 0;
   log(kLine);
-  EXPECT_EQ(pc.calls, (std::vector<std::string>{"dos read time", "dos read date"}));
+  EXPECT_EQ(calls,
+            (std::vector<std::string>{"dos read time 14:05:07.00", "dos read date 1988-02-26"}));
 }
 
 TEST_F(LogDifference, AnUnreadableCmosClockLogsLikeNone) {
-  client.config.atflag = 1;
-  pc.rtc_readable = false;
+  config.atflag = 1;
+  setup.cmos_readable = false;
   EXPECT_EQ(log(kLine), "88-02-26 14:05:07     0.00s     0.00\r\n");
 }
 
 TEST_F(LogDifference, StampsTheServicesLocalTimeWithATwoDigitYear) {
-  client.config.utcdif = -7;
-  client.config.dsflag = 1;
-  pc.dos_date = {2026, 7, 5};
-  pc.dos_time = {6, 0, 0, 0};
+  config.utcdif = -7;
+  config.dsflag = 1;
+  setup.dos_start = at(2026, 7, 5, 6, 0, 0);
   // 12:00 UTC is 05:00 standard time, 06:00 with the daylight-saving hour.
   EXPECT_EQ(log("\r\n26-07-05 12:00:00 20*"), "26-07-05 06:00:00     0.00s     0.00\r\n");
 }
@@ -144,7 +135,7 @@ TEST_F(LogDifference, AppendsToTheLinesThatAreThere) {
 
 TEST_F(LogDifference, WritesNothingForALineWithoutATimeCode) {
   EXPECT_EQ(log("\r\n 14:05:07 UTC*"), "");
-  EXPECT_EQ(pc.console, "");
+  EXPECT_EQ(console, "");
 }
 
 }  // namespace
