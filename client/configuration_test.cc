@@ -5,45 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "client/client.h"
 #include "client/console.h"
+#include "client/test_directory.h"
 #include "sim/sim_pc.h"
 
 namespace chronex {
 namespace {
-
-class InTemporaryDirectory : public testing::Test {
- protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/chronex_cfg_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    ASSERT_EQ(chdir(directory_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir("/"), 0);
-    std::filesystem::remove_all(directory_);
-  }
-
-  static void write_file(const std::string& name, const std::string& bytes) {
-    std::ofstream(name, std::ios::binary) << bytes;
-  }
-  static bool exists(const char* name) {
-    struct stat info;
-    return stat(name, &info) == 0;
-  }
-
- private:
-  std::string directory_;
-};
 
 // The fields a file sets, in one line that a table can hold.
 std::string summary(const Configuration& c) {
@@ -63,7 +36,7 @@ struct Outcome {
 };
 
 Outcome read(const std::string* file) {
-  if (file != nullptr) std::ofstream("chronex.cfg", std::ios::binary) << *file;
+  if (file != nullptr) InTemporaryDirectory::write_file("chronex.cfg", *file);
   sim::SimPc pc{sim::SimSetup{}};
   Client client(pc);
   int status = -1;
@@ -203,7 +176,7 @@ TEST_F(ConfigurationReader, TheDifferenceLogIsOpenedAsSoonAsLine2AsksForIt) {
   const std::string file = "T1\n1ehnsa\nx\n";
   const Outcome out = read(&file);
   EXPECT_EQ(out.status, 3);
-  EXPECT_TRUE(exists("chronex.dif"));
+  EXPECT_TRUE(std::filesystem::exists("chronex.dif"));
 }
 
 TEST_F(ConfigurationReader, AnUnopenableDifferenceLogIsReportedAndTurnedOff) {
@@ -221,14 +194,12 @@ TEST_F(ConfigurationReader, AppendingKeepsWhatTheLogHeld) {
   const std::string file = "T1\n1ehnsa\nm\n1\n1";
   sim::SimPc pc{sim::SimSetup{}};
   Client client(pc);
-  std::ofstream("chronex.cfg", std::ios::binary) << file;
+  write_file("chronex.cfg", file);
   read_config(client);
   ASSERT_NE(client.config.diffile, nullptr);
   std::fputs("next\r\n", client.config.diffile);
   std::fclose(client.config.diffile);
-  std::ifstream in("chronex.dif", std::ios::binary);
-  const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(held, "earlier line\r\nnext\r\n");
+  EXPECT_EQ(read_file("chronex.dif"), "earlier line\r\nnext\r\n");
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// Dialing and hanging up on the simulated PC: which dial modes need CTS and
+// DSR, and the hang-up sequence with its pauses. Whole calls through the
+// modem are tried in chronex_test.cc.
+#include "client/dialing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/console.h"
+#include "sim/sim_pc.h"
+
+namespace chronex {
+namespace {
+
+constexpr int64_t kSecond = 1'000'000;
+
+void set_dial_text(Client& client, const char* text) {
+  std::snprintf(client.config.dialcmd.data(), kDialCommandSize, "ATD%s\r", text);
+}
+
+TEST(PredialCheck, OnlyToneAndPulseDialingNeedTheModemSignals) {
+  const struct {
+    const char* dial_text;
+    bool checked;
+  } cases[] = {
+      {"T5550142", true},   {"t5550142", true},  {"P5550142", true},
+      {"p5550142", true},   {"Manual", false},   {"m", false},
+      {"9,5550142", false}, {"W5550142", false}, {"", false},
+  };
+  for (const auto& c : cases) {
+    sim::SimSetup setup;
+    setup.cts = false;
+    sim::SimPc pc(setup);
+    Client client(pc);
+    set_dial_text(client, c.dial_text);
+    int status = -1;
+    try {
+      predial_check(client);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, c.checked ? kExitNoModemSignals : -1) << c.dial_text;
+    EXPECT_EQ(pc.console_output(),
+              c.checked ? "\nCannot dial because modem does not show clear to send (CTS)." : "")
+        << c.dial_text;
+  }
+}
+
+// What the client sent, each with its virtual time.
+struct Sent {
+  int64_t at_us;
+  std::string bytes;
+};
+
+std::vector<Sent> sent(const sim::SimPc& pc) {
+  std::vector<Sent> all;
+  for (const sim::Event& e : pc.events()) {
+    if (e.what.rfind("send ", 0) != 0) continue;
+    const char byte = static_cast<char>(std::stoi(e.what.substr(5), nullptr, 16));
+    all.push_back({e.at_us, std::string(1, byte)});
+  }
+  return all;
+}
+
+TEST(HangUp, TellsTheServiceThenEscapesHangsUpAndResetsTheModem) {
+  sim::SimSetup setup;
+  setup.on_line_at_start = true;
+  sim::SimPc pc(setup);
+  Client client(pc);
+  hang_up(client);
+  const std::vector<Sent> all = sent(pc);
+  std::string bytes;
+  for (const Sent& s : all) bytes += s.bytes;
+  EXPECT_EQ(bytes, "%+++ATH\rATZ\r");
+  ASSERT_EQ(all.size(), 12u);
+  // About five seconds after the "%", then a second between the "+"s.
+  EXPECT_NEAR(all[1].at_us - all[0].at_us, 5 * kSecond, kSecond / 10);
+  EXPECT_NEAR(all[2].at_us - all[1].at_us, kSecond, kSecond / 10);
+  EXPECT_NEAR(all[3].at_us - all[2].at_us, kSecond, kSecond / 10);
+  // The modem's OK after the escape ends that read at once, long before
+  // its five wait periods; "ATH" follows a second later.
+  EXPECT_LT(all[4].at_us - all[3].at_us, 3 * kSecond);
+  EXPECT_EQ(pc.modem_commands(), (std::vector<std::string>{"ATH", "ATZ"}));
+  EXPECT_EQ(pc.service_received(), "%+++");
+  EXPECT_EQ(pc.console_output(), "");
+}
+
+TEST(HangUp, AfterManualDialingOnlyTellsTheService) {
+  sim::SimSetup setup;
+  setup.on_line_at_start = true;
+  sim::SimPc pc(setup);
+  Client client(pc);
+  set_dial_text(client, "Manual Dialing");
+  hang_up(client);
+  EXPECT_EQ(pc.service_received(), "%");
+  EXPECT_TRUE(pc.modem_commands().empty());
+  EXPECT_NEAR(pc.now_us(), 5 * kSecond, kSecond / 10);
+}
+
+}  // namespace
+}  // namespace chronex
