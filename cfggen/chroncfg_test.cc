@@ -1,0 +1,192 @@
+// Whole dialogues of chroncfg from scripted answers: what it prints, byte for
+// byte, the exit status and the file it leaves.
+#include "cfggen/chroncfg.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "cfggen/expected_output.h"
+#include "cfggen/test_support.h"
+#include "common/service.h"
+
+namespace chronex::cfggen {
+namespace {
+
+using namespace expected;
+
+// The service's number as line 1 ends with it: " 555 0142".
+const std::string kNumber =
+    " " + std::string(service_number).substr(0, 3) + " " + std::string(service_number).substr(3);
+
+const std::string kAsk2aTo5 =
+    kAsk2a + kAsk2b + kAsk2c + kAsk2d + kAsk2e + kAsk2f + kAsk3 + kAsk4 + kAsk5;
+
+// T, 9, n, no codes, then 1, B, h, n, s, n, m, y, n.
+const std::string kToneNineInput = "T\n9\nn\n\n1\nB\nh\nn\ns\nn\nm\ny\nn\n";
+const std::string kToneNineOutput = kBanner + kAsk1a + kAsk1b + kAsk1c + kAsk1d + kAsk2aTo5;
+const std::string kToneNineFile = "T9, " + kNumber + "\r\n1bhnsn\r\nm\r\n1\r\n0";
+
+// Each line ending in CR LF instead of LF.
+std::string with_crlf(const std::string& text) {
+  std::string crlf;
+  for (const char c : text) {
+    crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  return crlf;
+}
+
+struct Dialogue {
+  const char* name;
+  std::string input;
+  std::string output;
+  std::string file;
+};
+
+void PrintTo(const Dialogue& d, std::ostream* os) { *os << d.name; }
+
+class WholeDialogue : public InTempDir, public ::testing::WithParamInterface<Dialogue> {};
+
+TEST_P(WholeDialogue, PrintsEveryTextAndWritesTheFile) {
+  const Dialogue& d = GetParam();
+  const RunResult result = run_with_input(d.input);
+  EXPECT_EQ(result.out, d.output);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(file_bytes("chronex.cfg"), d.file);
+  EXPECT_EQ(file_bytes("config.old"), "<absent>");
+}
+
+const std::string kPulseInput = "P\nn\n3\n1234\n2\nE\nH\nY\nS\ny\ne\nn\ny\n";
+const std::string kPulseOutput = kBanner + kAsk1a + kAsk1b + kAsk1c + kAsk1d + kAsk2aTo5;
+const std::string kPulseFile = "P 1" + area + kNumber + ",1234\r\n2eHYSa\r\ne\r\n0\r\n1";
+
+const std::string kAsk2aTo2f = kAsk2a + kAsk2b + kAsk2c + kAsk2d + kAsk2e + kAsk2f;
+const std::string kDialT9n = "T\n9\nn\n\n";
+const std::string kOutputT9n = kBanner + kAsk1a + kAsk1b + kAsk1c + kAsk1d;
+
+INSTANTIATE_TEST_SUITE_P(
+    Chroncfg, WholeDialogue,
+    ::testing::Values(
+        Dialogue{"ToneWithOutsideLine", kToneNineInput, kToneNineOutput, kToneNineFile},
+        // E is written as "e", the case of H, Y and S is kept.
+        Dialogue{"PulseWithAreaCodeAndCodes", kPulseInput, kPulseOutput, kPulseFile},
+        // A DOS text file of answers: no CR ends up in the codes or elsewhere.
+        Dialogue{"AnswersWithCrLf", with_crlf(kPulseInput), kPulseOutput, kPulseFile},
+        Dialogue{"ManualSkipsOneBToOneD", "M\n1\ne\nl\nN\nD\nN\nz\nY\nY\n",
+                 kBanner + kAsk1a + kAsk2aTo5, "Manual Dialing\r\n1elNDn\r\nz\r\n1\r\n1"},
+        // Only the first character of an answer line counts.
+        Dialogue{"WholeWordsAnswered",
+                 "Tone\nnone\n2 please\n\n2\nblind\nhigh\nyes\nset\nno\n"
+                 "central\nnot\nyes\n",
+                 kOutputT9n + kAsk2aTo5, "T " + area + kNumber + "\r\n2bhysn\r\nc\r\n0\r\n1"},
+        Dialogue{"OtherLongDistanceAccessAsTyped",
+                 "T\nn\no\n?10-288 \n\n1\nb\nh\nn\ns\nn\nm\ny\nn\n",
+                 kBanner + kAsk1a + kAsk1b + kAsk1c + kAskOtherAccess + kAsk1d + kAsk2aTo5,
+                 "T ?10-288 " + kNumber + "\r\n1bhnsn\r\nm\r\n1\r\n0"},
+        // At 1d only a "?" in the first place asks for help.
+        Dialogue{"AccountingCodesHelpThenCodes", "T\n9\nn\n?\n12?4\n1\nb\nh\nn\ns\nn\nm\ny\nn\n",
+                 kOutputT9n + kHelpText1d + kAsk1d + kAsk2aTo5,
+                 "T9, " + kNumber + ",12?4\r\n1bhnsn\r\nm\r\n1\r\n0"},
+        Dialogue{"OffsetCutToThreeCharacters", kDialT9n + "1\nb\nh\nn\ns\nn\nn\n-1000\ny\nn\n",
+                 kOutputT9n + kAsk2aTo2f + kAsk3 + kAskOffset + kAsk4 + kAsk5,
+                 "T9, " + kNumber + "\r\n1bhnsn\r\n-10\r\n1\r\n0"},
+        Dialogue{"OffsetNotNumericalAskedAgain",
+                 kDialT9n + "1\nb\nh\nn\ns\nn\nn\n5.5\nN\n+1\ny\nn\n",
+                 kOutputT9n + kAsk2aTo2f + kAsk3 + kAskOffset + kNotNumerical + kAsk3 + kAskOffset +
+                     kAsk4 + kAsk5,
+                 "T9, " + kNumber + "\r\n1bhnsn\r\n+1\r\n1\r\n0"},
+        // An empty offset would give a line 3 that the client refuses.
+        Dialogue{
+            "EmptyOffsetRefused", kDialT9n + "1\nb\nh\nn\ns\nn\nn\n\nZ\ny\nn\n",
+            kOutputT9n + kAsk2aTo2f + kAsk3 + kAskOffset + kNotNumerical + kAsk3 + kAsk4 + kAsk5,
+            "T9, " + kNumber + "\r\n1bhnsn\r\nZ\r\n1\r\n0"},
+        Dialogue{"EveryQuestionRefusesAWrongCharacter",
+                 "x\nT\nq\n9\nx\nn\n\n3\n1\nq\nb\nq\nh\nq\nn\nq\ns\nq\nn\nq\nm\nq\ny\nq\nn\n",
+                 kBanner + kAsk1a + refused('x') + kAsk1a + kAsk1b + refused_tight('q') + kAsk1b +
+                     kAsk1c + refused('x') + kAsk1c + kAsk1d + kAsk2a + refused('3') + kAsk2a +
+                     kAsk2b + refused('q') + kAsk2b + kAsk2c + refused('q') + kAsk2c + kAsk2d +
+                     refused('q') + kAsk2d + kAsk2e + refused_tight('q') + kAsk2e + kAsk2f +
+                     refused_tight('q') + kAsk2f + kAsk3 + refused('q') + kAsk3 + kAsk4 +
+                     refused('q') + kAsk4 + kAsk5 + refused('q') + kAsk5,
+                 kToneNineFile},
+        // An empty answer line is refused with the line end as its character;
+        // the answer on the next line still counts.
+        Dialogue{"EmptyAnswerLineRefused", "\n" + kToneNineInput,
+                 kBanner + kAsk1a + refused('\n') + kToneNineOutput.substr(kBanner.size()),
+                 kToneNineFile}),
+    [](const ::testing::TestParamInfo<Dialogue>& info) { return info.param.name; });
+
+// Line 1 may hold at most 25 characters. "T9, " and the number leave twelve
+// for other access at 1c; one more is refused and 1c asked again.
+TEST_F(InTempDir, OverlongOtherAccessIsRefused) {
+  const RunResult result =
+      run_with_input("T\n9\no\n1234567890123\no\n123456789012\n\n1\nb\nh\nn\ns\nn\nm\ny\nn\n");
+  EXPECT_EQ(result.out, kBanner + kAsk1a + kAsk1b + kAsk1c + kAskOtherAccess + kTooLong + kAsk1c +
+                            kAskOtherAccess + kAsk1d + kAsk2aTo5);
+  EXPECT_EQ(file_bytes("chronex.cfg"), "T9, 123456789012" + kNumber + "\r\n1bhnsn\r\nm\r\n1\r\n0");
+}
+
+// "T9, ", the number and the comma leave eleven characters for codes at 1d.
+TEST_F(InTempDir, OverlongAccountingCodesAreRefused) {
+  const RunResult result =
+      run_with_input("T\n9\nn\n123456789012\n12345678901\n1\nb\nh\nn\ns\nn\nm\ny\nn\n");
+  EXPECT_EQ(result.out, kOutputT9n + kTooLong + kAsk1d + kAsk2aTo5);
+  EXPECT_EQ(file_bytes("chronex.cfg"), "T9, " + kNumber + ",12345678901\r\n1bhnsn\r\nm\r\n1\r\n0");
+}
+
+struct CutShort {
+  const char* name;
+  std::string input;
+  std::string output_before_end;
+};
+
+void PrintTo(const CutShort& c, std::ostream* os) { *os << c.name; }
+
+class EndOfInput : public InTempDir, public ::testing::WithParamInterface<CutShort> {};
+
+// The run ends at once and leaves the file it created empty.
+TEST_P(EndOfInput, EndsWithStatusOneAndAnEmptyFile) {
+  const CutShort& c = GetParam();
+  const RunResult result = run_with_input(c.input);
+  EXPECT_EQ(result.out, c.output_before_end + kEndOfInput);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(file_bytes("chronex.cfg"), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chroncfg, EndOfInput,
+    ::testing::Values(CutShort{"AtTheFirstQuestion", "", kBanner + kAsk1a},
+                      // A last answer without its line end still counts.
+                      CutShort{"AfterAnAnswerWithoutLineEnd", "T", kBanner + kAsk1a + kAsk1b},
+                      CutShort{"AtAccountingCodes", "T\n9\nn\n", kOutputT9n},
+                      CutShort{"InOtherLongDistanceAccess", "T\n9\no\n",
+                               kBanner + kAsk1a + kAsk1b + kAsk1c + kAskOtherAccess},
+                      CutShort{"InTheNumericalOffset", kDialT9n + "1\nb\nh\nn\ns\nn\nn\n",
+                               kOutputT9n + kAsk2aTo2f + kAsk3 + kAskOffset},
+                      CutShort{
+                          "AfterHelpAtTheLastQuestion", kDialT9n + "1\nb\nh\nn\ns\nn\nm\ny\n?\n",
+                          kOutputT9n + kAsk2aTo2f + kAsk3 + kAsk4 + kAsk5 + kHelpText5 + kAsk5}),
+    [](const ::testing::TestParamInfo<CutShort>& info) { return info.param.name; });
+
+TEST_F(InTempDir, FileThatCannotBeCreatedIsAFatalStop) {
+  ASSERT_EQ(symlink("no-such-directory/chronex.cfg", "chronex.cfg"), 0);
+  const RunResult result = run_with_input(kToneNineInput);
+  EXPECT_EQ(result.out, kBanner + "\n open for write failed.\n\n");
+  EXPECT_EQ(result.err, "Abnormal program termination\r\n");
+  EXPECT_EQ(result.status, 3);
+}
+
+// /dev/full takes the writes into its buffer and refuses them when the
+// file is closed.
+TEST_F(InTempDir, FailingCloseOfTheWrittenFileGives255) {
+  ASSERT_EQ(symlink("/dev/full", "chronex.cfg"), 0);
+  const RunResult result = run_with_input("C\n" + kToneNineInput);
+  EXPECT_EQ(result.out, kBanner + kAskExistingFile + kToneNineOutput.substr(kBanner.size()));
+  EXPECT_EQ(result.status, 255);
+}
+
+}  // namespace
+}  // namespace chronex::cfggen

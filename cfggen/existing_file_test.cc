@@ -1,0 +1,73 @@
+// An existing chronex.cfg: continue and overwrite it, stop, or rename it to
+// config.old, which never replaces a config.old that is already there.
+#include "cfggen/existing_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "cfggen/expected_output.h"
+#include "cfggen/test_support.h"
+
+namespace chronex::cfggen {
+namespace {
+
+using namespace expected;
+
+const std::string kOldFile = "T 1 555 0100\r\n2ehnsn\r\ne\r\n1\r\n1";
+const std::string kEarlierFile = "Manual Dialing\r\n1bhnsn\r\nz\r\n0\r\n0";
+
+const std::string kManualAnswers = "M\n1\nb\nh\nn\ns\nn\nz\nn\nn\n";
+const std::string kManualQuestions =
+    kAsk1a + kAsk2a + kAsk2b + kAsk2c + kAsk2d + kAsk2e + kAsk2f + kAsk3 + kAsk4 + kAsk5;
+const std::string kManualFile = "Manual Dialing\r\n1bhnsn\r\nz\r\n0\r\n0";
+
+struct Case {
+  const char* name;
+  std::string old_config;  // config.old before the run, "<absent>" for none
+  std::string input;
+  int status;
+  std::string output;
+  std::string config_after;
+  std::string old_config_after;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ExistingFile : public InTempDir, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(ExistingFile, IsSettledBeforeTheQuestions) {
+  const Case& c = GetParam();
+  write_file("chronex.cfg", kOldFile);
+  if (c.old_config != "<absent>") {
+    write_file("config.old", c.old_config);
+  }
+  const RunResult result = run_with_input(c.input);
+  EXPECT_EQ(result.out, c.output);
+  EXPECT_EQ(result.status, c.status);
+  EXPECT_EQ(file_bytes("chronex.cfg"), c.config_after);
+  EXPECT_EQ(file_bytes("config.old"), c.old_config_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chroncfg, ExistingFile,
+    ::testing::Values(Case{"ContinueOverwrites", "<absent>", "C\n" + kManualAnswers, 0,
+                           kBanner + kAskExistingFile + kManualQuestions, kManualFile, "<absent>"},
+                      Case{"StopWritesNothing", "<absent>", "s\n", 1, kBanner + kAskExistingFile,
+                           kOldFile, "<absent>"},
+                      Case{"RenameKeepsTheOldFile", "<absent>", "r\n" + kManualAnswers, 0,
+                           kBanner + kAskExistingFile + kManualQuestions, kManualFile, kOldFile},
+                      Case{"RenameNeverReplacesConfigOld", kEarlierFile, "R\n" + kManualAnswers, 1,
+                           kBanner + kAskExistingFile + "\n attempt to rename failed\n\n", kOldFile,
+                           kEarlierFile},
+                      Case{"HelpAndRefusalAskAgain", "<absent>",
+                           "?\nx\nContinue\n" + kManualAnswers, 0,
+                           kBanner + kAskExistingFile + kHelpTextExistingFile + kAskExistingFile +
+                               refused('x') + kAskExistingFile + kManualQuestions,
+                           kManualFile, "<absent>"},
+                      Case{"EndOfInputLeavesTheFile", "<absent>", "", 1,
+                           kBanner + kAskExistingFile + kEndOfInput, kOldFile, "<absent>"}),
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace chronex::cfggen

@@ -1,0 +1,69 @@
+// For the tests of chroncfg: every test runs in a fresh, empty temporary
+// directory of its own, since chroncfg works on files in the current
+// directory, and a whole dialogue is run from scripted input.
+#ifndef CHRONEX_CFGGEN_TEST_SUPPORT_H_
+#define CHRONEX_CFGGEN_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "cfggen/chroncfg.h"
+
+namespace chronex::cfggen {
+
+// What one run of chroncfg did.
+struct RunResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+inline RunResult run_with_input(const std::string& input) {
+  std::istringstream in(input);
+  std::ostringstream out;
+  std::ostringstream err;
+  const int status = run_chroncfg(in, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// The bytes of a file, or "<absent>" when there is none.
+inline std::string file_bytes(const std::string& name) {
+  std::ifstream file(name, std::ios::binary);
+  if (!file) {
+    return "<absent>";
+  }
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+inline void write_file(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+class InTempDir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = std::filesystem::current_path();
+    std::string pattern = (std::filesystem::temp_directory_path() / "chroncfg-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(home_);
+    std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::filesystem::path home_;
+  std::filesystem::path dir_;
+};
+
+}  // namespace chronex::cfggen
+
+#endif  // CHRONEX_CFGGEN_TEST_SUPPORT_H_
