@@ -34,8 +34,7 @@ namespace chronex::sim {
 
 class Modem {
  public:
-  // Reads the modem's and the service's settings from `setup`, which must
-  // outlive the modem.
+  // Keeps its own copy of the setup; the service takes one too.
   explicit Modem(const SimSetup& setup);
 
   // The speed of the line to the computer (and so of the call), in bit/s.
@@ -76,7 +75,7 @@ class Modem {
   void hang_up();
   void send(std::string_view text, int64_t start_us);
 
-  const SimSetup& setup_;
+  const SimSetup setup_;
   Service service_;
   int64_t byte_us_;
   bool echo_ = true;

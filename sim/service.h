@@ -11,6 +11,11 @@
 // the service has measured the line's delay and ends its later lines with "#".
 // After a "%" it sends nothing more.
 //
+// A test may rewrite any line before it goes out (SimSetup::rewrite_line). A
+// time-code line rewritten to the same length or shorter still ends on its
+// second; one made longer starts when the unchanged line would have, ends
+// late, and the next line marks the first second it can still reach.
+//
 // The service is event driven and owns no clock: its driver (the modem) asks
 // when the next line is due, takes it at that time and hands over every byte
 // that comes in, each with the time it arrived.
@@ -34,7 +39,8 @@ struct ServiceLine {
 
 class Service {
  public:
-  // Reads service_utc_start, service_stops_after_lines and rewrite_line.
+  // Uses service_utc_start, service_stops_after_lines and rewrite_line of its
+  // own copy of the setup.
   explicit Service(const SimSetup& setup);
 
   void set_bit_rate(int bits_per_second);
@@ -58,7 +64,7 @@ class Service {
   int64_t next_mark_us() const;
   int64_t line_us(size_t length) const { return static_cast<int64_t>(length) * byte_us_; }
 
-  const SimSetup& setup_;
+  const SimSetup setup_;
   int64_t utc_at_zero_us_;  // the service's UTC at time 0, in microseconds
   int bits_per_second_ = 1200;
   int64_t byte_us_;

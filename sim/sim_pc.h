@@ -65,7 +65,19 @@ class SimPc : public Pc {
   CivilTime dos_clock() const;
   CivilTime cmos_clock() const;
   uint8_t cmos_daylight_saving() const;  // the last DL option given
-  // Everything the client did to ports, line and clocks, in order.
+  // Everything the client did to ports, line and clocks, in order. Values in
+  // lower-case hexadecimal, BCD bytes as their two digits; a refused setting
+  // or a read that reports carry ends in " refused":
+  //   "init com1 83 status 30"   serial_init: port, parameter byte, modem status
+  //   "send 2a", "recv 2a"       a byte handed to the transmitter, taken from
+  //                              the holding register (bytes that were
+  //                              overwritten before anyone took them are not
+  //                              recorded)
+  //   "out 37a 01", "in 37a e1"  I/O ports
+  //   "dos time 22:10:20.10", "dos date 1988-02-29"          settings
+  //   "dos read time 10:03:00.98", "dos read date 2026-12-15"
+  //   "cmos time 22 10 20 dl 1", "cmos date 19 88 02 29"    settings
+  //   "cmos read time 22 10 21", "cmos read date 19 88 02 29"
   const std::vector<Event>& events() const;
   // The commands the modem received in command mode ("ATZ", "ATDT9,...").
   std::vector<std::string> modem_commands() const;

@@ -193,5 +193,128 @@ TEST(SimPcTest, CmosClockInBcd) {
                                       "cmos read time 22 10 21", "cmos read date 19 88 02 29"}));
 }
 
+TEST(SimPcTest, CmosRefusals) {
+  struct Case {
+    const char* name;
+    bool has_cmos, readable;
+    RtcTime time;
+    RtcDate date;
+    bool read_ok, time_ok, date_ok;
+  };
+  const Case cases[] = {
+      {"valid", true, true, {0x23, 0x59, 0x59}, {0x20, 0x00, 0x02, 0x29}, true, true, true},
+      {"no clock", false, true, {0x12, 0, 0}, {0x19, 0x88, 1, 1}, false, false, false},
+      {"unreadable", true, false, {0x12, 0, 0}, {0x19, 0x88, 1, 1}, false, true, true},
+      {"hour 24", true, true, {0x24, 0, 0}, {0x19, 0x88, 1, 1}, true, false, true},
+      {"not bcd", true, true, {0x1A, 0, 0}, {0x19, 0x8A, 1, 1}, true, false, false},
+      {"minute 60", true, true, {0, 0x60, 0}, {0x19, 0x89, 0x02, 0x29}, true, false, false},
+      {"century 21", true, true, {0, 0, 0x60}, {0x21, 0x00, 1, 1}, true, false, false},
+      {"month 13", true, true, {0, 0, 0}, {0x19, 0x88, 0x13, 1}, true, true, false},
+      {"day 0", true, true, {0, 0, 0}, {0x19, 0x88, 0x12, 0}, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SimSetup setup;
+    setup.has_cmos = c.has_cmos;
+    setup.cmos_readable = c.readable;
+    SimPc pc(setup);
+    RtcTime time;
+    EXPECT_EQ(pc.rtc_read_time(&time), c.read_ok) << c.name;
+    EXPECT_EQ(pc.rtc_set_time(c.time, 0), c.time_ok) << c.name;
+    EXPECT_EQ(pc.rtc_set_date(c.date), c.date_ok) << c.name;
+    EXPECT_EQ(pc.cmos_clock().hour, c.time_ok ? (c.time.hour >> 4) * 10 + (c.time.hour & 15) : 10)
+        << c.name;
+    EXPECT_EQ(pc.cmos_clock().year, c.date_ok ? 1988 + (c.date.century == 0x20 ? 12 : 0) : 2026)
+        << c.name;
+  }
+}
+
+TEST(SimPcTest, RefusalsAreMarkedInTheEvents) {
+  SimSetup setup;
+  setup.dos_refuses_set = true;
+  setup.has_cmos = false;
+  SimPc pc(setup);
+  EXPECT_FALSE(pc.dos_set_time(DosTime{22, 10, 20, 10}));
+  EXPECT_FALSE(pc.dos_set_date(DosDate{1988, 2, 29}));
+  RtcDate date;
+  EXPECT_FALSE(pc.rtc_read_date(&date));
+  EXPECT_EQ(pc.dos_clock().hour, 10);
+  EXPECT_EQ(event_texts(pc),
+            (std::vector<std::string>{"dos time 22:10:20.10 refused", "dos date 1988-02-29 refused",
+                                      "cmos read date refused"}));
+}
+
+TEST(SimPcTest, PrinterPortsAnswerAtTheirControlRegisters) {
+  struct Case {
+    std::vector<uint16_t> ports;
+    uint8_t at_37a, at_3be;
+  };
+  const Case cases[] = {
+      {{}, 0xFF, 0xFF},
+      {{0x378}, 0xE1, 0xFF},
+      {{0x3BC}, 0xFF, 0xE1},
+      {{0x378, 0x3BC}, 0xE1, 0xE1},
+  };
+  for (const Case& c : cases) {
+    SimSetup setup;
+    setup.printer_ports = c.ports;
+    SimPc pc(setup);
+    pc.port_out(0x37A, 0x01);
+    pc.port_out(0x3BE, 0x01);
+    EXPECT_EQ(pc.port_in(0x37A), c.at_37a);
+    EXPECT_EQ(pc.port_in(0x3BE), c.at_3be);
+    EXPECT_EQ(pc.port_in(0x378), 0xFF);
+  }
+  SimSetup setup;
+  setup.printer_ports = {0x378};
+  SimPc pc(setup);
+  EXPECT_EQ(pc.port_in(0x37A), 0xE0);
+  pc.port_out(0x37A, 0x01);
+  pc.port_out(0x37A, 0x00);
+  EXPECT_EQ(pc.port_in(0x37A), 0xE0);
+  EXPECT_EQ(event_texts(pc),
+            (std::vector<std::string>{"in 37a e0", "out 37a 01", "out 37a 00", "in 37a e0"}));
+}
+
+TEST(SimPcTest, ConsoleReadsItsInputThenEnds) {
+  SimSetup setup;
+  setup.console_input = "y\n\xff";
+  SimPc pc(setup);
+  EXPECT_EQ(pc.console_read_char(), 'y');
+  EXPECT_EQ(pc.console_read_char(), '\n');
+  EXPECT_EQ(pc.console_read_char(), 0xFF);
+  EXPECT_EQ(pc.console_read_char(), -1);
+  pc.console_write("a\n");
+  pc.console_error("b\r\n");
+  EXPECT_EQ(pc.console_output(), "a\n");
+  EXPECT_EQ(pc.console_errors(), "b\r\n");
+}
+
+TEST(SimPcTest, LostCarrierShowsNoSignalWithTheBytesThatFollow) {
+  SimSetup setup;
+  setup.on_line_at_start = true;
+  setup.carrier_lost_after_lines = 4;
+  SimPc pc(setup);
+  pc.serial_init(kCom1, kSerial1200);
+  EXPECT_NE(read_to(pc, '*', 3), "");
+  SerialStatus status;
+  ASSERT_TRUE(pc.serial_wait_receive(kCom1, &status));
+  EXPECT_EQ(status.modem, 0x00);
+  EXPECT_EQ(pc.serial_receive(kCom1), '\r');
+  EXPECT_EQ(read_to(pc, 'R', 1), "\nNO CAR");
+}
+
+TEST(SimPcTest, RecordsTheLineTrafficInTime) {
+  SimPc pc(SimSetup{});
+  pc.serial_init(kCom1, kSerial1200);
+  send(pc, "AT\r");
+  read_to(pc, 'K', 1);
+  std::vector<std::string> got;
+  for (const Event& e : pc.events()) got.push_back(std::to_string(e.at_us) + " " + e.what);
+  EXPECT_EQ(got, (std::vector<std::string>{"0 init com1 83 status 30", "0 send 41", "8333 send 54",
+                                           "16666 send 0d", "16666 recv 41", "24999 recv 54",
+                                           "33332 recv 0d", "41665 recv 0d", "49998 recv 0a",
+                                           "58331 recv 4f", "66664 recv 4b"}));
+}
+
 }  // namespace
 }  // namespace chronex::sim
