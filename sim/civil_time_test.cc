@@ -1,3 +1,5 @@
+// Calendar arithmetic: instants before and after 1970, leap days, century
+// years and the turn of a year.
 #include "sim/civil_time.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The daylight-saving countdown on the days around both changes of two years.
 #include "sim/daylight_countdown.h"
 
 #include <gtest/gtest.h>

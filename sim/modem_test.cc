@@ -1,3 +1,6 @@
+// The simulated modem on its own, driven as a serial port would drive it:
+// echo, answers, dialing, the escape to command mode, a silent modem and a
+// lost carrier.
 #include "sim/modem.h"
 
 #include <gtest/gtest.h>

@@ -54,6 +54,9 @@ struct SimPc::State {
 
   void record(std::string what) { events.push_back(Event{now_us, std::move(what)}); }
   void run_line(int64_t until_us, bool stop_at_byte);
+  bool transmitter_empty() const {
+    return !setup.transmitter_stuck && now_us >= transmitter_free_us;
+  }
 
   SimSetup setup;
   Modem modem;
@@ -144,8 +147,8 @@ bool SimPc::serial_wait_receive(int /*port*/, SerialStatus* status) {
   // A byte that arrives at the period's very last poll is left for the next
   // call.
   const bool ready = s.received_ready && s.now_us < end_us;
-  status->line = (s.received_ready ? kLineDataReady : 0) |
-                 (s.now_us >= s.transmitter_free_us ? kLineTransmitterEmpty : 0);
+  status->line =
+      (s.received_ready ? kLineDataReady : 0) | (s.transmitter_empty() ? kLineTransmitterEmpty : 0);
   status->modem = s.modem.status();
   return ready;
 }

@@ -1,3 +1,6 @@
+// The simulated PC as the client sees it: the serial port's holding register
+// and wait periods, the transmitter, the DOS and CMOS clocks, the printer
+// ports, the console and the record of events.
 #include "sim/sim_pc.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +122,9 @@ TEST(SimPcTest, StuckTransmitterRunsIntoTheSendLimit) {
   pc.serial_init(kCom1, kSerial1200);
   EXPECT_FALSE(pc.serial_wait_transmit(kCom1));
   EXPECT_EQ(pc.now_us(), 1'250'000);
+  SerialStatus status;
+  pc.serial_wait_receive(kCom1, &status);
+  EXPECT_EQ(status.line & kLineTransmitterEmpty, 0);
 }
 
 TEST(SimPcTest, ReturnedOnTimeCharacterTurnsStarsIntoHashes) {
