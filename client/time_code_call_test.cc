@@ -1,0 +1,172 @@
+// Whole calls on the simulated PC, seen from the time code: what the log, the
+// clock setting and the comparison of one call do to the clocks, the report
+// and chronex.dif, in the order log, set, compare.
+//
+// In every call the DOS and CMOS clocks start 3 seconds ahead of the
+// service's local time (Mountain time, December, so no daylight saving).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "client/chronex.h"
+#include "sim/sim_pc.h"
+
+namespace chronex {
+namespace {
+
+constexpr int64_t kMicrosPerSecond = 1'000'000;
+constexpr int64_t kMountainTime = -7 * 3600 * kMicrosPerSecond;
+
+class TimeCodeCall : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/chronex-call-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    directory_ = pattern;
+    ASSERT_EQ(chdir(directory_.c_str()), 0);
+    setup.service_utc_start = {2026, 12, 15, 17, 2, 57};
+    setup.dos_start = {2026, 12, 15, 10, 3, 0};
+    setup.cmos_start = {2026, 12, 15, 10, 3, 0};
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir("/"), 0);
+    std::filesystem::remove_all(directory_);
+  }
+
+  // Writes chronex.cfg (tone dialing on COM1, Mountain time with daylight
+  // saving, a CMOS clock) with `options` as the five option letters of line
+  // 2, runs one call and returns its exit status.
+  int call(const char* options) {
+    std::ofstream("chronex.cfg", std::ios::binary)
+        << "T9,5551234\r\n1" << options << "\r\nm\r\n1\r\n1";
+    pc = std::make_unique<sim::SimPc>(setup);
+    const char* argv[] = {"chronex", nullptr};
+    return run_chronex(*pc, 1, argv);
+  }
+
+  static std::string difference_log() {
+    std::ifstream in("chronex.dif", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+
+  // What the call did to the clocks, in order: reads and settings.
+  std::vector<std::string> clock_events() const {
+    std::vector<std::string> events;
+    for (const auto& event : pc->events()) {
+      if (event.what.rfind("dos ", 0) == 0 || event.what.rfind("cmos ", 0) == 0) {
+        events.push_back(event.what);
+      }
+    }
+    return events;
+  }
+
+  // How far a clock of the PC is ahead of the service's local time now.
+  int64_t ahead_us(const sim::CivilTime& clock) const {
+    const int64_t service_local =
+        sim::to_micros(setup.service_utc_start) + kMountainTime + pc->now_us();
+    return sim::to_micros(clock) - service_local;
+  }
+
+  bool printed(const std::string& text) const {
+    return pc->console_output().find(text) != std::string::npos;
+  }
+
+  sim::SimSetup setup;
+  std::unique_ptr<sim::SimPc> pc;
+
+ private:
+  std::string directory_;
+};
+
+TEST_F(TimeCodeCall, LogsThenSetsThenCompares) {
+  EXPECT_EQ(call("ehnsa"), 0);
+  // The log has the offsets from before the setting: 3 seconds, the DOS
+  // clock's in its ticks.
+  EXPECT_EQ(difference_log(), "26-12-15 10:03:21     2.95s     3.00s\r\n");
+  // The next line, a second later, sets both clocks; the third one finds
+  // them right.
+  EXPECT_EQ(
+      clock_events(),
+      (std::vector<std::string>{
+          "dos read time 10:03:23.95", "dos read date 2026-12-15", "cmos read time 10 03 24",
+          "cmos read date 20 26 12 15", "dos time 10:03:22.10", "dos date 2026-12-15",
+          "cmos time 10 03 22 dl 1", "cmos date 20 26 12 15", "dos read time 10:03:23.08",
+          "dos read date 2026-12-15", "cmos read time 10 03 23", "cmos read date 20 26 12 15"}));
+  EXPECT_TRUE(
+      printed("\n Computer clock set.\n CMOS clock set."
+              "\n Computer time= 26-12-15 10:03:23.08"
+              "\n ZAB time     = 26-12-15 10:03:23.00"
+              "\n Computer clock fast by 0.08 seconds."
+              "\n Difference is 1 computer clock tick(s)."
+              "\n\nCompare time of CMOS (Battery-run) Clock with ZAB.\n"
+              "\nCMOS time= 26-12-15 10:03:23\nZAB  time= 26-12-15 10:03:23"
+              "\n Time agrees to within 1 second."))
+      << pc->console_output();
+  // After the call the DOS clock is a tenth of a second ahead, give or take
+  // its tick; the CMOS clock is on the second.
+  EXPECT_GT(ahead_us(pc->dos_clock()), 35'000);
+  EXPECT_LE(ahead_us(pc->dos_clock()), 100'000);
+  EXPECT_GT(ahead_us(pc->cmos_clock()), -kMicrosPerSecond);
+  EXPECT_LE(ahead_us(pc->cmos_clock()), 0);
+}
+
+TEST_F(TimeCodeCall, At300BitsSetsAndLogsNothing) {
+  EXPECT_EQ(call("elnsa"), 0);
+  EXPECT_EQ(difference_log(), "");
+  for (const auto& event : clock_events()) {
+    EXPECT_NE(event.find(" read "), std::string::npos) << event;
+  }
+  EXPECT_TRUE(printed("\n Computer clock will not be set."));
+  EXPECT_TRUE(printed("\n No time code in line; clocks not compared."));
+  EXPECT_GE(ahead_us(pc->dos_clock()), 2 * kMicrosPerSecond);
+}
+
+TEST_F(TimeCodeCall, ReportsADateThePcRefuses) {
+  // The setting line names 30 February; DOS and the BIOS take its time but
+  // refuse its date.
+  setup.rewrite_line = [](int, std::string line) {
+    const size_t at = line.find("26-12-15 17:03:22");
+    if (at != std::string::npos) line.replace(at, 8, "26-02-30");
+    return line;
+  };
+  EXPECT_EQ(call("ehnsa"), 0);
+  EXPECT_TRUE(printed("\n Computer clock could not be set.\n CMOS clock could not be set."))
+      << pc->console_output();
+  const std::vector<std::string> events = clock_events();
+  EXPECT_NE(std::find(events.begin(), events.end(), "dos date 2026-02-30 refused"), events.end());
+  EXPECT_NE(std::find(events.begin(), events.end(), "cmos date 20 26 02 30 refused"), events.end());
+}
+
+TEST_F(TimeCodeCall, WithAnUnreadableCmosClockSetsItButNeitherLogsNorComparesIt) {
+  setup.cmos_readable = false;
+  EXPECT_EQ(call("ehnsa"), 0);
+  EXPECT_EQ(difference_log(), "26-12-15 10:03:21     2.95s     0.00\r\n");
+  EXPECT_TRUE(printed("\n CMOS clock set."));
+  EXPECT_TRUE(
+      printed("\n\nCompare time of CMOS (Battery-run) Clock with ZAB.\n"
+              "\n CMOS clock could not be read."))
+      << pc->console_output();
+  EXPECT_LE(ahead_us(pc->cmos_clock()), 0);
+}
+
+TEST_F(TimeCodeCall, ALogLineLostToAFullDiskIsReported) {
+  ASSERT_EQ(symlink("/dev/full", "chronex.dif"), 0);
+  EXPECT_NE(call("ehnsa"), 0);
+  const std::string& console = pc->console_output();
+  const std::string message = "\n Cannot write time difference to chronex.dif";
+  ASSERT_GE(console.size(), message.size());
+  EXPECT_EQ(console.substr(console.size() - message.size()), message);
+}
+
+}  // namespace
+}  // namespace chronex
