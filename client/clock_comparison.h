@@ -1,5 +1,5 @@
-// How far the computer's clocks are from the service: the readings of the
-// DOS and CMOS clocks, their difference in a fitting unit, and the report.
+// How far the computer's clocks are from the service: a clock reading's
+// difference from the service's time in a fitting unit, and the report.
 #ifndef CHRONEX_CLIENT_CLOCK_COMPARISON_H_
 #define CHRONEX_CLIENT_CLOCK_COMPARISON_H_
 

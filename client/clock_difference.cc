@@ -1,9 +1,9 @@
 // A clock reading minus the service's time, in the largest unit it exceeds.
 //
-// The running difference is a 32-bit float, as the report and the log have
-// always shown it: each step works in double precision and stores its result
-// back rounded to 32 bits, so a seconds value carries the float's rounding
-// (2.14 is held as 2.1400001) into the tick count.
+// The running difference is a 32-bit float: each step works in double
+// precision and stores its result back rounded to 32 bits. Within the range
+// reported in seconds (under 11 minutes, in hundredths) that rounding never
+// changes a printed value or a tick count.
 #include <array>
 
 #include "client/clock_comparison.h"
