@@ -1,0 +1,422 @@
+// Whole calls of chronex on the simulated PC, compared byte for byte with
+// what the user must see, and with the exit status and, where the order
+// matters, what the client did to the line and the printer port.
+//
+// The simulated service starts its clock at 17:02:57 UTC on 2026-12-15;
+// without a configuration file the client takes UTC-7, so the service's
+// local time starts at 10:02:57, while both of the computer's clocks start
+// at 10:03:00. The modem connects about ten seconds into the call; the
+// service then sends three lines of text without an end character and one
+// time code a second, and ends its lines with "#" once it has seen an
+// on-time character come back.
+#include "client/chronex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "client/test_directory.h"
+#include "client/version.h"
+#include "sim/sim_pc.h"
+
+namespace chronex {
+namespace {
+
+constexpr int64_t kSecond = 1'000'000;
+
+// --- What the console shows, piece by piece. ---
+
+std::string version() { return std::string("\nVersion of ") + build_date() + " \n"; }
+
+const char kNoConfig[] = "\n can't open file chronex.cfg, use default configuration.";
+const char kConnect[] = "\n modem answer= CONNECT";
+const char kWillNotBeSet[] = "\n Computer clock will not be set.";
+
+// The service's text, as it reaches the screen inside the first line.
+const char kServiceText[] =
+    "\r\nSimulated time service for testing"
+    "\r\nTime code follows, one line each second, in UTC"
+    "\r\nThe last character of a line marks its second";
+
+// A time-code line of the service at 1200 bit/s, as the display phase and
+// the pulse phase show it.
+std::string shown_time_code(const char* utc, char on_time = '#') {
+  return std::string("\n \r\n26-12-15 ") + utc + " 00 UTC " + on_time;
+}
+
+// The lines between the given seconds of 17:03, the first included.
+std::string shown_time_codes(int first, int last) {
+  std::string text;
+  for (int second = first; second <= last; ++second) {
+    char utc[16];
+    std::snprintf(utc, sizeof utc, "17:03:%02d", second);
+    text += shown_time_code(utc);
+  }
+  return text;
+}
+
+// The twelve lines of the display phase after a modem dial: the end of the
+// modem's "CONNECT\r\n", the service's text and its first time code ended
+// by "*", then eleven lines ended by "#".
+std::string display_after_dial() {
+  return std::string("\n \r\n") + kServiceText + "\r\n26-12-15 17:03:09 00 UTC *" +
+         shown_time_codes(10, 20);
+}
+
+const char kClocksSet[] = "\n Computer clock set.\n CMOS clock set.";
+
+// The comparison one second after the clocks were set to the second plus
+// 10 hundredths: 18 ticks later the DOS clock reads .08 past the service.
+std::string compared_after_setting(const char* local) {
+  return std::string("\n Computer time= 26-12-15 ") + local + ".08" +
+         "\n ZAB time     = 26-12-15 " + local + ".00" +
+         "\n Computer clock fast by 0.08 seconds."
+         "\n Difference is 1 computer clock tick(s)."
+         "\n\nCompare time of CMOS (Battery-run) Clock with ZAB.\n"
+         "\nCMOS time= 26-12-15 " +
+         local + "\nZAB  time= 26-12-15 " + local + "\n Time agrees to within 1 second.";
+}
+
+// The comparison at 10:03:23 local (26 s into the call) of clocks that were
+// not set: the DOS clock has counted 473 ticks (25.98 s) since 10:03:00, the
+// CMOS clock 26 whole seconds.
+const char kComparedUnset[] =
+    "\n Computer time= 26-12-15 10:03:25.98"
+    "\n ZAB time     = 26-12-15 10:03:23.00"
+    "\n Computer clock fast by 2.98 seconds."
+    "\n Difference is 54 computer clock tick(s)."
+    "\n\nCompare time of CMOS (Battery-run) Clock with ZAB.\n"
+    "\nCMOS time= 26-12-15 10:03:26"
+    "\nZAB  time= 26-12-15 10:03:23"
+    "\n Computer clock fast by 3.00 seconds.";
+
+const char kAbnormalEnd[] = "Abnormal program termination\r\n";
+
+const std::vector<std::string> kModemDialCommands = {"ATZ", "AT E1 M1 Q0 V1 ", "ATDT9,5550142"};
+
+// --- Running a call. ---
+
+struct Call {
+  std::string console;
+  std::string errors;
+  int status;
+  std::vector<std::string> events;
+  std::vector<std::string> commands;  // to the modem in command mode
+  std::string returned;               // every byte the service received
+  int64_t end_us;
+};
+
+Call finish(sim::SimPc& pc, std::vector<const char*> args) {
+  args.insert(args.begin(), "chronex");
+  const int status = run_chronex(pc, static_cast<int>(args.size()), args.data());
+  std::vector<std::string> events;
+  for (const sim::Event& e : pc.events()) events.push_back(e.what);
+  return {pc.console_output(), pc.console_errors(),   status,     events,
+          pc.modem_commands(), pc.service_received(), pc.now_us()};
+}
+
+Call call(const sim::SimSetup& setup, std::vector<const char*> args = {}) {
+  sim::SimPc pc(setup);
+  return finish(pc, args);
+}
+
+// A serial line that carries nothing more to the computer once the client
+// has taken `bytes` bytes: a modem that stops answering halfway through.
+class FallsSilentAfter : public sim::SimPc {
+ public:
+  FallsSilentAfter(const sim::SimSetup& setup, int bytes) : SimPc(setup), left_(bytes) {}
+
+  bool serial_wait_receive(int port, SerialStatus* status) override {
+    const int64_t start = now_us();
+    for (;;) {
+      if (!SimPc::serial_wait_receive(port, status)) return false;
+      if (left_ > 0) return true;
+      SimPc::serial_receive(port);  // lost
+      if (now_us() - start >= kSecond) return false;
+    }
+  }
+  uint8_t serial_receive(int port) override {
+    --left_;
+    return SimPc::serial_receive(port);
+  }
+
+ private:
+  int left_;
+};
+
+using WholeCall = InTemporaryDirectory;
+
+TEST_F(WholeCall, DefaultConfiguration) {
+  const Call c = call(sim::SimSetup{});
+  EXPECT_EQ(c.console, version() + kNoConfig + kConnect + display_after_dial() + kClocksSet +
+                           compared_after_setting("10:03:23"));
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.errors, "");
+  std::vector<std::string> commands = kModemDialCommands;
+  commands.push_back("ATH");
+  commands.push_back("ATZ");
+  EXPECT_EQ(c.commands, commands);
+  // Fifteen on-time characters back, the "%" and the escape.
+  EXPECT_EQ(c.returned, "*" + std::string(14, '#') + "%+++");
+}
+
+TEST_F(WholeCall, TheFirstArgumentAsksForTheConfigurationDump) {
+  const std::string dump =
+      "\n input configuration \n ATDT9,5550142\r"
+      "\n utcdif= -7"
+      "\n cmport= COM1"
+      "\n atflag= 1"
+      "\n dsflag= 1"
+      "\n echo  = 1"
+      "\n hs    = 1"
+      "\n lpt1  = 0"
+      "\n lp adr= 37a"
+      "\n set clk ?, (1=y)= 1"
+      "\n wrt to file (1=y)=0";
+  const struct {
+    std::vector<const char*> args;
+    bool dump;
+  } cases[] = {
+      {{"-d"}, true},  {{"-dq"}, true}, {{"-D"}, false},      {{"d"}, false},
+      {{"/d"}, false}, {{}, false},     {{"x", "-d"}, false}, {{"-d", "x"}, true},
+  };
+  // Without CTS the call ends right after the start-up.
+  sim::SimSetup setup;
+  setup.cts = false;
+  for (const auto& c : cases) {
+    const Call got = call(setup, c.args);
+    EXPECT_EQ(got.console, version() + kNoConfig + (c.dump ? dump : "") +
+                               "\nCannot dial because modem does not show clear to send (CTS).")
+        << (c.args.empty() ? "" : c.args[0]);
+  }
+}
+
+TEST_F(WholeCall, ManualDialingConnected) {
+  write_file("chronex.cfg", "Manual Dialing\r\n1ehnsn\r\nm\r\n1\r\n1");
+  sim::SimSetup setup;
+  setup.console_input = "y\n";
+  setup.on_line_at_start = true;  // the user has dialled
+  const Call c = call(setup);
+  // The service starts at once: its first time code ends at 17:02:59.
+  EXPECT_EQ(c.console, version() +
+                           "\n Ready for manual dialing. Please dial now. \n enter"
+                           " y <return> if connected, n <return> otherwise\n"
+                           "\n " +
+                           kServiceText + "\r\n26-12-15 17:02:59 00 UTC *" +
+                           shown_time_code("17:03:00") + shown_time_codes(1, 10) + kClocksSet +
+                           compared_after_setting("10:03:13"));
+  EXPECT_EQ(c.status, 0);
+  EXPECT_TRUE(c.commands.empty());
+  EXPECT_EQ(c.returned, "*" + std::string(14, '#') + "%");
+}
+
+TEST_F(WholeCall, ManualDialingNotConnected) {
+  write_file("chronex.cfg", "Manual Dialing\r\n1ehnsn\r\nm\r\n1\r\n1");
+  for (const char* input : {"n\n", "\n", "x\n", ""}) {
+    sim::SimSetup setup;
+    setup.console_input = input;
+    const Call c = call(setup);
+    EXPECT_EQ(c.console, version() +
+                             "\n Ready for manual dialing. Please dial now. \n enter"
+                             " y <return> if connected, n <return> otherwise\n")
+        << input;
+    EXPECT_EQ(c.status, 0) << input;
+    EXPECT_EQ(c.events, std::vector<std::string>{"init com1 83 status 30"}) << input;
+  }
+}
+
+TEST_F(WholeCall, TheModemReportsNoConnection) {
+  const struct {
+    sim::DialResult result;
+    const char* shown;  // up to the letter that ended the read
+  } cases[] = {
+      {sim::DialResult::kBusy, "BUSY"},
+      {sim::DialResult::kNoCarrier, "NO CAR"},
+      {sim::DialResult::kError, "ER"},
+  };
+  for (const auto& c : cases) {
+    sim::SimSetup setup;
+    setup.dial_result = c.result;
+    const Call got = call(setup);
+    EXPECT_EQ(got.console, version() + kNoConfig + "\n modem answer= " + c.shown) << c.shown;
+    EXPECT_EQ(got.status, 0) << c.shown;
+    EXPECT_EQ(got.commands, kModemDialCommands) << c.shown;  // no hang-up
+  }
+}
+
+TEST_F(WholeCall, AModemThatStopsAnsweringEndsTheRun) {
+  // Counts of bytes the client takes before the line goes quiet, by the
+  // step that then waits in vain: the reads end at the "K" of the reset's
+  // "OK" (the echo "TZ\r" and "\r\nOK": 7 bytes), the line end behind it
+  // (2), the "K" of the set-up's "OK" ("1 \r" and "\r\nOK": 7), and the
+  // "\r" that ends the echo of the dial command ("42\r": 3).
+  const struct {
+    int bytes;
+    const char* message;
+    size_t commands;
+  } cases[] = {
+      {0, "\n No response from modem. -1\n", 1},  {7, "\n No response from modem. -2\n", 1},
+      {9, "\n No response from modem. -3\n", 2},  {16, "\n No response from modem. -4\n", 3},
+      {19, "\n No response from modem. -5\n", 3},
+  };
+  for (const auto& c : cases) {
+    FallsSilentAfter pc(sim::SimSetup{}, c.bytes);
+    const Call got = finish(pc, {});
+    EXPECT_EQ(got.console, version() + kNoConfig + c.message);
+    EXPECT_EQ(got.errors, kAbnormalEnd) << c.message;
+    EXPECT_EQ(got.status, 3) << c.message;
+    EXPECT_EQ(got.commands, std::vector<std::string>(kModemDialCommands.begin(),
+                                                     kModemDialCommands.begin() + c.commands))
+        << c.message;
+  }
+}
+
+TEST_F(WholeCall, ABlindModemThatNeverAnswersIsWaitedForAndGivesNoConnection) {
+  write_file("chronex.cfg", "T9,5550142\r\n1bhnsn\r\nm\r\n1\r\n1");
+  sim::SimSetup setup;
+  setup.modem_silent = true;
+  const Call c = call(setup);
+  EXPECT_EQ(c.console, version() + "\n modem answer= ");
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.commands, kModemDialCommands);
+  // 3 + 3 + 3 + 3 + 40 wait periods, two pauses of about 18 ticks and the
+  // time the three commands take to send (all but their first bytes wait
+  // for the transmitter, 8.3 ms each).
+  EXPECT_NEAR(c.end_us, 52 * kSecond + 1'978'022 + 31 * 8'333, kSecond / 5);
+}
+
+TEST_F(WholeCall, AModemWithoutItsSignalsIsNotDialled) {
+  const struct {
+    bool cts;
+    bool dsr;
+    const char* message;
+    const char* init;
+  } cases[] = {
+      {false, true, "show clear to send (CTS).", "init com1 83 status 20"},
+      {true, false, "show data set ready (DSR).", "init com1 83 status 10"},
+      {false, false, "show clear to send (CTS).", "init com1 83 status 00"},
+  };
+  for (const auto& c : cases) {
+    sim::SimSetup setup;
+    setup.cts = c.cts;
+    setup.dsr = c.dsr;
+    const Call got = call(setup);
+    EXPECT_EQ(got.console,
+              version() + kNoConfig + "\nCannot dial because modem does not " + c.message);
+    EXPECT_EQ(got.status, 1) << c.message;
+    EXPECT_EQ(got.errors, "") << c.message;
+    EXPECT_EQ(got.events, std::vector<std::string>{c.init}) << c.message;
+  }
+}
+
+TEST_F(WholeCall, At300BitsPerSecondLinesAreShownUntilAReadFails) {
+  write_file("chronex.cfg", "T9,5550142\r\n1elnsn\r\nm\r\n1\r\n1");
+  sim::SimSetup setup;
+  setup.service_stops_after_lines = 4;
+  const Call c = call(setup);
+  // No text at 300 bit/s and no date in the lines. After the fourth line
+  // the display read fails; the log and setting lines are still read (and
+  // fail), the comparison is skipped.
+  EXPECT_EQ(c.console, version() + kWillNotBeSet + kConnect +
+                           "\n \r\n\r\n17:03:10 *"
+                           "\n \r\n17:03:11 #"
+                           "\n \r\n17:03:12 #"
+                           "\n \r\n17:03:13 #");
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.returned, "*###%+++");
+  EXPECT_EQ(c.events.front(), "init com1 43 status 30");
+}
+
+TEST_F(WholeCall, PrinterPortPulses) {
+  // Pulses on, clocks only compared; the service stops after its 20th line,
+  // which leaves two lines for the pulse phase after the comparison.
+  write_file("chronex.cfg", "T9,5550142\r\n1ehydn\r\nm\r\n1\r\n1");
+  const std::string kDumpFrom0x3BC =
+      "\n input configuration \n ATDT9,5550142\r"
+      "\n utcdif= -7"
+      "\n cmport= COM1"
+      "\n atflag= 1"
+      "\n dsflag= 1"
+      "\n echo  = 1"
+      "\n hs    = 1"
+      "\n lpt1  = 1"
+      "\n lp adr= 37a"  // printed before the probe finds the port at 0x3BE
+      "\n set clk ?, (1=y)= 0"
+      "\n wrt to file (1=y)=0";
+  const struct {
+    std::vector<uint16_t> ports;
+    bool debug;
+    const char* pulsed;  // the control register pulsed, nullptr for none
+  } cases[] = {
+      {{0x378}, false, "37a"},
+      {{0x378, 0x3BC}, false, "37a"},
+      {{0x3BC}, true, "3be"},
+      {{}, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    sim::SimSetup setup;
+    setup.printer_ports = c.ports;
+    setup.service_stops_after_lines = 20;
+    const Call got =
+        call(setup, c.debug ? std::vector<const char*>{"-d"} : std::vector<const char*>{});
+    const std::string start = version() + (c.debug ? kDumpFrom0x3BC : "") + kWillNotBeSet;
+    if (c.pulsed == nullptr) {
+      EXPECT_EQ(got.console, start +
+                                 "\n printer-port does not respond to pulse."
+                                 "\n pulsing selection disabled." +
+                                 kConnect + display_after_dial() + kComparedUnset);
+      continue;
+    }
+    EXPECT_EQ(got.console,
+              start + kConnect + display_after_dial() + kComparedUnset + shown_time_codes(24, 25))
+        << c.pulsed;
+    // Every good line: the end character arrives, the strobe goes low and
+    // high again, the end character goes back; and only then the action,
+    // such as the comparison's clock reading.
+    const std::string low = std::string("out ") + c.pulsed + " 01";
+    const std::string high = std::string("out ") + c.pulsed + " 00";
+    int pulses = 0;
+    const size_t dialled = std::find(got.events.begin(), got.events.end(), "send 41") -
+                           got.events.begin();  // after the probe
+    for (size_t i = dialled; i < got.events.size(); ++i) {
+      if (got.events[i] != low) continue;
+      ++pulses;
+      ASSERT_GE(i, 1u);
+      ASSERT_LT(i + 2, got.events.size());
+      const std::string end_byte = got.events[i - 1].substr(5);
+      EXPECT_EQ(got.events[i - 1].substr(0, 5), "recv ");
+      EXPECT_EQ(got.events[i + 1], high);
+      EXPECT_EQ(got.events[i + 2], "send " + end_byte);
+      if (pulses == 15) {  // the comparison line
+        EXPECT_EQ(got.events[i + 3].substr(0, 13), "dos read time");
+      }
+    }
+    EXPECT_EQ(pulses, 12 + 3 + 2) << c.pulsed;
+  }
+}
+
+TEST_F(WholeCall, TheLogLineIsWrittenBeforeTheClocksAreSet) {
+  write_file("chronex.cfg", "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  const Call c = call(sim::SimSetup{});
+  EXPECT_EQ(c.status, 0);
+  // The 13th line, 17:03:21 UTC, 24 s into the call: the DOS clock has
+  // counted 436 ticks (23.95 s), the CMOS clock 24 s, since 10:03:00.
+  EXPECT_EQ(read_file("chronex.dif"), "26-12-15 10:03:21     2.95s     3.00s\r\n");
+}
+
+TEST_F(WholeCall, ADifferenceLogThatCannotBeWrittenIsReported) {
+  write_file("chronex.cfg", "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  std::filesystem::create_symlink("/dev/full", "chronex.dif");  // a full disk
+  const Call c = call(sim::SimSetup{});
+  EXPECT_EQ(c.console, version() + kConnect + display_after_dial() + kClocksSet +
+                           compared_after_setting("10:03:23") +
+                           "\n Cannot write time difference to chronex.dif");
+  EXPECT_EQ(c.status, 2);
+}
+
+}  // namespace
+}  // namespace chronex
