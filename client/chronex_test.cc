@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -396,6 +397,68 @@ TEST_F(WholeCall, PrinterPortPulses) {
       }
     }
     EXPECT_EQ(pulses, 12 + 3 + 2) << c.pulsed;
+  }
+}
+
+TEST_F(WholeCall, CarrierLostDuringTheDisplayPhase) {
+  // The carrier drops as the service's sixth line (its third time code)
+  // ends: that line's last byte and the modem's "NO CARRIER" arrive with
+  // every signal gone. The display read fails, the log and setting reads
+  // fail at once, the comparison is skipped, and the hang-up reaches nobody.
+  sim::SimSetup setup;
+  setup.carrier_lost_after_lines = 6;
+  const Call c = call(setup);
+  EXPECT_EQ(c.console, version() + kNoConfig + kConnect + "\n \r\n" + kServiceText +
+                           "\r\n26-12-15 17:03:09 00 UTC *" + shown_time_code("17:03:10"));
+  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.returned, "*#");
+  EXPECT_EQ(c.commands, kModemDialCommands);
+}
+
+TEST_F(WholeCall, StrayBytesInTheServicesLines) {
+  const std::string first =
+      std::string("\n \r\n") + kServiceText + "\r\n26-12-15 17:03:09 00 UTC *";
+  const struct {
+    const char* name;
+    int line;  // of the service, its three text lines counted
+    std::function<std::string(std::string)> rewrite;
+    std::string display;
+    const char* compared_at;
+    std::string returned;
+  } cases[] = {
+      {"a byte 0xAA where the on-time character belongs: stored as \"*\", it ends nothing", 5,
+       [](std::string line) { return line.substr(0, line.size() - 1) + "\xaa"; },
+       first + shown_time_code("17:03:10") +
+           "\n \r\n26-12-15 17:03:11 00 UTC *\r\n26-12-15 17:03:12 00 UTC #" +
+           shown_time_codes(13, 21),
+       "10:03:24", "*" + std::string(14, '#') + "%+++"},
+      {"a line of 301 characters: 280 of them, the 280th sent back, then the rest", 4,
+       [](std::string) { return "\r\n" + std::string(298, 'x') + "*"; },
+       // The long line ends 2.5 s late; the service's next line ends on the
+       // next whole second after it.
+       first + "\n \r\n" + std::string(278, 'x') + "\n " + std::string(20, 'x') + "*" +
+           shown_time_codes(13, 21),
+       "10:03:24", "*x*" + std::string(12, '#') + "%+++"},
+      {"an escape sequence is shown in caret notation", 4,
+       [](std::string line) { return line.replace(line.find("UTC "), 4, "\x1b[2J"); },
+       first + "\n \r\n26-12-15 17:03:10 00 ^[[2J#" + shown_time_codes(11, 20), "10:03:23",
+       "*" + std::string(14, '#') + "%+++"},
+      {"a zero byte is stored and ends the text shown", 4,
+       [](std::string line) { return line.replace(2, 1, 1, '\0'); },
+       first + "\n \r\n" + shown_time_codes(11, 20), "10:03:23",
+       "*" + std::string(14, '#') + "%+++"},
+  };
+  for (const auto& c : cases) {
+    sim::SimSetup setup;
+    setup.rewrite_line = [&c](int n, std::string line) {
+      return n == c.line ? c.rewrite(std::move(line)) : line;
+    };
+    const Call got = call(setup);
+    EXPECT_EQ(got.console, version() + kNoConfig + kConnect + c.display + kClocksSet +
+                               compared_after_setting(c.compared_at))
+        << c.name;
+    EXPECT_EQ(got.returned, c.returned) << c.name;
+    EXPECT_EQ(got.status, 0) << c.name;
   }
 }
 
