@@ -1,0 +1,111 @@
+#include "sim/pty_line.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+#include "platform/waiting.h"
+
+namespace chronex::sim {
+namespace {
+
+// The bit rate a termios speed stands for; 0 for speeds the service lacks.
+int bit_rate_of(speed_t speed) {
+  if (speed == B1200) return 1200;
+  if (speed == B300) return 300;
+  return 0;
+}
+
+}  // namespace
+
+PtyLine::PtyLine(const SimSetup& setup, int64_t start_us, int fixed_bit_rate)
+    : modem_(setup), start_us_(start_us), fixed_bit_rate_(fixed_bit_rate) {
+  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  char name[128] = {};
+  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
+      ptsname_r(master_, name, sizeof name) != 0) {
+    return;
+  }
+  slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  termios mode{};
+  if (slave_ < 0 || tcgetattr(slave_, &mode) != 0) return;
+  // Raw from the start, so nothing is echoed or mapped before the client
+  // sets the line up itself.
+  cfmakeraw(&mode);
+  cfsetspeed(&mode, fixed_bit_rate == 300 ? B300 : B1200);
+  tcsetattr(slave_, TCSANOW, &mode);
+  slave_path_ = name;
+  follow_bit_rate();
+}
+
+PtyLine::~PtyLine() {
+  hang_up();
+  if (slave_ >= 0) close(slave_);
+}
+
+void PtyLine::hang_up() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+void PtyLine::follow_bit_rate() {
+  int rate = fixed_bit_rate_;
+  termios mode{};
+  if (rate == 0 && tcgetattr(slave_, &mode) == 0) rate = bit_rate_of(cfgetospeed(&mode));
+  if (rate == 0 || rate == bit_rate_) return;
+  bit_rate_ = rate;
+  modem_.set_bit_rate(rate);
+}
+
+void PtyLine::take_input() {
+  uint8_t bytes[256];
+  const ssize_t n = read(master_, bytes, sizeof bytes);
+  const int64_t now_us = monotonic_now_us() - start_us_;
+  const int64_t byte_us = byte_time_us(bit_rate_);
+  int64_t free_us = to_modem_.empty() ? now_us : std::max(now_us, to_modem_.back().first);
+  for (ssize_t i = 0; i < n; ++i) {
+    if (on_received) on_received(bytes[i], start_us_ + now_us);
+    free_us += byte_us;
+    to_modem_.emplace_back(free_us, bytes[i]);
+  }
+}
+
+void PtyLine::run() {
+  while (master_ >= 0) {
+    const int64_t now = monotonic_now_us() - start_us_;
+    follow_bit_rate();
+    modem_.advance_to(now);
+    while (!to_modem_.empty() && to_modem_.front().first <= now) {
+      modem_.receive(to_modem_.front().second, now);
+      to_modem_.pop_front();
+    }
+    modem_.advance_to(now);
+    while (modem_.next_output_us() <= now) {
+      const uint8_t byte = modem_.take_output();
+      // A full line (nobody reading) loses the byte, as a line would.
+      if (write(master_, &byte, 1) == 1 && on_sent) on_sent(byte, monotonic_now_us());
+    }
+    if (modem_.status() == 0x00) break;
+
+    const int64_t next =
+        std::min(modem_.next_event_us(), to_modem_.empty() ? kNever : to_modem_.front().first);
+    pollfd p{master_, POLLIN, 0};
+    timespec timeout{};
+    const int64_t wait = next - (monotonic_now_us() - start_us_);
+    timeout.tv_sec = static_cast<time_t>(std::max<int64_t>(wait, 0) / 1000000);
+    timeout.tv_nsec = static_cast<long>(std::max<int64_t>(wait, 0) % 1000000) * 1000;
+    const int ready = ppoll(&p, 1, next == kNever ? nullptr : &timeout, nullptr);
+    if (ready < 0 && errno != EINTR) break;
+    if (ready > 0 && (p.revents & POLLIN)) take_input();
+    if (ready > 0 && (p.revents & (POLLERR | POLLNVAL))) break;
+  }
+  hang_up();
+}
+
+}  // namespace chronex::sim

@@ -1,0 +1,38 @@
+// zabsim: the simulated modem and time service on a pseudo-terminal, in real
+// time. Prints the path of the line's slave side, then serves it until the
+// carrier drops or zabsim is stopped:
+//
+//   CHRONEX_COM1=$(path printed by zabsim) chronex
+//
+// The options are in zabsim_options.h.
+#include <sys/prctl.h>
+
+#include <cstdio>
+
+#include "platform/local_time.h"
+#include "platform/waiting.h"
+#include "sim/pty_line.h"
+#include "sim/zabsim_options.h"
+
+int main(int argc, char* argv[]) {
+  using namespace chronex;
+  sim::ZabsimOptions options;
+  std::string error;
+  if (!sim::parse_zabsim_options(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "zabsim: %s\n", error.c_str());
+    return 2;
+  }
+  // Wake-ups as close to the line's byte times as the kernel allows.
+  prctl(PR_SET_TIMERSLACK, 1UL);
+  const int64_t start_us = monotonic_now_us();
+  if (!options.start_given) options.setup.service_utc_start = sim::from_micros(system_now_us());
+  sim::PtyLine line(options.setup, start_us, options.fixed_bit_rate);
+  if (line.slave_path().empty()) {
+    std::perror("zabsim: cannot open a pseudo-terminal");
+    return 1;
+  }
+  std::printf("%s\n", line.slave_path().c_str());
+  std::fflush(stdout);
+  line.run();
+  return 0;
+}

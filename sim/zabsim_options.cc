@@ -1,0 +1,86 @@
+#include "sim/zabsim_options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace chronex::sim {
+namespace {
+
+bool parse_count(const char* text, int* value) {
+  char* end = nullptr;
+  const long n = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || n < 0 || n > 1000000) return false;
+  *value = static_cast<int>(n);
+  return true;
+}
+
+bool parse_start(const char* text, CivilTime* time) {
+  char rest = 0;
+  return std::sscanf(text, "%d-%d-%d %d:%d:%d%c", &time->year, &time->month, &time->day,
+                     &time->hour, &time->minute, &time->second, &rest) == 6 &&
+         time->month >= 1 && time->month <= 12 && time->day >= 1 && time->day <= 31 &&
+         time->hour >= 0 && time->hour <= 23 && time->minute >= 0 && time->minute <= 59 &&
+         time->second >= 0 && time->second <= 59;
+}
+
+// Sets the eighth bit of every `every`-th byte the service sends, counting
+// on from line to line.
+void add_noise(SimSetup* setup, int every) {
+  auto count = std::make_shared<long>(0);
+  setup->rewrite_line = [count, every](int, std::string line) {
+    for (char& c : line) {
+      if (++*count % every == 0) c = static_cast<char>(c | 0x80);
+    }
+    return line;
+  };
+}
+
+}  // namespace
+
+bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* options,
+                          std::string* error) {
+  SimSetup& setup = options->setup;
+  for (int i = 1; i < argc; ++i) {
+    const std::string option = argv[i];
+    const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+    int n = 0;
+    if (option == "--busy") {
+      setup.dial_result = DialResult::kBusy;
+    } else if (option == "--no-carrier") {
+      setup.dial_result = DialResult::kNoCarrier;
+    } else if (option == "--error") {
+      setup.dial_result = DialResult::kError;
+    } else if (option == "--silent") {
+      setup.modem_silent = true;
+    } else if (option == "--manual") {
+      setup.on_line_at_start = true;
+    } else if (value == nullptr) {
+      *error = "unknown option or missing value: " + option;
+      return false;
+    } else if (option == "--rate" &&
+               (std::strcmp(value, "1200") == 0 || std::strcmp(value, "300") == 0)) {
+      options->fixed_bit_rate = std::atoi(value);
+      ++i;
+    } else if (option == "--start" && parse_start(value, &setup.service_utc_start)) {
+      options->start_given = true;
+      ++i;
+    } else if (option == "--carrier-lost" && parse_count(value, &n)) {
+      setup.carrier_lost_after_lines = n;
+      ++i;
+    } else if (option == "--stops" && parse_count(value, &n)) {
+      setup.service_stops_after_lines = n;
+      ++i;
+    } else if (option == "--noise" && parse_count(value, &n) && n > 0) {
+      add_noise(&setup, n);
+      ++i;
+    } else {
+      *error = "bad option: " + option + " " + value;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace chronex::sim

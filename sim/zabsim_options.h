@@ -1,0 +1,41 @@
+// The command line of zabsim, the simulated time service on a
+// pseudo-terminal:
+//
+//   zabsim [--rate 1200|300] [--start "YYYY-MM-DD HH:MM:SS"]
+//          [--busy | --no-carrier | --error | --silent] [--manual]
+//          [--carrier-lost N] [--stops N] [--noise N]
+//
+//   --rate          run the line at this speed instead of the one the client
+//                   sets on its side
+//   --start         the service's UTC when zabsim starts (default: now)
+//   --busy, --no-carrier, --error
+//                   the modem's answer to the dial command (default CONNECT)
+//   --silent        the modem answers no command at all
+//   --manual        the call stands from the start, for dialing by hand
+//   --carrier-lost  the carrier drops after N lines (the line hangs up)
+//   --stops         the service falls silent after N lines
+//   --noise         every N-th byte of the service's lines gets its eighth
+//                   bit set
+#ifndef CHRONEX_SIM_ZABSIM_OPTIONS_H_
+#define CHRONEX_SIM_ZABSIM_OPTIONS_H_
+
+#include <string>
+
+#include "sim/sim_setup.h"
+
+namespace chronex::sim {
+
+struct ZabsimOptions {
+  SimSetup setup;
+  bool start_given = false;  // false: the service starts at the real UTC
+  int fixed_bit_rate = 0;    // 0: follow the client's speed
+};
+
+// Reads the command line into `options`. Returns false, with a message in
+// `error`, for anything it does not know.
+bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* options,
+                          std::string* error);
+
+}  // namespace chronex::sim
+
+#endif  // CHRONEX_SIM_ZABSIM_OPTIONS_H_

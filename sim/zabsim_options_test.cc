@@ -1,0 +1,73 @@
+#include "sim/zabsim_options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace chronex::sim {
+namespace {
+
+bool parse(std::vector<const char*> args, ZabsimOptions* options, std::string* error) {
+  args.insert(args.begin(), "zabsim");
+  return parse_zabsim_options(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(ZabsimOptions, ScenariosReachTheSetup) {
+  ZabsimOptions options;
+  std::string error;
+  ASSERT_TRUE(parse({"--rate", "300", "--start", "1999-12-31 23:59:50", "--busy", "--manual",
+                     "--carrier-lost", "7", "--stops", "0"},
+                    &options, &error))
+      << error;
+  EXPECT_EQ(options.fixed_bit_rate, 300);
+  EXPECT_TRUE(options.start_given);
+  const CivilTime& start = options.setup.service_utc_start;
+  EXPECT_EQ(start.year, 1999);
+  EXPECT_EQ(start.day, 31);
+  EXPECT_EQ(start.hour, 23);
+  EXPECT_EQ(start.second, 50);
+  EXPECT_EQ(options.setup.dial_result, DialResult::kBusy);
+  EXPECT_TRUE(options.setup.on_line_at_start);
+  EXPECT_EQ(options.setup.carrier_lost_after_lines, 7);
+  EXPECT_EQ(options.setup.service_stops_after_lines, 0);
+
+  ZabsimOptions defaults;
+  ASSERT_TRUE(parse({}, &defaults, &error));
+  EXPECT_EQ(defaults.fixed_bit_rate, 0);
+  EXPECT_FALSE(defaults.start_given);
+  EXPECT_EQ(defaults.setup.dial_result, DialResult::kConnect);
+  EXPECT_EQ(defaults.setup.carrier_lost_after_lines, -1);
+}
+
+TEST(ZabsimOptions, RefusesWhatItDoesNotKnow) {
+  const std::vector<std::vector<const char*>> cases = {
+      {"--rate", "2400"},
+      {"--rate"},
+      {"--start", "2026-13-01 00:00:00"},
+      {"--stops", "-1"},
+      {"--noise", "0"},
+      {"--carrier-lost", "x"},
+      {"--fast"},
+      {"--start", "2026-01-01"},
+  };
+  for (const auto& args : cases) {
+    ZabsimOptions options;
+    std::string error;
+    EXPECT_FALSE(parse(args, &options, &error)) << args[0];
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(ZabsimOptions, NoiseSetsTheEighthBitOfEveryNthByteAcrossLines) {
+  ZabsimOptions options;
+  std::string error;
+  ASSERT_TRUE(parse({"--noise", "3"}, &options, &error));
+  ASSERT_TRUE(options.setup.rewrite_line);
+  EXPECT_EQ(options.setup.rewrite_line(0, "abcd"),
+            "ab\xe3"
+            "d");
+  EXPECT_EQ(options.setup.rewrite_line(1, "**"), "*\xaa");
+}
+
+}  // namespace
+}  // namespace chronex::sim

@@ -1,0 +1,137 @@
+// Whole calls of the real chronex over a pseudo-terminal, against zabsim in
+// real time. Each takes real seconds (a call lasts about half a minute), so
+// they are few: each shows what a call on the simulated PC cannot, that the
+// Linux PC keeps the line's timing and its clocks to the millisecond.
+//
+// Safety: chronex always gets its own pseudo-terminal or a missing path for
+// both ports, a clock file and a printer-port file, never a default device.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sstream>
+
+#include "platform/clock_file.h"
+#include "platform/test_files.h"
+#include "tests/processes.h"
+
+namespace chronex {
+namespace {
+
+// The client's built-in settings are for US Mountain time.
+constexpr char kZone[] = "TZ=MST7MDT,M3.2.0,M11.1.0";
+
+// How late after an on-time character the clocks may be set: a few ms for
+// the pulse, the returned character and the clock file's rewrites, with room
+// for a busy machine.
+constexpr int64_t kLateUs = 25000;
+
+class Call : public testing::Test {
+ protected:
+  std::vector<std::string> environment(const std::string& com1) const {
+    return {"CHRONEX_COM1=" + com1, "CHRONEX_COM2=" + folder_.file("no-com2"),
+            "CHRONEX_CLOCK=" + clock_, "CHRONEX_LPT=" + lpt_, kZone};
+  }
+  Finished call(const std::string& com1, const std::string& input = "") {
+    write_file(folder_.file("input"), input);
+    return run_chronex(folder_.file(""), environment(com1), folder_.file("input"));
+  }
+
+  ScratchFolder folder_;
+  std::string clock_ = folder_.file("clock");
+  std::string lpt_ = folder_.file("lpt");
+};
+
+// The printer-port file's writes: (seconds, value) per line.
+std::vector<std::pair<double, int>> port_writes(const std::string& text) {
+  std::vector<std::pair<double, int>> writes;
+  std::istringstream lines(text);
+  double at = 0;
+  std::string value;
+  while (lines >> at >> value) writes.emplace_back(at, std::stoi(value, nullptr, 16));
+  return writes;
+}
+
+TEST_F(Call, SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond) {
+  write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehysa\r\nm\r\n1\r\n1");
+  write_file(clock_, "dos -267.3\r\ncmos 41\r\n");
+  Zabsim zabsim({"--stops", "20"});
+
+  const Finished run = call(zabsim.slave_path());
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("\n Computer clock set."), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("\n CMOS clock set."), std::string::npos);
+
+  // Set on the setting line's on-time character: the DOS clock to the second
+  // plus 0.10 s, the CMOS clock to the second, both a few ms late.
+  const ClockOffsets offsets = read_clock_offsets(clock_);
+  EXPECT_LE(offsets.dos_us, 100000);
+  EXPECT_GE(offsets.dos_us, 100000 - kLateUs);
+  EXPECT_LE(offsets.cmos_us, 0);
+  EXPECT_GE(offsets.cmos_us, -kLateUs);
+
+  // Logged one line earlier, before the setting: the offsets the file held.
+  const std::string log = read_file(folder_.file("chronex.dif"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      log, m, std::regex(R"(\d\d-\d\d-\d\d \d\d:\d\d:\d\d +(-?\d+\.\d\d)s +(-?\d+\.\d\d)s\r\n)")))
+      << log;
+  EXPECT_NEAR(std::stod(m[1]), -267.3, 0.03);
+  EXPECT_NEAR(std::stod(m[2]), 41.0, 0.01);
+
+  // The probe (01 then 00), then one pulse at each of the 17 good lines:
+  // the service's 20 lines less the three lines of text that the first read
+  // takes in with the first time code. Each pulse comes within a few ms of
+  // the second its on-time character marks.
+  const auto writes = port_writes(read_file(lpt_));
+  ASSERT_EQ(writes.size(), 2u * 18) << read_file(lpt_);
+  for (size_t i = 0; i < writes.size(); ++i) {
+    EXPECT_EQ(writes[i].second, i % 2 == 0 ? 0x01 : 0x00) << i;
+    if (i >= 2 && i % 2 == 0) {
+      EXPECT_LT(writes[i].first - static_cast<int64_t>(writes[i].first), kLateUs / 1e6) << i;
+    }
+  }
+}
+
+TEST_F(Call, ManualDialingTakesTheAnswerFromStandardInput) {
+  write_file(folder_.file("chronex.cfg"), "Manual Dialing\r\n1ehnsn\r\nm\r\n1\r\n0");
+  Zabsim zabsim({"--manual"});
+
+  const Finished run = call(zabsim.slave_path(), "y\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\n Ready for manual dialing. Please dial now. \n enter"
+                            " y <return> if connected, n <return> otherwise\n"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("modem answer"), std::string::npos);
+  EXPECT_NE(run.output.find("\n Computer clock set."), std::string::npos) << run.output;
+  EXPECT_LE(read_clock_offsets(clock_).dos_us, 100000);
+  EXPECT_GE(read_clock_offsets(clock_).dos_us, 100000 - kLateUs);
+  // atflag 0: the CMOS clock is neither set nor compared.
+  EXPECT_EQ(read_clock_offsets(clock_).cmos_us, 0);
+}
+
+TEST_F(Call, HungUpLineEndsTheCallWithoutSettingOrSpinning) {
+  write_file(clock_, "dos -267.3\r\ncmos 41\r\n");
+  Zabsim zabsim({"--carrier-lost", "5"});
+
+  const Finished run = call(zabsim.slave_path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("CONNECT"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("clock set"), std::string::npos) << run.output;
+  EXPECT_EQ(read_file(clock_), "dos -267.3\r\ncmos 41\r\n");
+  EXPECT_TRUE(zabsim.has_exited());
+  // Some forty seconds of waiting on a dead line cost next to nothing.
+  EXPECT_LT(run.cpu_seconds, 0.5);
+}
+
+TEST_F(Call, NoDeviceIsRefusedForWantOfCts) {
+  const Finished run = call(folder_.file("no-such-tty"));
+  EXPECT_EQ(run.status, 1);
+  const std::string message = "\nCannot dial because modem does not show clear to send (CTS).";
+  ASSERT_GE(run.output.size(), message.size());
+  EXPECT_EQ(run.output.substr(run.output.size() - message.size()), message);
+  EXPECT_FALSE(std::filesystem::exists(clock_));
+}
+
+}  // namespace
+}  // namespace chronex

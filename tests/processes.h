@@ -1,0 +1,110 @@
+// Running the real programs for the end-to-end tests: zabsim in the
+// background on its pseudo-terminal, and chronex in a scratch folder with a
+// chosen environment and standard input, its output and CPU time collected.
+#ifndef CHRONEX_TESTS_PROCESSES_H_
+#define CHRONEX_TESTS_PROCESSES_H_
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace chronex {
+
+// A program of this build, by its path below the build folder.
+inline std::string built(const std::string& program) {
+  const char* dir = std::getenv("CHRONEX_BUILD_DIR");
+  return std::string(dir != nullptr ? dir : ".") + "/" + program;
+}
+
+// Starts `argv` with the given environment, folder and standard input file;
+// its standard output goes into a pipe whose reading end is returned in
+// `*output`.
+inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                   const std::string& folder, const std::string& input, int* output) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(pipe_fds[1], STDOUT_FILENO);
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+    const int in = open(input.c_str(), O_RDONLY);
+    if (in >= 0) dup2(in, STDIN_FILENO);
+    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
+    std::vector<char*> args, envp;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    args.push_back(nullptr);
+    envp.push_back(nullptr);
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  close(pipe_fds[1]);
+  *output = pipe_fds[0];
+  return pid;
+}
+
+// zabsim serving one pseudo-terminal, stopped when the test ends.
+class Zabsim {
+ public:
+  explicit Zabsim(std::vector<std::string> options) {
+    options.insert(options.begin(), built("sim/zabsim"));
+    pid_ = spawn(options, {}, "", "/dev/null", &output_);
+    char c = 0;
+    while (read(output_, &c, 1) == 1 && c != '\n') slave_path_ += c;
+  }
+  ~Zabsim() {
+    if (pid_ > 0 && !exited_) kill(pid_, SIGTERM);
+    if (pid_ > 0 && !exited_) waitpid(pid_, nullptr, 0);
+    close(output_);
+  }
+  Zabsim(const Zabsim&) = delete;
+  Zabsim& operator=(const Zabsim&) = delete;
+
+  const std::string& slave_path() const { return slave_path_; }
+  // True once zabsim has ended by itself (it does when the line hangs up).
+  bool has_exited() {
+    if (!exited_) exited_ = waitpid(pid_, nullptr, WNOHANG) == pid_;
+    return exited_;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int output_ = -1;
+  bool exited_ = false;
+  std::string slave_path_;
+};
+
+struct Finished {
+  int status = -1;  // exit status, -1 when it did not exit normally
+  std::string output;
+  double cpu_seconds = 0;  // user and system time
+};
+
+// Runs chronex to its end.
+inline Finished run_chronex(const std::string& folder, const std::vector<std::string>& env,
+                            const std::string& input_file) {
+  Finished finished;
+  int output = -1;
+  const pid_t pid = spawn({built("client/chronex")}, env, folder, input_file, &output);
+  char buffer[4096];
+  for (ssize_t n; (n = read(output, buffer, sizeof buffer)) > 0;) finished.output.append(buffer, n);
+  close(output);
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
+  finished.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
+                         usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+  return finished;
+}
+
+}  // namespace chronex
+
+#endif  // CHRONEX_TESTS_PROCESSES_H_
