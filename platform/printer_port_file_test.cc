@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 
 #include "platform/local_time.h"
 #include "platform/test_files.h"
@@ -23,17 +23,24 @@ TEST(PrinterPortFile, EachControlWriteAppendsATimedLine) {
     const int64_t after = system_now_us();
 
     const std::string text = read_file(path);
-    const std::regex line(R"((\d+)\.(\d{6}) ([0-9a-f]{2})\r\n)");
     ASSERT_EQ(text.substr(0, 9), "earlier\r\n");
-    std::smatch m;
     std::string rest = text.substr(9);
-    for (const char* value : {"01", "00"}) {
-      ASSERT_TRUE(std::regex_search(rest, m, line, std::regex_constants::match_continuous)) << rest;
-      EXPECT_EQ(m[3], value);
-      const int64_t at = std::stoll(m[1]) * 1000000 + std::stoll(m[2]);
+    for (const unsigned expected : {0x01u, 0x00u}) {
+      long long seconds = 0;
+      char micros[8] = {}, end[3] = {};
+      unsigned value = 0;
+      int length = 0;
+      ASSERT_EQ(std::sscanf(rest.c_str(), "%lld.%6[0-9] %2x%2[\r\n]%n", &seconds, micros, &value,
+                            end, &length),
+                4)
+          << rest;
+      EXPECT_EQ(std::string(micros).size(), 6u);
+      EXPECT_EQ(rest.substr(static_cast<size_t>(length) - 5, 5), expected ? " 01\r\n" : " 00\r\n");
+      EXPECT_EQ(value, expected);
+      const int64_t at = seconds * 1000000 + std::stoll(micros);
       EXPECT_GE(at, before);
       EXPECT_LE(at, after);
-      rest = m.suffix();
+      rest = rest.substr(static_cast<size_t>(length));
     }
     EXPECT_EQ(rest, "");
   }

@@ -7,7 +7,7 @@
 // both ports, a clock file and a printer-port file, never a default device.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <sstream>
 
 #include "platform/clock_file.h"
@@ -20,10 +20,12 @@ namespace {
 // The client's built-in settings are for US Mountain time.
 constexpr char kZone[] = "TZ=MST7MDT,M3.2.0,M11.1.0";
 
-// How late after an on-time character the clocks may be set: a few ms for
-// the pulse, the returned character and the clock file's rewrites, with room
-// for a busy machine.
-constexpr int64_t kLateUs = 25000;
+// How late after an on-time character the clocks may be set and the port
+// pulsed. It takes 3 to 7 ms on a quiet machine (the pulse, the returned
+// character, the clock file's rewrites); a machine loaded many times over,
+// and the sanitizers, have been seen to take 125 ms. Still far closer than
+// any fault of a whole second, of the hundredths or of the zone.
+constexpr int64_t kLateUs = 200000;
 
 class Call : public testing::Test {
  protected:
@@ -71,12 +73,18 @@ TEST_F(Call, SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond) {
 
   // Logged one line earlier, before the setting: the offsets the file held.
   const std::string log = read_file(folder_.file("chronex.dif"));
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(
-      log, m, std::regex(R"(\d\d-\d\d-\d\d \d\d:\d\d:\d\d +(-?\d+\.\d\d)s +(-?\d+\.\d\d)s\r\n)")))
+  double dos = 0, cmos = 0;
+  char dos_unit = 0, cmos_unit = 0;
+  ASSERT_EQ(std::sscanf(log.c_str(), "%*2d-%*2d-%*2d %*2d:%*2d:%*2d %lf%c %lf%c", &dos, &dos_unit,
+                        &cmos, &cmos_unit),
+            4)
       << log;
-  EXPECT_NEAR(std::stod(m[1]), -267.3, 0.03);
-  EXPECT_NEAR(std::stod(m[2]), 41.0, 0.01);
+  EXPECT_EQ(log.size(), 17u + 10 + 10 + 2) << log;
+  EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
+  EXPECT_EQ(dos_unit, 's');
+  EXPECT_EQ(cmos_unit, 's');
+  EXPECT_NEAR(dos, -267.3, 0.01 + kLateUs / 1e6);
+  EXPECT_NEAR(cmos, 41.0, 0.01);
 
   // The probe (01 then 00), then one pulse at each of the 17 good lines:
   // the service's 20 lines less the three lines of text that the first read
