@@ -106,6 +106,7 @@ struct Call {
   std::string errors;
   int status;
   std::vector<std::string> events;
+  std::vector<int64_t> event_times_us;
   std::vector<std::string> commands;  // to the modem in command mode
   std::string returned;               // every byte the service received
   int64_t end_us;
@@ -115,8 +116,12 @@ Call finish(sim::SimPc& pc, std::vector<const char*> args) {
   args.insert(args.begin(), "chronex");
   const int status = run_chronex(pc, static_cast<int>(args.size()), args.data());
   std::vector<std::string> events;
-  for (const sim::Event& e : pc.events()) events.push_back(e.what);
-  return {pc.console_output(), pc.console_errors(),   status,     events,
+  std::vector<int64_t> times;
+  for (const sim::Event& e : pc.events()) {
+    events.push_back(e.what);
+    times.push_back(e.at_us);
+  }
+  return {pc.console_output(), pc.console_errors(),   status,     events, times,
           pc.modem_commands(), pc.service_received(), pc.now_us()};
 }
 
@@ -163,6 +168,10 @@ TEST_F(WholeCall, DefaultConfiguration) {
   EXPECT_EQ(c.commands, commands);
   // Fifteen on-time characters back, the "%" and the escape.
   EXPECT_EQ(c.returned, "*" + std::string(14, '#') + "%+++");
+  for (const std::string& e : c.events) {  // without pulses no port is touched
+    EXPECT_NE(e.substr(0, 3), "in ");
+    EXPECT_NE(e.substr(0, 4), "out ");
+  }
 }
 
 TEST_F(WholeCall, TheFirstArgumentAsksForTheConfigurationDump) {
@@ -330,6 +339,13 @@ TEST_F(WholeCall, At300BitsPerSecondLinesAreShownUntilAReadFails) {
   EXPECT_EQ(c.status, 0);
   EXPECT_EQ(c.returned, "*###%+++");
   EXPECT_EQ(c.events.front(), "init com1 43 status 30");
+  // From the last "#" sent back to the "%": 6 wait periods of the failed
+  // display read and 3 each for the log and setting lines.
+  const auto at = [&c](const char* event) {
+    const auto found = std::find(c.events.rbegin(), c.events.rend(), event);
+    return c.event_times_us[c.events.rend() - found - 1];
+  };
+  EXPECT_EQ(at("send 25") - at("send 23"), 12 * kSecond);
 }
 
 TEST_F(WholeCall, PrinterPortPulses) {
