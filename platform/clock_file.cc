@@ -72,12 +72,14 @@ bool ClockFile::cmos_read(LocalTime* time) {
 }
 
 bool ClockFile::cmos_write(const LocalTime& time) {
-  int64_t unix_us = 0;
-  if (!unix_time_of(time, &unix_us)) return false;
+  int64_t target_us = 0;
+  if (!unix_time_of(time, &target_us)) return false;
   ClockOffsets offsets = read_clock_offsets(path_);
-  // The clock shows the given second from this moment on, as a real RTC
-  // restarts its second when it is set.
-  offsets.cmos_us = unix_us - system_now_us();
+  // Setting an RTC rewrites its counters but leaves its divider running, so
+  // the clock keeps the phase of its seconds: it moves by whole seconds from
+  // the second it shows now.
+  const int64_t shown_us = system_now_us() + offsets.cmos_us;
+  offsets.cmos_us += target_us - (shown_us - (shown_us % 1000000 + 1000000) % 1000000);
   return write_clock_offsets(path_, offsets);
 }
 

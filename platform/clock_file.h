@@ -6,7 +6,8 @@
 // file or line counts as 0. Setting a clock rewrites the file through a new
 // file renamed over the old one, so a reader never sees half of it. With such
 // a file a whole call can set "the computer's clocks" without privileges and
-// without touching the machine's own.
+// without touching the machine's own. The CMOS clock reads in whole seconds
+// and, like a PC's RTC, keeps the phase of its seconds when it is set.
 #ifndef CHRONEX_PLATFORM_CLOCK_FILE_H_
 #define CHRONEX_PLATFORM_CLOCK_FILE_H_
 

@@ -172,6 +172,16 @@ TEST_F(ClockFilePc, CmosClockHoldsWhatItIsGivenInBcd) {
   EXPECT_EQ(read_clock_offsets(path_).dos_us, 0);
 }
 
+TEST_F(ClockFilePc, CmosClockKeepsThePhaseOfItsSecondsWhenSet) {
+  write_file(path_, "cmos 41.25\n");
+  RtcTime time;
+  ASSERT_TRUE(pc_->rtc_read_time(&time));
+  time.hour = time.hour == 0x23 ? 0x22 : 0x23;
+  ASSERT_TRUE(pc_->rtc_set_time(time, 0));
+  const int64_t offset = read_clock_offsets(path_).cmos_us;
+  EXPECT_EQ((offset % 1000000 + 1000000) % 1000000, 250000) << offset;
+}
+
 TEST_F(ClockFilePc, RefusedCmosValuesLeaveTheClockAlone) {
   const RtcTime times[] = {
       {0x24, 0x00, 0x00}, {0x1A, 0x00, 0x00}, {0x12, 0x60, 0x00}, {0x12, 0x00, 0x5F}};

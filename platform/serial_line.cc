@@ -43,6 +43,7 @@ void SerialLine::close_device() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   hung_up_ = false;
+  has_modem_lines_ = true;
   head_ = tail_ = 0;
 }
 
@@ -70,10 +71,19 @@ uint8_t SerialLine::init(uint8_t params) {
 
 uint8_t SerialLine::modem_status() {
   if (fd_ < 0 || hung_up_) return 0x00;
-  int lines = 0;
-  if (ioctl(fd_, TIOCMGET, &lines) == 0) {
-    return ((lines & TIOCM_CTS) ? kModemCts : 0) | ((lines & TIOCM_DSR) ? kModemDsr : 0) |
-           ((lines & TIOCM_CAR) ? kModemCarrier : 0);
+  if (has_modem_lines_) {
+    int lines = 0;
+    if (ioctl(fd_, TIOCMGET, &lines) == 0) {
+      return ((lines & TIOCM_CTS) ? kModemCts : 0) | ((lines & TIOCM_DSR) ? kModemDsr : 0) |
+             ((lines & TIOCM_CAR) ? kModemCarrier : 0);
+    }
+    // A device that went away (a USB adapter pulled out) has hung up.
+    if (errno != ENOTTY && errno != EINVAL) {
+      hung_up_ = true;
+      return 0x00;
+    }
+    // Asked once: the status is read at every received byte, on time.
+    has_modem_lines_ = false;
   }
   // No modem-control lines (a pseudo-terminal): the signals stand while the
   // other side is open.

@@ -55,6 +55,7 @@ class SerialLine {
   std::string path_;
   int fd_ = -1;
   bool hung_up_ = false;
+  bool has_modem_lines_ = true;  // false once the device said it has none
   // Bytes taken from the kernel but not yet received by the client.
   uint8_t received_[256] = {};
   size_t head_ = 0;

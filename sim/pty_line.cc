@@ -76,7 +76,7 @@ void PtyLine::take_input() {
   }
 }
 
-void PtyLine::run() {
+void PtyLine::run(int stop_fd) {
   while (master_ >= 0) {
     const int64_t now = monotonic_now_us() - start_us_;
     follow_bit_rate();
@@ -95,15 +95,15 @@ void PtyLine::run() {
 
     const int64_t next =
         std::min(modem_.next_event_us(), to_modem_.empty() ? kNever : to_modem_.front().first);
-    pollfd p{master_, POLLIN, 0};
+    pollfd p[2] = {{master_, POLLIN, 0}, {stop_fd, POLLIN, 0}};
     timespec timeout{};
     const int64_t wait = next - (monotonic_now_us() - start_us_);
     timeout.tv_sec = static_cast<time_t>(std::max<int64_t>(wait, 0) / 1000000);
     timeout.tv_nsec = static_cast<long>(std::max<int64_t>(wait, 0) % 1000000) * 1000;
-    const int ready = ppoll(&p, 1, next == kNever ? nullptr : &timeout, nullptr);
+    const int ready = ppoll(p, 2, next == kNever ? nullptr : &timeout, nullptr);
     if (ready < 0 && errno != EINTR) break;
-    if (ready > 0 && (p.revents & POLLIN)) take_input();
-    if (ready > 0 && (p.revents & (POLLERR | POLLNVAL))) break;
+    if (ready > 0 && (p[0].revents & POLLIN)) take_input();
+    if (ready > 0 && ((p[0].revents & (POLLERR | POLLNVAL)) || p[1].revents != 0)) break;
   }
   hang_up();
 }

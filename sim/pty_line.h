@@ -42,9 +42,10 @@ class PtyLine {
   // Empty when no pseudo-terminal could be opened.
   const std::string& slave_path() const { return slave_path_; }
 
-  // Runs the line until the modem drops every signal; the line is then hung
-  // up. Blocks in the kernel between events.
-  void run();
+  // Runs the line until the modem drops every signal, or until `stop_fd`
+  // (when not -1) becomes readable; the line is then hung up. Blocks in the
+  // kernel between events.
+  void run(int stop_fd = -1);
 
   // Observers, for measurements: each byte as it is written to or read from
   // the line, with its CLOCK_MONOTONIC time in microseconds.

@@ -64,12 +64,13 @@ TEST_F(Call, SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond) {
   EXPECT_NE(run.output.find("\n CMOS clock set."), std::string::npos);
 
   // Set on the setting line's on-time character: the DOS clock to the second
-  // plus 0.10 s, the CMOS clock to the second, both a few ms late.
+  // plus 0.10 s, a few ms late; the CMOS clock to the second.
   const ClockOffsets offsets = read_clock_offsets(clock_);
   EXPECT_LE(offsets.dos_us, 100000);
   EXPECT_GE(offsets.dos_us, 100000 - kLateUs);
-  EXPECT_LE(offsets.cmos_us, 0);
-  EXPECT_GE(offsets.cmos_us, -kLateUs);
+  // The CMOS clock keeps the phase of its seconds: it started on the
+  // system clock's seconds and goes on so.
+  EXPECT_EQ(offsets.cmos_us, 0);
 
   // Logged one line earlier, before the setting: the offsets the file held.
   const std::string log = read_file(folder_.file("chronex.dif"));
