@@ -94,15 +94,12 @@ uint8_t SerialLine::modem_status() {
 
 void SerialLine::take_queued() {
   if (head_ == tail_) head_ = tail_ = 0;
-  while (tail_ < sizeof received_) {
-    const ssize_t n = read(fd_, received_ + tail_, sizeof received_ - tail_);
-    if (n > 0) {
-      tail_ += static_cast<size_t>(n);
-      continue;
-    }
+  const ssize_t n = read(fd_, received_ + tail_, sizeof received_ - tail_);
+  if (n > 0) {
+    tail_ += static_cast<size_t>(n);
+  } else if (n == 0 || errno == EIO) {
     // A read of 0, or EIO, is the other side gone: the line has hung up.
-    if (n == 0 || errno == EIO) hung_up_ = true;
-    return;
+    hung_up_ = true;
   }
 }
 

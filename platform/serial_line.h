@@ -48,7 +48,8 @@ class SerialLine {
 
  private:
   uint8_t modem_status();
-  // Moves what the kernel has queued into `received_`; notes a hang-up.
+  // Moves what the kernel has queued (as much as fits) into `received_`;
+  // notes a hang-up.
   void take_queued();
   void close_device();
 
