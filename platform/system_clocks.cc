@@ -10,9 +10,10 @@
 namespace chronex {
 namespace {
 
-// One ioctl on the RTC device, opened for just this call.
-bool rtc_ioctl(const std::string& path, unsigned long request, rtc_time* fields) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// One ioctl on the RTC device, opened for just this call: for writing when
+// the clock is to be set, so that a device the user may not write is refused.
+bool rtc_ioctl(const std::string& path, int mode, unsigned long request, rtc_time* fields) {
+  const int fd = open(path.c_str(), mode | O_CLOEXEC);
   if (fd < 0) return false;
   const bool done = ioctl(fd, request, fields) == 0;
   close(fd);
@@ -32,7 +33,7 @@ bool SystemClocks::dos_set_us(int64_t unix_us) {
 
 bool SystemClocks::cmos_read(LocalTime* time) {
   rtc_time fields{};
-  if (!rtc_ioctl(rtc_path_, RTC_RD_TIME, &fields)) return false;
+  if (!rtc_ioctl(rtc_path_, O_RDONLY, RTC_RD_TIME, &fields)) return false;
   time->year = fields.tm_year + 1900;
   time->month = fields.tm_mon + 1;
   time->day = fields.tm_mday;
@@ -51,7 +52,7 @@ bool SystemClocks::cmos_write(const LocalTime& time) {
   fields.tm_hour = time.hour;
   fields.tm_min = time.minute;
   fields.tm_sec = time.second;
-  return rtc_ioctl(rtc_path_, RTC_SET_TIME, &fields);
+  return rtc_ioctl(rtc_path_, O_WRONLY, RTC_SET_TIME, &fields);
 }
 
 }  // namespace chronex
