@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "cfggen/expected_output.h"
@@ -134,6 +135,24 @@ TEST_F(InTempDir, OverlongAccountingCodesAreRefused) {
       run_with_input("T\n9\nn\n123456789012\n12345678901\n1\nb\nh\nn\ns\nn\nm\ny\nn\n");
   EXPECT_EQ(result.out, kOutputT9n + kTooLong + kAsk1d + kAsk2aTo5);
   EXPECT_EQ(file_bytes("chronex.cfg"), "T9, " + kNumber + ",12345678901\r\n1bhnsn\r\nm\r\n1\r\n0");
+}
+
+// Question 3 takes c, e, m, p and z in either case, written as typed; any
+// other letter but n is refused, since the client stops on it in line 3.
+TEST_F(InTempDir, TimeZoneTakesOnlyItsFiveLetters) {
+  const std::string letters = "abcdefghijklmopqrstuvwxyzABCDEFGHIJKLMOPQRSTUVWXYZ";
+  for (const char c : letters) {
+    SCOPED_TRACE(std::string("answer ") + c);
+    std::remove("chronex.cfg");
+    const bool zone = std::string("cempzCEMPZ").find(c) != std::string::npos;
+    const std::string retry = zone ? "" : "z\n";
+    const RunResult result =
+        run_with_input(kDialT9n + "1\nb\nh\nn\ns\nn\n" + c + "\n" + retry + "y\nn\n");
+    EXPECT_EQ(result.out,
+              kOutputT9n + kAsk2aTo2f + kAsk3 + (zone ? "" : refused(c) + kAsk3) + kAsk4 + kAsk5);
+    EXPECT_EQ(file_bytes("chronex.cfg"),
+              "T9, " + kNumber + "\r\n1bhnsn\r\n" + (zone ? c : 'z') + "\r\n1\r\n0");
+  }
 }
 
 struct CutShort {

@@ -135,7 +135,7 @@ void ask_time_zone(Generator& generator) {
     if (upper(c) == 'N') {
       return read_time_offset(generator);
     }
-    if (c == '\0' || std::strchr("cemprCEMPZz", c) == nullptr) {
+    if (c == '\0' || std::strchr("cempzCEMPZ", c) == nullptr) {
       return Outcome::kRefused;
     }
     generator.answers.time_zone = std::string(1, c);
