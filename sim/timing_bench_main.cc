@@ -9,9 +9,8 @@
 //     Beside it the floor: the same round trip through a minimal echo loop
 //     on a pseudo-terminal (a process that reads a byte and writes it back),
 //     measured during the same call, midway between the on-time characters.
-// (b) The CPU time of that whole call as a share of its wall time, as the
-//     scheduler counts it (and as rusage samples it); and the same for the
-//     simulated line that served it.
+// (b) The CPU time of that whole call, user and system, as a share of its
+//     wall time; and the same for the simulated line that served it.
 //
 // chronex runs in a scratch folder with a clock file and a printer-port
 // file: no real clock or device is touched.
@@ -56,17 +55,6 @@ Figures figures_of(std::vector<int64_t> samples) {
   const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2.0;
   const size_t p99 = std::min(n - 1, static_cast<size_t>(0.99 * n));
   return {median, static_cast<double>(samples[p99])};
-}
-
-// The time a task has run on a CPU as the scheduler counts it, to the
-// nanosecond (/proc/.../schedstat). The user and system times of rusage are
-// sampled at the timer tick; for a process that wakes briefly a few dozen
-// times a second they can be several times too high or too low.
-double run_seconds(const std::string& schedstat) {
-  std::ifstream in(schedstat);
-  double nanoseconds = 0;
-  in >> nanoseconds;
-  return nanoseconds / 1e9;
 }
 
 double cpu_seconds(const rusage& usage) {
@@ -131,10 +119,9 @@ void sleep_to_half_second() {
 struct Call {
   std::vector<int64_t> latencies;
   std::vector<int64_t> echoes;
-  double client_cpu = 0;  // user and system time (rusage)
-  double client_run = 0;  // run time as the scheduler counts it
+  double client_cpu = 0;
   double client_wall = 0;
-  double line_run = 0;
+  double line_cpu = 0;
   int status = -1;
 };
 
@@ -191,7 +178,9 @@ Call measured_call(const std::string& chronex, int lines) {
   const int stop = eventfd(0, EFD_CLOEXEC);
   std::thread driver([&] {
     line.run(stop);
-    call.line_run = run_seconds("/proc/thread-self/schedstat");
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    call.line_cpu = cpu_seconds(usage);
   });
   std::atomic<bool> call_over{false};
   std::thread echoes([&] {
@@ -202,9 +191,6 @@ Call measured_call(const std::string& chronex, int lines) {
   });
   int status = 0;
   rusage usage{};
-  siginfo_t ended{};
-  waitid(P_PID, client, &ended, WEXITED | WNOWAIT);
-  call.client_run = run_seconds("/proc/" + std::to_string(client) + "/schedstat");
   wait4(client, &status, 0, &usage);
   call_over = true;
   echoes.join();
@@ -248,11 +234,9 @@ int main(int argc, char* argv[]) {
   std::printf("pty echo floor  (%3zu trips)     median %7.1f us   p99 %7.1f us\n",
               call.echoes.size(), floor.median_us, floor.p99_us);
   std::printf("median above the floor         %7.1f us\n", on_time.median_us - floor.median_us);
-  std::printf("chronex CPU                    %.3f s of %.1f s wall = %.3f %%\n", call.client_run,
-              call.client_wall, 100 * call.client_run / call.client_wall);
-  std::printf("  (user+system by rusage       %.3f s = %.3f %%, sampled at the tick)\n",
-              call.client_cpu, 100 * call.client_cpu / call.client_wall);
-  std::printf("simulated line CPU             %.3f s = %.3f %%\n", call.line_run,
-              100 * call.line_run / call.client_wall);
+  std::printf("chronex CPU                    %.3f s of %.1f s wall = %.3f %%\n", call.client_cpu,
+              call.client_wall, 100 * call.client_cpu / call.client_wall);
+  std::printf("simulated line CPU             %.3f s = %.3f %%\n", call.line_cpu,
+              100 * call.line_cpu / call.client_wall);
   return 0;
 }
