@@ -197,7 +197,8 @@ void skip_space(Reader& in) {
 }
 
 // Lines 4 and 5: the daylight-saving flag and the CMOS-clock flag, two
-// integers anywhere in the rest of the file.
+// integers anywhere in the rest of the file. The file ending before the
+// first of them, even just behind its sign, is a premature end.
 void read_flags(Reader& in) {
   Configuration& config = in.client.config;
   skip_space(in);
@@ -205,6 +206,8 @@ void read_flags(Reader& in) {
   if (read_integer(in, &config.dsflag)) {
     skip_space(in);
     if (read_integer(in, &config.atflag)) return;
+  } else if (in.pushed == EOF) {
+    premature_eof(in);
   }
   print(in.client, "%s -- syntax error in AT flag or ds flag \n", kSyntaxError);
   stop(in);

@@ -145,6 +145,7 @@ TEST_F(ConfigurationReader, MalformedFilesStopTheRun) {
       {"T1\n1ehnsn\nm", kPrematureEof},
       {"T1\n1ehnsn\nm\n", kPrematureEof},
       {"T1\n1ehnsn\nm\n \n\t", kPrematureEof},
+      {"T1\n1ehnsn\nm\n-", kPrematureEof},
       {"T1234567890123456789012345\n1ehnsn\nm\n1\n1", kTooLong},
       {"T1234567890123456789012345", kTooLong},
       {"T1\n3ehnsn\nm\n1\n1", kComport},
