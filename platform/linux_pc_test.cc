@@ -49,7 +49,10 @@ TEST(LinuxPc, WaitSecondIsEighteenTicks) {
   const int64_t start = monotonic_now_us();
   pc.wait_ticks(18);
   pc.wait_ticks(18);
-  EXPECT_NEAR((monotonic_now_us() - start) / 1e6, 2 * 18 / 18.2, 0.05);
+  // Never shorter than 36 ticks; a loaded machine may wake the sleeper late.
+  const double waited = (monotonic_now_us() - start) / 1e6;
+  EXPECT_GE(waited, 2 * 18 / 18.2 - 0.001);
+  EXPECT_LE(waited, 2 * 18 / 18.2 + 0.3);
 }
 
 // Reads the machine's RTC, never sets it.
