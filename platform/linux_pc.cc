@@ -21,15 +21,15 @@ std::string environment(const char* name, const char* fallback) {
 }
 
 std::unique_ptr<Clocks> make_clocks(const LinuxPcSetup& setup) {
-  if (setup.clock_file.empty()) return std::make_unique<SystemClocks>(setup.rtc);
-  return std::make_unique<ClockFile>(setup.clock_file);
+  if (!setup.clock_file) return std::make_unique<SystemClocks>(setup.rtc);
+  return std::make_unique<ClockFile>(*setup.clock_file);
 }
 
 std::unique_ptr<PrinterPorts> make_printer_ports(const LinuxPcSetup& setup) {
-  if (setup.lpt_file.empty()) {
+  if (!setup.lpt_file) {
     return std::make_unique<ParportDevices>(setup.parport_proc, setup.parport_dev);
   }
-  return std::make_unique<PrinterPortFile>(setup.lpt_file);
+  return std::make_unique<PrinterPortFile>(*setup.lpt_file);
 }
 
 void write_all(int fd, std::string_view text) {
@@ -49,7 +49,7 @@ LinuxPcSetup setup_from_environment() {
   setup.com2 = environment("CHRONEX_COM2", "/dev/ttyS1");
   const std::string clock = environment("CHRONEX_CLOCK", "system");
   if (clock != "system") setup.clock_file = clock;
-  setup.lpt_file = environment("CHRONEX_LPT", "");
+  if (const char* lpt = std::getenv("CHRONEX_LPT")) setup.lpt_file = lpt;
   return setup;
 }
 

@@ -15,6 +15,7 @@
 #define CHRONEX_PLATFORM_LINUX_PC_H_
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/clocks.h"
@@ -27,9 +28,11 @@ namespace chronex {
 struct LinuxPcSetup {
   std::string com1;
   std::string com2;
-  std::string clock_file;  // empty: the system clock and rtc
+  // None: the system clock and rtc. An empty path is still a path: a clock
+  // file that cannot be opened, never the machine's own clock.
+  std::optional<std::string> clock_file;
   std::string rtc = "/dev/rtc0";
-  std::string lpt_file;  // empty: the kernel's parallel ports
+  std::optional<std::string> lpt_file;  // none: the kernel's parallel ports
   std::string parport_proc = "/proc/sys/dev/parport";
   std::string parport_dev = "/dev";
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <optional>
+
 #include "platform/system_clocks.h"
 #include "platform/test_files.h"
 #include "platform/waiting.h"
@@ -16,12 +18,15 @@ TEST(LinuxPcSetup, TakenFromTheEnvironment) {
     const char* clock;
     const char* lpt;
     std::string expected_com1;
-    std::string expected_clock_file;
-    std::string expected_lpt_file;
+    std::optional<std::string> expected_clock_file;  // none: the machine's own
+    std::optional<std::string> expected_lpt_file;
   } cases[] = {
-      {nullptr, nullptr, nullptr, "/dev/ttyS0", "", ""},
-      {"/dev/pts/7", "system", nullptr, "/dev/pts/7", "", ""},
+      {nullptr, nullptr, nullptr, "/dev/ttyS0", std::nullopt, std::nullopt},
+      {"/dev/pts/7", "system", nullptr, "/dev/pts/7", std::nullopt, std::nullopt},
       {"/tmp/x", "/tmp/clock", "/tmp/lpt", "/tmp/x", "/tmp/clock", "/tmp/lpt"},
+      // Set but empty (a script's unset variable) is a path that opens
+      // nothing, not the system clock or the kernel's ports.
+      {"", "", "", "", "", ""},
   };
   for (const auto& c : cases) {
     const auto set = [](const char* name, const char* value) {
