@@ -60,6 +60,27 @@ TEST(LinuxPc, WaitSecondIsEighteenTicks) {
   EXPECT_LE(waited, 2 * 18 / 18.2 + 0.3);
 }
 
+// An RTC that is missing or is no RTC at all cannot be read or set, and the
+// Linux PC says so as the BIOS does; nothing here reaches the machine's RTC.
+TEST(LinuxPc, UnusableRtcIsReportedAsAFailure) {
+  ScratchFolder folder;
+  write_file(folder.file("not-an-rtc"), "x");
+  for (const std::string& rtc : {folder.file("missing"), folder.file("not-an-rtc")}) {
+    LinuxPcSetup setup;
+    setup.rtc = rtc;
+    setup.lpt_file = folder.file("lpt");
+    LinuxPc pc(setup);
+    RtcTime time;
+    RtcDate date;
+    EXPECT_FALSE(pc.rtc_read_time(&time)) << rtc;
+    EXPECT_FALSE(pc.rtc_read_date(&date)) << rtc;
+    EXPECT_FALSE(pc.rtc_set_time({0x12, 0x00, 0x00}, 0)) << rtc;
+    EXPECT_FALSE(pc.rtc_set_date({0x20, 0x26, 0x01, 0x01})) << rtc;
+  }
+  EXPECT_EQ(read_file(folder.file("not-an-rtc")), "x");
+  EXPECT_FALSE(std::filesystem::exists(folder.file("missing")));
+}
+
 // Reads the machine's RTC, never sets it.
 TEST(SystemClocks, RtcReadsAsCivilTime) {
   SystemClocks clocks("/dev/rtc0");
