@@ -43,6 +43,9 @@ ClockOffsets read_clock_offsets(const std::string& path) {
 }
 
 bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets) {
+  // An empty path names no file: nothing could be renamed to it, and ".new"
+  // alone would be some other file of the working folder.
+  if (path.empty()) return false;
   const std::string fresh = path + ".new";
   std::FILE* file = std::fopen(fresh.c_str(), "w");
   if (file == nullptr) return false;

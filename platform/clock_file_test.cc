@@ -50,6 +50,15 @@ TEST(ClockOffsets, WrittenWholeWithDosLineEnds) {
 TEST(ClockOffsets, UnwritableFileIsRefused) {
   ScratchFolder folder;
   EXPECT_FALSE(write_clock_offsets(folder.file("missing/clock"), {1, 1}));
+
+  // An empty path (CHRONEX_CLOCK set but empty) leaves the working folder's
+  // own files alone.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(folder.file(""));
+  write_file(".new", "someone's file");
+  EXPECT_FALSE(write_clock_offsets("", {1, 1}));
+  EXPECT_EQ(read_file(".new"), "someone's file");
+  std::filesystem::current_path(before);
 }
 
 // The Linux PC over a clock file, in a fixed zone with daylight-saving time
