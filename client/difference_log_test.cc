@@ -1,15 +1,13 @@
 #include "client/difference_log.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "client/test_directory.h"
 #include "sim/sim_pc.h"
 
 namespace chronex {
@@ -27,21 +25,15 @@ sim::CivilTime at(int year, int month, int day, int hour, int minute, int second
 // Each test runs in a fresh directory of its own, with chronex.dif opened for
 // appending there as the configuration reader opens it, on a simulated PC
 // whose clocks read what the test sets.
-class LogDifference : public testing::Test {
+class LogDifference : public InTemporaryDirectory {
  protected:
   LogDifference() {
-    if (mkdtemp(dir_) == nullptr || chdir(dir_) != 0) std::abort();
     config.utcdif = 0;
     config.dsflag = 0;
     config.atflag = 0;
     config.wrtfile = 1;
     setup.dos_start = at(1988, 2, 26, 14, 5, 7);
     setup.cmos_start = at(1988, 2, 26, 14, 5, 7);
-  }
-
-  ~LogDifference() override {
-    std::remove("chronex.dif");
-    rmdir(dir_);
   }
 
   // Logs one line and returns the whole file; keeps the PC calls.
@@ -56,13 +48,9 @@ class LogDifference : public testing::Test {
     calls.clear();
     for (const auto& event : pc.events()) calls.push_back(event.what);
     console = pc.console_output();
-    std::ifstream in("chronex.dif", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return read_file("chronex.dif");
   }
 
-  char dir_[24] = "/tmp/chronex-log-XXXXXX";
   sim::SimSetup setup;
   Configuration config;
   std::vector<std::string> calls;

@@ -9,14 +9,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "client/chronex.h"
+#include "client/test_directory.h"
 #include "sim/sim_pc.h"
 
 namespace chronex {
@@ -25,39 +23,26 @@ namespace {
 constexpr int64_t kMicrosPerSecond = 1'000'000;
 constexpr int64_t kMountainTime = -7 * 3600 * kMicrosPerSecond;
 
-class TimeCodeCall : public testing::Test {
+class TimeCodeCall : public InTemporaryDirectory {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/chronex-call-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    directory_ = pattern;
-    ASSERT_EQ(chdir(directory_.c_str()), 0);
+    InTemporaryDirectory::SetUp();
     setup.service_utc_start = {2026, 12, 15, 17, 2, 57};
     setup.dos_start = {2026, 12, 15, 10, 3, 0};
     setup.cmos_start = {2026, 12, 15, 10, 3, 0};
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir("/"), 0);
-    std::filesystem::remove_all(directory_);
   }
 
   // Writes chronex.cfg (tone dialing on COM1, Mountain time with daylight
   // saving, a CMOS clock) with `options` as the five option letters of line
   // 2, runs one call and returns its exit status.
   int call(const char* options) {
-    std::ofstream("chronex.cfg", std::ios::binary)
-        << "T9,5551234\r\n1" << options << "\r\nm\r\n1\r\n1";
+    write_file("chronex.cfg", std::string("T9,5551234\r\n1") + options + "\r\nm\r\n1\r\n1");
     pc = std::make_unique<sim::SimPc>(setup);
     const char* argv[] = {"chronex", nullptr};
     return run_chronex(*pc, 1, argv);
   }
 
-  static std::string difference_log() {
-    std::ifstream in("chronex.dif", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string difference_log() { return read_file("chronex.dif"); }
 
   // What the call did to the clocks, in order: reads and settings.
   std::vector<std::string> clock_events() const {
@@ -85,7 +70,6 @@ class TimeCodeCall : public testing::Test {
   std::unique_ptr<sim::SimPc> pc;
 
  private:
-  std::string directory_;
 };
 
 TEST_F(TimeCodeCall, LogsThenSetsThenCompares) {
