@@ -46,16 +46,20 @@ struct Line {
   bool good() const { return count > 0 && text[0] != '\0'; }
 };
 
-void read_into(Client& client, Line& line, const uint8_t (&ends)[3], int wait_periods) {
-  line.count =
-      read_line(client, line.text, kLineBufferSize, ends[0], ends[1], ends[2], wait_periods);
-}
-
 // The first two actions on a good line: the pulse, then the line's last
 // character back to the service.
 void mark_second(Client& client, const Line& line) {
   if (client.config.lpt1 == 1) pulse_lpt(client);
   send_string(client, &line.text[line.count - 1]);
+}
+
+// Reads a line; a good one has its second marked at once, and only then is
+// its time code judged, off the time-critical path.
+void read_into(Client& client, Line& line, const uint8_t (&ends)[3], int wait_periods) {
+  line.count =
+      read_line(client, line.text, kLineBufferSize, ends[0], ends[1], ends[2], wait_periods);
+  if (line.good()) mark_second(client, line);
+  client.time_codes.observe(line.good() ? line.text : nullptr);
 }
 
 void show(Client& client, const Line& line) { print(client, "\n %s", shown(line.text).c_str()); }
@@ -97,19 +101,15 @@ bool display_phase(Client& client, Line& line) {
   for (int shown_lines = 0; shown_lines < limit; ++shown_lines) {
     read_into(client, line, kDisplayEnds, kDisplayWait);
     if (!line.good()) return false;
-    mark_second(client, line);
     show(client, line);
   }
   return true;
 }
 
-// Reads one time-code line and, when it is good, marks its second and
-// returns true for the caller's action.
+// Reads one time-code line; true when it is good, for the caller's action.
 bool time_code_line(Client& client, Line& line) {
   read_into(client, line, kTimeCodeEnds, kTimeCodeWait);
-  if (!line.good()) return false;
-  mark_second(client, line);
-  return true;
+  return line.good();
 }
 
 // Keeps pulsing and showing lines until a read returns nothing. A line
@@ -118,10 +118,7 @@ void pulse_phase(Client& client, Line& line) {
   for (;;) {
     read_into(client, line, kTimeCodeEnds, kTimeCodeWait);
     if (line.count == 0) return;
-    if (line.good()) {
-      mark_second(client, line);
-      show(client, line);
-    }
+    if (line.good()) show(client, line);
   }
 }
 

@@ -4,6 +4,7 @@
 #define CHRONEX_CLIENT_CLIENT_H_
 
 #include "client/configuration.h"
+#include "client/time_code_check.h"
 #include "platform/pc.h"
 
 namespace chronex {
@@ -16,6 +17,8 @@ struct Client {
   explicit Client(Pc& pc) : pc(pc) {}
   Pc& pc;
   Configuration config;
+  // The verdict on the time code of every line read so far.
+  TimeCodeSequence time_codes;
 };
 
 }  // namespace chronex

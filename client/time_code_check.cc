@@ -1,0 +1,80 @@
+#include "client/time_code_check.h"
+
+#include <cstdio>
+
+namespace chronex {
+namespace {
+
+int days_in_month(int year_since_1900, int month) {
+  static constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int year = 1900 + year_since_1900;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return month == 2 && leap ? 29 : kLengths[month - 1];
+}
+
+// Days from 1970-01-01 to a civil date (proleptic Gregorian).
+long long days_from_civil(long long year, int month, int day) {
+  year -= month <= 2;
+  const long long era = (year >= 0 ? year : year - 399) / 400;
+  const long long year_of_era = year - era * 400;
+  const long long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const long long day_of_era =
+      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+  return era * 146097 + day_of_era - 719468;
+}
+
+std::string text_of(const ReceivedTime& t) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d:%02d", t.year % 100, t.month, t.day,
+                t.hour, t.minute, t.second);
+  return text;
+}
+
+}  // namespace
+
+bool in_range(const ReceivedTime& t) {
+  return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= days_in_month(t.year, t.month) &&
+         t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 &&
+         t.second <= 59;
+}
+
+long long seconds_since_1900(const ReceivedTime& t) {
+  const long long days =
+      days_from_civil(1900 + t.year, t.month, t.day) - days_from_civil(1900, 1, 1);
+  return ((days * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
+}
+
+const TimeCodeVerdict& TimeCodeSequence::observe(const char* line) {
+  last_ = TimeCodeVerdict{};
+  const bool had_previous = have_previous_;
+  have_previous_ = false;
+  if (line == nullptr) {
+    last_.reason = "no line received";
+    return last_;
+  }
+  if (!parse_time_code(line, &last_.time)) {
+    last_.fault = TimeCodeFault::kNoTimeCode;
+    last_.reason = "no time code in the line";
+    return last_;
+  }
+  if (!in_range(last_.time)) {
+    last_.fault = TimeCodeFault::kOutOfRange;
+    last_.reason = "time code " + text_of(last_.time) + " is out of range";
+    return last_;
+  }
+  const long long seconds = seconds_since_1900(last_.time);
+  have_previous_ = true;
+  const bool follows = had_previous && seconds == previous_seconds_ + 1;
+  previous_seconds_ = seconds;
+  if (!follows) {
+    last_.fault = TimeCodeFault::kNotNextSecond;
+    last_.reason = "time code " + text_of(last_.time) +
+                   (had_previous ? " does not follow the previous line's by one second"
+                                 : " has no time code in range on the line before it");
+    return last_;
+  }
+  last_.fault = TimeCodeFault::kNone;
+  return last_;
+}
+
+}  // namespace chronex
