@@ -1,5 +1,6 @@
 #include "cfggen/chroncfg.h"
 
+#include <cstring>
 #include <ostream>
 
 #include "cfggen/config_file.h"
@@ -12,9 +13,22 @@ namespace chronex::cfggen {
 
 namespace {
 
+constexpr char kVersion[] = "Feb 13 1988";
+
+const char kUsage[] =
+    "Usage: chroncfg [--help | --version]\n"
+    "\n"
+    "Asks how chronex is to call the time service and what it is to do with\n"
+    "the time, and writes the answers to chronex.cfg in the current folder.\n"
+    "Answer ? to any question for more about it. An existing chronex.cfg can\n"
+    "be overwritten or kept as config.old; it is replaced only once every\n"
+    "question is answered.\n"
+    "\n"
+    "Read more in the README.\n";
+
 void print_banner(Generator& generator) {
   print(generator, "\nProgram to Generate Configuration File for CHRONEX.");
-  print(generator, "\nVersion of %s", "Feb 13 1988");
+  print(generator, "\nVersion of %s", kVersion);
   print(generator, "\nAll responses must end with <return>");
   print(generator, "\n Answer ? <return> at any time for more information");
 }
@@ -41,6 +55,20 @@ int run_chroncfg(std::istream& in, std::ostream& out, std::ostream& err) {
   }
   out.flush();
   return status;
+}
+
+int run_chroncfg(int argc, const char* const argv[], std::istream& in, std::ostream& out,
+                 std::ostream& err) {
+  const char* first = argc > 1 ? argv[1] : "";
+  if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) {
+    out << kUsage << std::flush;
+    return 0;
+  }
+  if (std::strcmp(first, "--version") == 0) {
+    out << "chroncfg, version of " << kVersion << "\n" << std::flush;
+    return 0;
+  }
+  return run_chroncfg(in, out, err);
 }
 
 }  // namespace chronex::cfggen

@@ -3,9 +3,12 @@
 #include "cfggen/chroncfg.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "cfggen/expected_output.h"
@@ -90,8 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
         Dialogue{"AccountingCodesHelpThenCodes", "T\n9\nn\n?\n12?4\n1\nb\nh\nn\ns\nn\nm\ny\nn\n",
                  kOutputT9n + kHelpText1d + kAsk1d + kAsk2aTo5,
                  "T9, " + kNumber + ",12?4\r\n1bhnsn\r\nm\r\n1\r\n0"},
-        Dialogue{"OffsetCutToThreeCharacters", kDialT9n + "1\nb\nh\nn\ns\nn\nn\n-1000\ny\nn\n",
-                 kOutputT9n + kAsk2aTo2f + kAsk3 + kAskOffset + kAsk4 + kAsk5,
+        // An offset beyond what the client reads is refused, not cut to
+        // another one.
+        Dialogue{"OffsetOutOfRangeAskedAgain",
+                 kDialT9n + "1\nb\nh\nn\ns\nn\nn\n-1000\nn\n-10\ny\nn\n",
+                 kOutputT9n + kAsk2aTo2f + kAsk3 + kAskOffset + kOutOfRange + kAsk3 + kAskOffset +
+                     kAsk4 + kAsk5,
                  "T9, " + kNumber + "\r\n1bhnsn\r\n-10\r\n1\r\n0"},
         Dialogue{"OffsetNotNumericalAskedAgain",
                  kDialT9n + "1\nb\nh\nn\ns\nn\nn\n5.5\nN\n+1\ny\nn\n",
@@ -111,6 +118,12 @@ INSTANTIATE_TEST_SUITE_P(
                      refused('q') + kAsk2d + kAsk2e + refused_tight('q') + kAsk2e + kAsk2f +
                      refused_tight('q') + kAsk2f + kAsk3 + refused('q') + kAsk3 + kAsk4 +
                      refused('q') + kAsk4 + kAsk5 + refused('q') + kAsk5,
+                 kToneNineFile},
+        // Control characters are echoed in caret notation: the arrow key's
+        // ESC [ A is refused as "^[" and does not move the cursor.
+        Dialogue{"ControlCharactersEchoedInCaretNotation", "\x1b[A\n\x7f\n" + kToneNineInput,
+                 kBanner + kAsk1a + "\n I don't understand ^[" + kAsk1a +
+                     "\n I don't understand ^?" + kToneNineOutput.substr(kBanner.size()),
                  kToneNineFile},
         // An empty answer line is refused with the line end as its character;
         // the answer on the next line still counts.
@@ -155,6 +168,48 @@ TEST_F(InTempDir, TimeZoneTakesOnlyItsFiveLetters) {
   }
 }
 
+// What question 3 makes of a numerical offset: written as typed when the
+// client reads it (leading zeros beyond three characters dropped), refused
+// otherwise, with the limit when it is a number out of range.
+TEST_F(InTempDir, NumericalOffsetsWithinWhatTheClientReads) {
+  const struct {
+    const char* typed;
+    const char* written;  // nullptr: refused
+    const std::string* refusal;
+  } cases[] = {
+      {"+1", "+1", nullptr},
+      {"-24", "-24", nullptr},
+      {"24", "24", nullptr},
+      {"0", "0", nullptr},
+      {"+024", "+24", nullptr},
+      {"0005", "5", nullptr},
+      {"25", nullptr, &kOutOfRange},
+      {"-25", nullptr, &kOutOfRange},
+      {"100", nullptr, &kOutOfRange},
+      {"+99999999999", nullptr, &kOutOfRange},
+      {"5.5", nullptr, &kNotNumerical},
+      {"+-5", nullptr, &kNotNumerical},
+      {"-", nullptr, &kNotNumerical},
+      {"", nullptr, &kNotNumerical},
+      {" 5", nullptr, &kNotNumerical},
+      {"5 ", nullptr, &kNotNumerical},
+      {"1e1", nullptr, &kNotNumerical},
+      {"5-", nullptr, &kNotNumerical},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("offset \"") + c.typed + "\"");
+    std::remove("chronex.cfg");
+    const std::string retry = c.written != nullptr ? "" : "z\n";
+    const RunResult result =
+        run_with_input(kDialT9n + "1\nb\nh\nn\ns\nn\nn\n" + c.typed + "\n" + retry + "y\nn\n");
+    EXPECT_EQ(result.out, kOutputT9n + kAsk2aTo2f + kAsk3 + kAskOffset +
+                              (c.written != nullptr ? "" : *c.refusal + kAsk3) + kAsk4 + kAsk5);
+    EXPECT_EQ(file_bytes("chronex.cfg"), "T9, " + kNumber + "\r\n1bhnsn\r\n" +
+                                             (c.written != nullptr ? c.written : "z") +
+                                             "\r\n1\r\n0");
+  }
+}
+
 struct CutShort {
   const char* name;
   std::string input;
@@ -165,14 +220,15 @@ void PrintTo(const CutShort& c, std::ostream* os) { *os << c.name; }
 
 class EndOfInput : public InTempDir, public ::testing::WithParamInterface<CutShort> {};
 
-// The run ends at once and leaves the file it created empty.
-TEST_P(EndOfInput, EndsWithStatusOneAndAnEmptyFile) {
+// The run ends at once and leaves no file, not even an empty one.
+TEST_P(EndOfInput, EndsWithStatusOneAndNoFile) {
   const CutShort& c = GetParam();
   const RunResult result = run_with_input(c.input);
   EXPECT_EQ(result.out, c.output_before_end + kEndOfInput);
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(file_bytes("chronex.cfg"), "");
+  EXPECT_EQ(file_bytes("chronex.cfg"), "<absent>");
+  EXPECT_EQ(leftover_files(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,21 +246,54 @@ INSTANTIATE_TEST_SUITE_P(
                           kOutputT9n + kAsk2aTo2f + kAsk3 + kAsk4 + kAsk5 + kHelpText5 + kAsk5}),
     [](const ::testing::TestParamInfo<CutShort>& info) { return info.param.name; });
 
+// A folder that is gone takes no file, even from root.
 TEST_F(InTempDir, FileThatCannotBeCreatedIsAFatalStop) {
-  ASSERT_EQ(symlink("no-such-directory/chronex.cfg", "chronex.cfg"), 0);
+  ASSERT_EQ(rmdir(std::filesystem::current_path().c_str()), 0);
   const RunResult result = run_with_input(kToneNineInput);
   EXPECT_EQ(result.out, kBanner + "\n open for write failed.\n\n");
   EXPECT_EQ(result.err, "Abnormal program termination\r\n");
   EXPECT_EQ(result.status, 3);
 }
 
-// /dev/full takes the writes into its buffer and refuses them when the
-// file is closed.
-TEST_F(InTempDir, FailingCloseOfTheWrittenFileGives255) {
-  ASSERT_EQ(symlink("/dev/full", "chronex.cfg"), 0);
-  const RunResult result = run_with_input("C\n" + kToneNineInput);
-  EXPECT_EQ(result.out, kBanner + kAskExistingFile + kToneNineOutput.substr(kBanner.size()));
+// A file size limit of a few bytes: the writes go into the stream's buffer
+// and are refused when it is flushed. The old file stays in place.
+TEST_F(InTempDir, FailingWriteOfTheNewFileGives255AndKeepsTheOld) {
+  write_file("chronex.cfg", kToneNineFile);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  const auto previous = signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = before;
+  tiny.rlim_cur = 8;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  const RunResult result = run_with_input("C\n" + kPulseInput);
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, previous);
+  EXPECT_EQ(result.out, kBanner + kAskExistingFile + kPulseOutput.substr(kBanner.size()));
   EXPECT_EQ(result.status, 255);
+  EXPECT_EQ(file_bytes("chronex.cfg"), kToneNineFile);
+  EXPECT_EQ(leftover_files(), "");
+}
+
+TEST_F(InTempDir, HelpAndVersionAskNothingAndWriteNothing) {
+  write_file("chronex.cfg", kToneNineFile);
+  for (const char* first : {"--help", "-h", "--version"}) {
+    const char* argv[] = {"chroncfg", first, nullptr};
+    std::istringstream in("C\n" + kPulseInput);
+    std::ostringstream out, err;
+    EXPECT_EQ(run_chroncfg(2, argv, in, out, err), 0) << first;
+    const std::string starts =
+        first[2] == 'v' ? "chroncfg, version of Feb 13 1988\n" : "Usage: chroncfg";
+    EXPECT_EQ(out.str().substr(0, starts.size()), starts) << first;
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(file_bytes("chronex.cfg"), kToneNineFile);
+    EXPECT_EQ(leftover_files(), "");
+  }
+  // Any other argument is ignored: the dialogue runs.
+  const char* argv[] = {"chroncfg", "-x", nullptr};
+  std::istringstream in("C\n" + kPulseInput);
+  std::ostringstream out, err;
+  EXPECT_EQ(run_chroncfg(2, argv, in, out, err), 0);
+  EXPECT_EQ(file_bytes("chronex.cfg"), kPulseFile);
 }
 
 }  // namespace

@@ -1,10 +1,32 @@
 #include "cfggen/config_file.h"
 
-#include <string>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 
 namespace chronex::cfggen {
 
 namespace {
+
+// The name of the unfinished file, for the signal handler: a fixed buffer,
+// since the handler may read nothing that is being built while it runs.
+char unfinished_path[64];
+
+void set_unfinished(const std::string& path) {
+  std::strncpy(unfinished_path, path.c_str(), sizeof unfinished_path - 1);
+}
+
+void remove_and_end(int signal_number) {
+  if (unfinished_path[0] != '\0') unlink(unfinished_path);
+  ::signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
 
 // Line ends as a DOS text file has them.
 std::string with_crlf(const std::string& text) {
@@ -18,15 +40,53 @@ std::string with_crlf(const std::string& text) {
   return crlf;
 }
 
+// The permissions a newly created chronex.cfg always had: those the user's
+// umask leaves of rw-rw-rw-.
+mode_t created_file_mode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+bool written_and_closed(std::FILE* file, const std::string& text) {
+  bool good = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  good = std::fflush(file) == 0 && good;
+  good = fsync(fileno(file)) == 0 && good;
+  return std::fclose(file) == 0 && good;
+}
+
 }  // namespace
 
+ConfigFile::ConfigFile(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
+  set_unfinished(path_);
+}
+
+ConfigFile::ConfigFile(ConfigFile&& other) noexcept
+    : file_(std::exchange(other.file_, nullptr)), path_(std::exchange(other.path_, "")) {}
+
+ConfigFile::~ConfigFile() { drop(); }
+
+void ConfigFile::drop() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+  if (!path_.empty()) unlink(path_.c_str());
+  unfinished_path[0] = '\0';
+  path_.clear();
+}
+
 ConfigFile create_config_file(Generator& generator) {
-  ConfigFile file(std::fopen(kConfigFileName, "w"), &std::fclose);
-  if (!file) {
+  std::string path = std::string(kConfigFileName) + ".XXXXXX";
+  const int fd = mkostemp(path.data(), O_CLOEXEC);
+  std::FILE* file = nullptr;
+  if (fd >= 0 && (fchmod(fd, created_file_mode()) != 0 || (file = fdopen(fd, "w")) == nullptr)) {
+    close(fd);
+    unlink(path.c_str());
+  }
+  if (file == nullptr) {
     print(generator, "\n open for write failed.\n\n");
     abnormal_end(generator);
   }
-  return file;
+  return ConfigFile(file, path);
 }
 
 int write_config_file(Generator& generator, ConfigFile file) {
@@ -34,9 +94,21 @@ int write_config_file(Generator& generator, ConfigFile file) {
   const std::string text = format("%s\n%1d%c%c%c%c%c", a.dial_text.c_str(), a.port, a.echo, a.speed,
                                   a.pulse, a.set, a.file) +
                            format("\n%s\n%1d\n%1d", a.time_zone.c_str(), a.daylight_saving, a.cmos);
-  const std::string on_disk = with_crlf(text);
-  std::fwrite(on_disk.data(), 1, on_disk.size(), file.get());
-  return std::fclose(file.release()) == 0 ? 0 : 255;
+  if (!written_and_closed(file.release_stream(), with_crlf(text))) return 255;
+  // A plain rename would silently replace a config.old that is already
+  // there; this one refuses instead, so an older saved file is never lost.
+  if (generator.keep_old &&
+      renameat2(AT_FDCWD, kConfigFileName, AT_FDCWD, kOldConfigFileName, RENAME_NOREPLACE) != 0) {
+    print(generator, "\n attempt to rename failed\n\n");
+    return 1;
+  }
+  if (std::rename(file.path().c_str(), kConfigFileName) != 0) return 255;
+  file.committed();
+  return 0;
+}
+
+void remove_unfinished_file_on_signals() {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, remove_and_end);
 }
 
 }  // namespace chronex::cfggen

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "ATDT " + kArea + kNumber + "\r|com 0 e0 h1 p1 s0 w0|utc -6 ds 0 at 0"},
         AnswerSet{"PacificTime", "T\nn\n1\n\n2\ne\nh\nn\ns\nn\np\ny\ny\n",
                   "ATDT 1" + kNumber + "\r|com 1 e1 h1 p0 s1 w0|utc -8 ds 1 at 1"},
-        AnswerSet{"NegativeOffsetCut", "T\nn\nn\n\n1\ne\nh\nn\ns\nn\nn\n-1000\ny\ny\n",
+        AnswerSet{"NegativeOffsetWithLeadingZeros", "T\nn\nn\n\n1\ne\nh\nn\ns\nn\nn\n-0010\ny\ny\n",
                   "ATDT " + kNumber + "\r|com 0 e1 h1 p0 s1 w0|utc -10 ds 1 at 1"},
         AnswerSet{"PositiveOffset", "T\nn\nn\n\n1\ne\nh\nn\ns\nn\nn\n+1\ny\ny\n",
                   "ATDT " + kNumber + "\r|com 0 e1 h1 p0 s1 w0|utc 1 ds 1 at 1"},

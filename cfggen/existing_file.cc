@@ -1,9 +1,9 @@
 #include "cfggen/existing_file.h"
 
-#include <fcntl.h>
-#include <stdio.h>
+#include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -33,11 +33,11 @@ char ask_what_to_do(Generator& generator) {
   return choice;
 }
 
-// Gives chronex.cfg the name config.old. A plain rename would silently
-// replace a config.old that is already there; this one refuses instead, so
-// an older saved file is never lost.
-bool rename_to_old() {
-  return renameat2(AT_FDCWD, kConfigFileName, AT_FDCWD, kOldConfigFileName, RENAME_NOREPLACE) == 0;
+// The name config.old is free: an older saved file is never replaced (the
+// rename itself comes once the new file is complete, and checks again).
+bool old_name_free() {
+  struct stat old;
+  return lstat(kOldConfigFileName, &old) != 0 && errno == ENOENT;
 }
 
 [[noreturn]] void stop(Generator& generator, const char* message) {
@@ -63,9 +63,10 @@ void settle_existing_file(Generator& generator) {
   if (choice == 'R' && !closed) {
     stop(generator, "\n close before rename failed.\n\n");
   }
-  if (choice == 'R' && !rename_to_old()) {
+  if (choice == 'R' && !old_name_free()) {
     stop(generator, "\n attempt to rename failed\n\n");
   }
+  generator.keep_old = choice == 'R';
 }
 
 }  // namespace chronex::cfggen

@@ -9,8 +9,9 @@ namespace chronex::cfggen {
 
 // Asks about an existing chronex.cfg until the user settles it. Returns when
 // the new file may be created: there was none, the user chose to overwrite
-// it, or it now bears the name config.old. Stop, and a failing close or
-// rename, end the run with status 1 and nothing written.
+// it, or to keep it as config.old (generator.keep_old; the name must be free
+// now, the rename waits for the new file). Stop, a failing close and a
+// config.old already there end the run with status 1 and nothing written.
 void settle_existing_file(Generator& generator);
 
 }  // namespace chronex::cfggen

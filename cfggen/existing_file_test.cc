@@ -47,26 +47,35 @@ TEST_P(ExistingFile, IsSettledBeforeTheQuestions) {
   EXPECT_EQ(result.status, c.status);
   EXPECT_EQ(file_bytes("chronex.cfg"), c.config_after);
   EXPECT_EQ(file_bytes("config.old"), c.old_config_after);
+  EXPECT_EQ(leftover_files(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Chroncfg, ExistingFile,
-    ::testing::Values(Case{"ContinueOverwrites", "<absent>", "C\n" + kManualAnswers, 0,
-                           kBanner + kAskExistingFile + kManualQuestions, kManualFile, "<absent>"},
-                      Case{"StopWritesNothing", "<absent>", "s\n", 1, kBanner + kAskExistingFile,
-                           kOldFile, "<absent>"},
-                      Case{"RenameKeepsTheOldFile", "<absent>", "r\n" + kManualAnswers, 0,
-                           kBanner + kAskExistingFile + kManualQuestions, kManualFile, kOldFile},
-                      Case{"RenameNeverReplacesConfigOld", kEarlierFile, "R\n" + kManualAnswers, 1,
-                           kBanner + kAskExistingFile + "\n attempt to rename failed\n\n", kOldFile,
-                           kEarlierFile},
-                      Case{"HelpAndRefusalAskAgain", "<absent>",
-                           "?\nx\nContinue\n" + kManualAnswers, 0,
-                           kBanner + kAskExistingFile + kHelpTextExistingFile + kAskExistingFile +
-                               refused('x') + kAskExistingFile + kManualQuestions,
-                           kManualFile, "<absent>"},
-                      Case{"EndOfInputLeavesTheFile", "<absent>", "", 1,
-                           kBanner + kAskExistingFile + kEndOfInput, kOldFile, "<absent>"}),
+    ::testing::Values(
+        Case{"ContinueOverwrites", "<absent>", "C\n" + kManualAnswers, 0,
+             kBanner + kAskExistingFile + kManualQuestions, kManualFile, "<absent>"},
+        Case{"StopWritesNothing", "<absent>", "s\n", 1, kBanner + kAskExistingFile, kOldFile,
+             "<absent>"},
+        Case{"RenameKeepsTheOldFile", "<absent>", "r\n" + kManualAnswers, 0,
+             kBanner + kAskExistingFile + kManualQuestions, kManualFile, kOldFile},
+        Case{"RenameNeverReplacesConfigOld", kEarlierFile, "R\n" + kManualAnswers, 1,
+             kBanner + kAskExistingFile + "\n attempt to rename failed\n\n", kOldFile,
+             kEarlierFile},
+        Case{"HelpAndRefusalAskAgain", "<absent>", "?\nx\nContinue\n" + kManualAnswers, 0,
+             kBanner + kAskExistingFile + kHelpTextExistingFile + kAskExistingFile + refused('x') +
+                 kAskExistingFile + kManualQuestions,
+             kManualFile, "<absent>"},
+        Case{"EndOfInputLeavesTheFile", "<absent>", "", 1, kBanner + kAskExistingFile + kEndOfInput,
+             kOldFile, "<absent>"},
+        // The old file is replaced, or renamed, only once the
+        // new one is complete: a dialogue cut short keeps it.
+        Case{"ContinueThenEndOfInputKeepsTheFile", "<absent>", "C\nM\n1\n", 1,
+             kBanner + kAskExistingFile + kAsk1a + kAsk2a + kAsk2b + kEndOfInput, kOldFile,
+             "<absent>"},
+        Case{"RenameThenEndOfInputKeepsTheFile", "<absent>", "R\nM\n1\nb\n", 1,
+             kBanner + kAskExistingFile + kAsk1a + kAsk2a + kAsk2b + kAsk2c + kEndOfInput, kOldFile,
+             "<absent>"}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace

@@ -39,6 +39,9 @@ struct Generator {
   // yet: there is nothing of the current answer line left to discard.
   bool line_ended = true;
   Answers answers;
+  // The user chose to keep the existing chronex.cfg as config.old; it is
+  // renamed when the new file is put in place.
+  bool keep_old = false;
 };
 
 // Thrown to end the run early with an exit status; run_chroncfg returns it.

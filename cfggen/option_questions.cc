@@ -1,5 +1,6 @@
 #include "cfggen/option_questions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -11,6 +12,9 @@
 namespace chronex::cfggen {
 
 namespace {
+
+// The largest offset in hours, either way, that the client reads in line 3.
+constexpr int kOffsetLimit = 24;
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
@@ -106,19 +110,29 @@ void ask_difference_file(Generator& generator) {
   ask_yes_no(generator, question, 'a', 'n', &generator.answers.file);
 }
 
-// 3 "n": the offset in hours on the next line, of which three characters
-// are kept. An empty offset is refused like a wrong one: it would give an
-// empty line 3, which the client cannot read.
+// 3 "n": the offset in hours on the next line: an optional sign and digits
+// for a whole number of hours within what the client reads, -24 to +24.
+// Three characters are kept; a longer answer (leading zeros) is kept as its
+// sign and value, so what is written is what was meant. An empty offset is
+// refused like a wrong one: it would give an empty line 3.
 Outcome read_time_offset(Generator& generator) {
   discard_rest_of_line(generator);
   print(generator, "\n local time - Universal time in hours=");
-  const std::string offset = read_answer_line(generator).substr(0, 3);
-  const bool numeric = offset.find_first_not_of("0123456789+-") == std::string::npos;
-  if (offset.empty() || !numeric) {
+  const std::string offset = read_answer_line(generator);
+  const size_t sign_length = offset.find_first_not_of("+-") == 1 ? 1 : 0;
+  if (offset.size() == sign_length ||
+      offset.find_first_not_of("0123456789", sign_length) != std::string::npos) {
     print(generator, "\n response must be a numerical value");
     return Outcome::kAskAgain;
   }
-  generator.answers.time_zone = offset;
+  const std::string magnitude = offset.substr(sign_length);
+  const size_t first = std::min(magnitude.find_first_not_of('0'), magnitude.size() - 1);
+  if (magnitude.size() - first > 2 || std::stoi(magnitude.substr(first)) > kOffsetLimit) {
+    print(generator, "\n offset must be within -%d and +%d hours", kOffsetLimit, kOffsetLimit);
+    return Outcome::kAskAgain;
+  }
+  generator.answers.time_zone =
+      offset.size() <= 3 ? offset : offset.substr(0, sign_length) + magnitude.substr(first);
   return Outcome::kSettled;
 }
 

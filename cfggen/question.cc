@@ -6,6 +6,27 @@
 
 namespace chronex::cfggen {
 
+namespace {
+
+// The refused character as the user's terminal should show it: a control
+// character in caret notation (ESC as ^[, DEL as ^?), so that the start of
+// an arrow key's sequence does not drive the terminal and garble the next
+// prompt. The line end, CR and TAB stay as they are.
+std::string visible(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  if (u == 0x7F) return "^?";
+  if (u < 0x20 && c != '\n' && c != '\r' && c != '\t') return {'^', static_cast<char>(u + '@')};
+  return std::string(1, c);
+}
+
+void print_refusal(Generator& generator, const char* refusal, char c) {
+  const std::string text = refusal;
+  const size_t place = text.find("%c");
+  generator.out << text.substr(0, place) << visible(c) << text.substr(place + 2);
+}
+
+}  // namespace
+
 void print_lines(Generator& generator, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     generator.out << line;
@@ -23,7 +44,7 @@ void ask(Generator& generator, const Question& question,
     } else {
       outcome = answer(c);
       if (outcome == Outcome::kRefused) {
-        print(generator, question.refusal, c);
+        print_refusal(generator, question.refusal, c);
       }
     }
     discard_rest_of_line(generator);

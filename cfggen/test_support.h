@@ -41,6 +41,17 @@ inline std::string file_bytes(const std::string& name) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// Files in the current folder other than chronex.cfg and config.old, as a
+// list of names: an unfinished new file that was left behind.
+inline std::string leftover_files() {
+  std::string names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name != "chronex.cfg" && name != "config.old") names += name + " ";
+  }
+  return names;
+}
+
 inline void write_file(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;
 }

@@ -11,6 +11,7 @@
 #include "client/chronex.h"
 
 #include <cstdio>
+#include <string>
 
 #include "client/client.h"
 #include "client/clock_comparison.h"
@@ -20,6 +21,7 @@
 #include "client/difference_log.h"
 #include "client/printer_port.h"
 #include "client/serial_line.h"
+#include "client/usage.h"
 #include "client/version.h"
 
 namespace chronex {
@@ -159,6 +161,11 @@ bool close_difference_log(Configuration& config) {
 }  // namespace
 
 int run_chronex(Pc& pc, int argc, const char* const argv[]) {
+  const std::string about = self_description(argc > 1 ? argv[1] : nullptr);
+  if (!about.empty()) {
+    pc.console_write(about);
+    return 0;
+  }
   Client client(pc);
   int status;
   try {

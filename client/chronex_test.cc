@@ -205,6 +205,36 @@ TEST_F(WholeCall, TheFirstArgumentAsksForTheConfigurationDump) {
   }
 }
 
+// Help and version are answered from the first argument alone: nothing is
+// read, set up, dialled or written, even with a configuration that would log.
+TEST_F(WholeCall, HelpAndVersionTouchNothing) {
+  write_file("chronex.cfg", "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  const struct {
+    std::vector<const char*> args;
+    std::string starts;
+  } cases[] = {
+      {{"--help"}, "Usage: chronex"},
+      {{"-h"}, "Usage: chronex"},
+      {{"--help", "-d"}, "Usage: chronex"},
+      {{"--version"}, std::string("chronex, version of ") + build_date() + "\n"},
+  };
+  for (const auto& c : cases) {
+    const Call got = call(sim::SimSetup{}, c.args);
+    EXPECT_EQ(got.status, 0) << c.args[0];
+    EXPECT_EQ(got.console.substr(0, c.starts.size()), c.starts) << c.args[0];
+    EXPECT_EQ(got.errors, "");
+    EXPECT_TRUE(got.events.empty()) << c.args[0] << ": " << got.events.front();
+    EXPECT_FALSE(std::filesystem::exists("chronex.dif"));
+  }
+  const Call help = call(sim::SimSetup{}, {"--help"});
+  for (const char* mentioned : {"chronex.cfg", "chronex.dif", "CHRONEX_COM1", "CHRONEX_LOCKDIR"}) {
+    EXPECT_NE(help.console.find(mentioned), std::string::npos) << mentioned;
+  }
+  // Anything else is ignored as before: the call is made.
+  const Call other = call(sim::SimSetup{}, {"--helpme"});
+  EXPECT_EQ(other.console.substr(0, version().size()), version());
+}
+
 TEST_F(WholeCall, ManualDialingConnected) {
   write_file("chronex.cfg", "Manual Dialing\r\n1ehnsn\r\nm\r\n1\r\n1");
   sim::SimSetup setup;

@@ -1,0 +1,42 @@
+#include "client/usage.h"
+
+#include <cstring>
+
+#include "client/version.h"
+
+namespace chronex {
+
+namespace {
+
+const char kUsage[] =
+    "Usage: chronex [-d | --help | --version]\n"
+    "\n"
+    "Makes one call to the dial-up time service: dials it through the modem\n"
+    "(or lets you dial by hand), sets the computer's clock and the CMOS clock\n"
+    "to local time, reports and logs how far they were off, and hangs up.\n"
+    "\n"
+    "  -d         print the configuration before the call\n"
+    "  -h, --help print this text; --version prints the version\n"
+    "\n"
+    "Files in the current folder: chronex.cfg (settings, written by chroncfg),\n"
+    "chronex.dif (one line of differences appended per call).\n"
+    "\n"
+    "Environment: CHRONEX_COM1, CHRONEX_COM2 (serial devices), CHRONEX_CLOCK\n"
+    "(a clock file instead of the system clock and RTC), CHRONEX_LPT (a\n"
+    "printer-port file), CHRONEX_LOCKDIR (folder of the serial device's lock\n"
+    "file, default /run/lock), TZ.\n"
+    "\n"
+    "Read more in the README.\n";
+
+}  // namespace
+
+std::string self_description(const char* first) {
+  if (first == nullptr) return "";
+  if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) return kUsage;
+  if (std::strcmp(first, "--version") == 0) {
+    return std::string("chronex, version of ") + build_date() + "\n";
+  }
+  return "";
+}
+
+}  // namespace chronex

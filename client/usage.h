@@ -1,0 +1,17 @@
+// What chronex says about itself when its first argument asks for help
+// ("--help", "-h") or for its version ("--version"): the answer, and nothing
+// opened, dialled or written.
+#ifndef CHRONEX_CLIENT_USAGE_H_
+#define CHRONEX_CLIENT_USAGE_H_
+
+#include <string>
+
+namespace chronex {
+
+// The text for the first argument `first` (nullptr: none given), or an empty
+// string when it asks for no such thing and the call is to be made.
+std::string self_description(const char* first);
+
+}  // namespace chronex
+
+#endif  // CHRONEX_CLIENT_USAGE_H_

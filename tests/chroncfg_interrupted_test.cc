@@ -1,0 +1,65 @@
+// chroncfg stopped by a signal in the middle of its dialogue, as the real
+// program on the console: the working chronex.cfg must survive it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "platform/test_files.h"
+#include "tests/processes.h"
+
+namespace chronex {
+namespace {
+
+const char kWorkingFile[] = "T9, 555 0142\r\n1ehnsn\r\nm\r\n1\r\n1";
+
+// Reads the program's output until it contains `text`.
+bool output_reaches(int output, std::string* seen, const std::string& text) {
+  char c = 0;
+  while (seen->find(text) == std::string::npos) {
+    if (read(output, &c, 1) != 1) return false;
+    *seen += c;
+  }
+  return true;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST(InterruptedChroncfg, LeavesTheWorkingFileAsItWas) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    ScratchFolder folder;
+    const std::string work = folder.file("work");
+    std::filesystem::create_directory(work);
+    write_file(work + "/chronex.cfg", kWorkingFile);
+    // The answers come through a FIFO, so the program waits at a question.
+    const std::string answers = folder.file("answers");
+    ASSERT_EQ(mkfifo(answers.c_str(), 0600), 0);
+    int output = -1;
+    const pid_t pid = spawn({built("cfggen/chroncfg")}, {}, work, answers, &output);
+    const int to_program = open(answers.c_str(), O_WRONLY);
+    ASSERT_GE(to_program, 0);
+    ASSERT_EQ(write(to_program, "C\nT\n", 4), 4);
+    std::string seen;
+    // Past the overwrite question, at 1b: the new file is open.
+    ASSERT_TRUE(output_reaches(output, &seen, "1b. Outside Line Access")) << seen;
+    EXPECT_EQ(names_in(work).size(), 2u);
+    kill(pid, signal_number);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(to_program);
+    close(output);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    EXPECT_EQ(read_file(work + "/chronex.cfg"), kWorkingFile);
+    EXPECT_EQ(names_in(work), std::vector<std::string>{"chronex.cfg"});
+  }
+}
+
+}  // namespace
+}  // namespace chronex
