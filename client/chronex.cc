@@ -10,7 +10,9 @@
 // computed, so both time-critical outputs follow its arrival at once.
 #include "client/chronex.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "client/client.h"
@@ -148,14 +150,17 @@ int call(Client& client, int argc, const char* const argv[]) {
   return 0;
 }
 
-// Flushes and closes chronex.dif. Returns false when a line written to it
-// may be lost.
-bool close_difference_log(Configuration& config) {
-  if (config.diffile == nullptr) return true;
-  bool written = std::ferror(config.diffile) == 0;
-  if (std::fclose(config.diffile) != 0) written = false;
+// Closes chronex.dif. Its line went to the file when it was made, so only
+// a failure to close is left to report here, once.
+void close_difference_log(Client& client) {
+  Configuration& config = client.config;
+  if (config.diffile == nullptr) return;
+  const bool closed = std::fclose(config.diffile) == 0;
   config.diffile = nullptr;
-  return written;
+  if (closed || client.outcome.log_failed) return;
+  print(client, "\n Cannot write time difference to chronex.dif");
+  reason(client, "cannot close chronex.dif: %s", std::strerror(errno));
+  client.outcome.log_failed = true;
 }
 
 }  // namespace
@@ -173,10 +178,8 @@ int run_chronex(Pc& pc, int argc, const char* const argv[]) {
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
-  if (!close_difference_log(client.config)) {
-    print(client, "\n Cannot write time difference to chronex.dif");
-    if (status == 0) status = kExitLogLost;
-  }
+  close_difference_log(client);
+  if (client.outcome.log_failed && status == 0) status = kExitLogLost;
   return status;
 }
 

@@ -516,22 +516,37 @@ TEST_F(WholeCall, StrayBytesInTheServicesLines) {
   }
 }
 
-TEST_F(WholeCall, TheLogLineIsWrittenBeforeTheClocksAreSet) {
+// A PC that notes what chronex.dif holds at the moment the DOS clock is set.
+class NotesTheLogWhenSetting : public sim::SimPc {
+ public:
+  using SimPc::SimPc;
+  bool dos_set_time(const DosTime& time) override {
+    log_when_set = InTemporaryDirectory::read_file("chronex.dif");
+    return SimPc::dos_set_time(time);
+  }
+  std::string log_when_set = "(not set)";
+};
+
+TEST_F(WholeCall, TheLogLineIsOnDiskBeforeTheClocksAreSet) {
   write_file("chronex.cfg", "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
-  const Call c = call(sim::SimSetup{});
+  NotesTheLogWhenSetting pc{sim::SimSetup{}};
+  const Call c = finish(pc, {});
   EXPECT_EQ(c.status, 0);
   // The 13th line, 17:03:21 UTC, 24 s into the call: the DOS clock has
   // counted 436 ticks (23.95 s), the CMOS clock 24 s, since 10:03:00.
-  EXPECT_EQ(read_file("chronex.dif"), "26-12-15 10:03:21     2.95s     3.00s\r\n");
+  const char kLine[] = "26-12-15 10:03:21     2.95s     3.00s\r\n";
+  EXPECT_EQ(pc.log_when_set, kLine);
+  EXPECT_EQ(read_file("chronex.dif"), kLine);
 }
 
-TEST_F(WholeCall, ADifferenceLogThatCannotBeWrittenIsReported) {
+TEST_F(WholeCall, ADifferenceLogThatCannotBeWrittenIsReportedAtOnce) {
   write_file("chronex.cfg", "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
   std::filesystem::create_symlink("/dev/full", "chronex.dif");  // a full disk
   const Call c = call(sim::SimSetup{});
-  EXPECT_EQ(c.console, version() + kConnect + display_after_dial() + kClocksSet +
-                           compared_after_setting("10:03:23") +
-                           "\n Cannot write time difference to chronex.dif");
+  EXPECT_EQ(c.console, version() + kConnect + display_after_dial() +
+                           "\n Cannot write time difference to chronex.dif" + kClocksSet +
+                           compared_after_setting("10:03:23"));
+  EXPECT_EQ(c.errors, "chronex: cannot write to chronex.dif: No space left on device\n");
   EXPECT_EQ(c.status, 2);
 }
 

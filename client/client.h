@@ -13,12 +13,19 @@ namespace chronex {
 inline constexpr int kLineLength = 280;
 inline constexpr int kLineBufferSize = kLineLength + 1;
 
+// What became of the call's actions, as far as the exit status after the
+// hang-up needs to know. Each failure has been reported when it is marked.
+struct Outcome {
+  bool log_failed = false;  // chronex.dif could not be opened, or its line not written
+};
+
 struct Client {
   explicit Client(Pc& pc) : pc(pc) {}
   Pc& pc;
   Configuration config;
   // The verdict on the time code of every line read so far.
   TimeCodeSequence time_codes;
+  Outcome outcome;
 };
 
 }  // namespace chronex

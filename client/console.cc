@@ -6,19 +6,38 @@
 
 namespace chronex {
 
-void print(Client& client, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+namespace {
+
+std::string formatted(const char* format, va_list args) {
   va_list again;
   va_copy(again, args);
   const int length = std::vsnprintf(nullptr, 0, format, args);
-  va_end(args);
+  std::string text;
   if (length > 0) {
-    std::vector<char> text(static_cast<size_t>(length) + 1);
-    std::vsnprintf(text.data(), text.size(), format, again);
-    client.pc.console_write(std::string_view(text.data(), static_cast<size_t>(length)));
+    std::vector<char> buffer(static_cast<size_t>(length) + 1);
+    std::vsnprintf(buffer.data(), buffer.size(), format, again);
+    text.assign(buffer.data(), static_cast<size_t>(length));
   }
   va_end(again);
+  return text;
+}
+
+}  // namespace
+
+void print(Client& client, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = formatted(format, args);
+  va_end(args);
+  if (!text.empty()) client.pc.console_write(text);
+}
+
+void reason(Client& client, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string text = "chronex: " + formatted(format, args) + "\n";
+  va_end(args);
+  client.pc.console_error(text);
 }
 
 std::string shown(const char* received) {

@@ -11,6 +11,11 @@ namespace chronex {
 // Formatted output to standard output, as printf.
 void print(Client& client, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// One line on standard error, "chronex: " and the formatted text: the reason
+// behind a failure that standard output reports in its own fixed words, or
+// that it does not report at all.
+void reason(Client& client, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // Text received from the modem or the service, made safe to show: control
 // characters other than CR, LF and TAB in caret notation (ESC as ^[, DEL as
 // ^?), so that nobody on the line can drive the user's terminal. Stops at the

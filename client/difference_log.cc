@@ -8,11 +8,24 @@
 //   88-02-26 14:05:07    -0.37s   -15.00m
 //
 // A machine without a readable CMOS clock gets the unit-less "     0.00".
+//
+// The line is written to the file the moment it is made, before the clocks
+// are set: left in a buffer until the program ends, it would be lost to a
+// signal or a crash, and a full disk would be noticed only after the call.
+// It goes in whole or not at all, so that a fragment without its line end
+// never runs into the next call's line.
 #include "client/difference_log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "client/clock_comparison.h"
+#include "client/console.h"
 
 namespace chronex {
 namespace {
@@ -31,8 +44,34 @@ char unit_letter(Unit unit) {
   return 's';
 }
 
-void write_offset(std::FILE* file, const Difference& difference) {
-  std::fprintf(file, " %8.2f%c", difference.value, unit_letter(difference.unit));
+std::string offset_field(const Difference& difference) {
+  char field[32];
+  std::snprintf(field, sizeof field, " %8.2f%c", difference.value, unit_letter(difference.unit));
+  return field;
+}
+
+// Appends `text` straight to the file's descriptor (the stream's buffer is
+// never used, so nothing is left in it to be written later). After a short
+// or failed write the file is cut back to its length before. Returns 0, or
+// the errno of the failure.
+int append_whole(std::FILE* file, const std::string& text, bool* fragment_left) {
+  const int fd = fileno(file);
+  struct stat before {};
+  if (fstat(fd, &before) != 0) return errno;
+  size_t written = 0;
+  while (written < text.size()) {
+    const ssize_t n = write(fd, text.data() + written, text.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      written += static_cast<size_t>(n);
+      continue;
+    }
+    // A write that takes nothing and names no error is a full device.
+    const int error = n < 0 ? errno : ENOSPC;
+    *fragment_left = written > 0 && ftruncate(fd, before.st_size) != 0;
+    return error;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -46,17 +85,20 @@ void log_difference(Client& client, const char* line) {
   ReceivedTime received;
   if (!parse_time_code(line, &received)) return;
   to_local_time(received, client.config.utcdif, client.config.dsflag);
-  std::FILE* file = client.config.diffile;
-  std::fprintf(file, "%2d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d", received.year % 100, received.month,
-               received.day, received.hour, received.minute, received.second);
-  write_offset(file, clock_difference(dos, received));
-  if (cmos_read) {
-    write_offset(file, clock_difference(cmos, received));
-  } else {
-    std::fprintf(file, "     0.00");
-  }
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%2d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d", received.year % 100,
+                received.month, received.day, received.hour, received.minute, received.second);
+  std::string text = stamp + offset_field(clock_difference(dos, received));
+  text += cmos_read ? offset_field(clock_difference(cmos, received)) : "     0.00";
   // The file is a DOS text file: every line ends in CR LF.
-  std::fprintf(file, "\r\n");
+  text += "\r\n";
+  bool fragment_left = false;
+  const int error = append_whole(client.config.diffile, text, &fragment_left);
+  if (error == 0) return;
+  print(client, "\n Cannot write time difference to chronex.dif");
+  reason(client, "cannot write to chronex.dif: %s%s", std::strerror(error),
+         fragment_left ? " (and a part of the line could not be taken out again)" : "");
+  client.outcome.log_failed = true;
 }
 
 }  // namespace chronex

@@ -1,7 +1,9 @@
 #include "client/difference_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -48,6 +50,8 @@ class LogDifference : public InTemporaryDirectory {
     calls.clear();
     for (const auto& event : pc.events()) calls.push_back(event.what);
     console = pc.console_output();
+    errors = pc.console_errors();
+    failed = client.outcome.log_failed;
     return read_file("chronex.dif");
   }
 
@@ -55,6 +59,8 @@ class LogDifference : public InTemporaryDirectory {
   Configuration config;
   std::vector<std::string> calls;
   std::string console;
+  std::string errors;
+  bool failed = false;
 };
 
 TEST_F(LogDifference, WritesTheTimeStampAndBothOffsetsInFixedColumns) {
@@ -119,6 +125,27 @@ TEST_F(LogDifference, AppendsToTheLinesThatAreThere) {
   EXPECT_EQ(log(kLine),
             "88-02-25 14:05:07     1.00s     0.00\r\n"
             "88-02-26 14:05:07     0.00s     0.00\r\n");
+}
+
+TEST_F(LogDifference, AShortWriteLeavesNoPartOfTheLine) {
+  const std::string earlier = "88-02-25 14:05:07     1.00s     0.00\r\n";
+  write_file("chronex.dif", earlier);
+  // A file size limit 10 bytes above the file's length: the line's write
+  // stops after 10 bytes, as on a disk that fills up halfway through it.
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit limit = old;
+  limit.rlim_cur = earlier.size() + 10;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  const std::string file = log(kLine);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+  std::signal(SIGXFSZ, old_handler);
+
+  EXPECT_EQ(file, earlier);
+  EXPECT_EQ(console, "\n Cannot write time difference to chronex.dif");
+  EXPECT_EQ(errors, "chronex: cannot write to chronex.dif: File too large\n");
+  EXPECT_TRUE(failed);
 }
 
 TEST_F(LogDifference, WritesNothingForALineWithoutATimeCode) {
