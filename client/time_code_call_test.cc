@@ -148,8 +148,11 @@ TEST_F(TimeCodeCall, ALogLineLostToAFullDiskIsReported) {
   EXPECT_NE(call("ehnsa"), 0);
   const std::string& console = pc->console_output();
   const std::string message = "\n Cannot write time difference to chronex.dif";
-  ASSERT_GE(console.size(), message.size());
-  EXPECT_EQ(console.substr(console.size() - message.size()), message);
+  // At once, before the clocks are set, and only once.
+  const size_t reported = console.find(message);
+  ASSERT_NE(reported, std::string::npos) << console;
+  EXPECT_LT(reported, console.find("\n Computer clock set."));
+  EXPECT_EQ(console.find(message, reported + 1), std::string::npos);
 }
 
 }  // namespace
