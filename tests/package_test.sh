@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The Debian package: built with CPack from the build tree, listed, unpacked
+# into a scratch folder (nothing is installed on this machine), and its
+# programs run from there: chroncfg writes a chronex.cfg, and chronex makes a
+# whole call against the unpacked zabsim, on a clock file and a printer-port
+# file. lintian's report is shown; an error fails the test.
+set -euo pipefail
+build=$(cd "${1:?usage: package_test.sh BUILD_DIR}" && pwd)
+scratch=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
+fail() {
+  echo "package: $*" >&2
+  exit 1
+}
+
+(cd "$build" && cpack -G DEB -B "$scratch/out" >/dev/null)
+deb=$(ls "$scratch"/out/chronex_*.deb)
+echo "== $(basename "$deb"), $(stat -c %s "$deb") bytes"
+dpkg-deb -I "$deb"
+dpkg-deb -c "$deb" | tee "$scratch/contents"
+for path in usr/sbin/chronex usr/sbin/chroncfg usr/bin/zabsim \
+  usr/share/man/man8/chronex.8.gz usr/share/man/man8/chroncfg.8.gz \
+  usr/share/man/man5/chronex.cfg.5.gz usr/share/man/man1/zabsim.1.gz \
+  lib/systemd/system/chronex.service lib/systemd/system/chronex.timer \
+  usr/share/doc/chronex/README.md usr/share/doc/chronex/copyright; do
+  grep -q " \./$path\$" "$scratch/contents" || fail "$path is missing"
+done
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependencies computed"
+
+root=$scratch/root
+dpkg-deb -x "$deb" "$root"
+grep -qx 'ExecStart=/usr/sbin/chronex' "$root/lib/systemd/system/chronex.service" ||
+  fail "chronex.service does not name /usr/sbin/chronex"
+
+# chroncfg from the package: tone, 9 for an outside line, COM1, echoing
+# modem, 1200 bit/s, no pulses, set, log; Universal time, no daylight
+# saving, a CMOS clock.
+call=$scratch/call
+mkdir "$call"
+printf 'T\n9\nn\n\n1\nE\nh\nn\ns\ny\nz\nn\ny\n' | (cd "$call" && "$root/usr/sbin/chroncfg" >/dev/null)
+[ "$(od -An -c "$call/chronex.cfg" | tr -s ' \n' ' ')" = \
+  "$(printf 'T9, 555 0142\r\n1ehnsa\r\nz\r\n0\r\n1' | od -An -c | tr -s ' \n' ' ')" ] ||
+  fail "chroncfg wrote: $(od -c "$call/chronex.cfg")"
+
+# A whole call of the unpacked chronex against the unpacked zabsim.
+"$root/usr/bin/zabsim" --stops 18 >"$scratch/zabsim.out" &
+until [ -s "$scratch/zabsim.out" ]; do
+  kill -0 $! 2>/dev/null || fail "zabsim did not start"
+  sleep 0.1
+done
+printf 'dos 3600\r\ncmos -3600\r\n' >"$call/clock"
+status=0
+(cd "$call" && TZ=UTC CHRONEX_COM1=$(head -n 1 "$scratch/zabsim.out") \
+  CHRONEX_COM2="$call/no-com2" CHRONEX_CLOCK="$call/clock" CHRONEX_LPT="$call/lpt" \
+  "$root/usr/sbin/chronex" </dev/null >"$call/out") || status=$?
+[ "$status" -eq 0 ] || fail "chronex ended with $status: $(cat "$call/out")"
+grep -q 'Computer clock set.' "$call/out" && grep -q 'CMOS clock set.' "$call/out" ||
+  fail "the clocks were not set: $(cat "$call/out")"
+grep -q '    60.00m   -60.00m' "$call/chronex.dif" || fail "chronex.dif: $(cat "$call/chronex.dif")"
+echo "== the unpacked chronex made a call against the unpacked zabsim"
+
+echo "== lintian"
+lintian "$deb" 2>/dev/null | tee "$scratch/lintian" || true
+if grep -q '^E:' "$scratch/lintian"; then fail "lintian reports errors"; fi
+echo "== lintian: no errors"
