@@ -32,6 +32,11 @@ dpkg-deb -x "$deb" "$root"
 grep -qx 'ExecStart=/usr/sbin/chronex' "$root/lib/systemd/system/chronex.service" ||
   fail "chronex.service does not name /usr/sbin/chronex"
 
+for program in chronex chroncfg; do
+  version=$("$root/usr/sbin/$program" --version)
+  [[ "$version" == "$program, version of "* ]] || fail "$program --version: $version"
+done
+
 # chroncfg from the package: tone, 9 for an outside line, COM1, echoing
 # modem, 1200 bit/s, no pulses, set, log; Universal time, no daylight
 # saving, a CMOS clock.
