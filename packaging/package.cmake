@@ -16,9 +16,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # CPack puts the blank at the start of every line after the first.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set the clocks from a dial-up time service by modem")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "set the clocks from a dial-up time service by modem
-chronex calls a dial-up time service through a Hayes-command modem on a
+    "chronex calls a dial-up time service through a Hayes-command modem on a
 serial port, shows the service's lines, sends each on-time character back,
 pulses the printer port at every second, sets the system clock and the
 hardware clock to local time, and reports and logs how far both were off.
