@@ -99,10 +99,11 @@ void start_up(Client& client, int argc, const char* const argv[]) {
   }
 }
 
-// Shows the lines before the time code. Returns false when a read failed.
-bool display_phase(Client& client, Line& line) {
+// Shows the lines before the time code. Returns false when a read failed;
+// `shown_lines` counts the lines shown.
+bool display_phase(Client& client, Line& line, int& shown_lines) {
   const int limit = client.config.hs == 1 ? kDisplayLines1200 : kDisplayLines300;
-  for (int shown_lines = 0; shown_lines < limit; ++shown_lines) {
+  for (shown_lines = 0; shown_lines < limit; ++shown_lines) {
     read_into(client, line, kDisplayEnds, kDisplayWait);
     if (!line.good()) return false;
     show(client, line);
@@ -132,21 +133,33 @@ int call(Client& client, int argc, const char* const argv[]) {
   const int connected = dial_service(client);
   if (connected != 1) return connected;
   const Configuration& config = client.config;
+  Outcome& outcome = client.outcome;
   Line line;
-  bool failed = !display_phase(client, line);
-  if (time_code_line(client, line) && config.wrtfile == 1) log_difference(client, line.text);
-  if (time_code_line(client, line) && config.setclk == 1 && config.hs == 1) {
-    set_clocks(client, line.text);
-  }
+  int shown_lines = 0;
+  bool failed = !display_phase(client, line, shown_lines);
+  // Each action that chronex.cfg asks for needs its line's time code; one
+  // that goes without is marked, whether the read failed or the time code
+  // was not usable.
+  const TimeCodeVerdict& verdict = client.time_codes.last();
+  if (time_code_line(client, line) && config.wrtfile == 1) log_difference(client, verdict);
+  if (config.wrtfile == 1 && !verdict.usable()) outcome.action_missed = true;
+  const bool setting = config.setclk == 1 && config.hs == 1;
+  if (time_code_line(client, line) && setting) set_clocks(client, verdict);
+  if (setting && !verdict.usable()) outcome.action_missed = true;
   if (!failed) {
     if (time_code_line(client, line)) {
-      compare_clocks(client, line.text);
+      compare_clocks(client, verdict);
     } else {
       failed = true;
     }
   }
+  if (failed || !verdict.usable()) outcome.action_missed = true;
   if (config.lpt1 == 1 && !failed) pulse_phase(client, line);
   hang_up(client);
+  outcome.hung_up = true;
+  // At 300 bit/s the lines carry no time code by design: a call that
+  // showed its lines did all it could.
+  if (config.hs == 0) outcome.action_missed = shown_lines == 0;
   return 0;
 }
 
@@ -161,6 +174,16 @@ void close_difference_log(Client& client) {
   print(client, "\n Cannot write time difference to chronex.dif");
   reason(client, "cannot close chronex.dif: %s", std::strerror(errno));
   client.outcome.log_failed = true;
+}
+
+// One status for a call that was hung up normally, the gravest failure
+// first: a lost log line, then a clock that could not be set, then an
+// action without a usable time code.
+int status_after_hang_up(const Outcome& outcome) {
+  if (outcome.log_failed) return kExitLogLost;
+  if (outcome.clock_not_set) return kExitClockNotSet;
+  if (outcome.action_missed) return kExitNoTimeCode;
+  return 0;
 }
 
 }  // namespace
@@ -179,7 +202,7 @@ int run_chronex(Pc& pc, int argc, const char* const argv[]) {
     status = end.status;
   }
   close_difference_log(client);
-  if (client.outcome.log_failed && status == 0) status = kExitLogLost;
+  if (client.outcome.hung_up) status = status_after_hang_up(client.outcome);
   return status;
 }
 

@@ -6,13 +6,17 @@
 
 namespace chronex {
 
-// Exit status when the difference log could not be written to the end.
-inline constexpr int kExitLogLost = 2;
+// Exit statuses after a call that was hung up normally, besides 0 when every
+// action chronex.cfg asked for was done. When several apply, 2 goes before
+// 5, and 5 before 4.
+inline constexpr int kExitLogLost = 2;      // chronex.dif not opened, or its line not written
+inline constexpr int kExitNoTimeCode = 4;   // an action went without a usable time code
+inline constexpr int kExitClockNotSet = 5;  // a clock refused its setting, or the zones disagreed
 
 // Runs chronex on `pc` with its command line and returns the exit status:
-// 0 after a call that was hung up and when no connection was made,
-// 1 when the modem shows no CTS or DSR, 2 when chronex.dif could not be
-// written, 3 after a fatal stop.
+// 0 when no connection was made, 1 when the modem shows no CTS or DSR, 3
+// after a fatal stop, and after a call that was hung up normally 0, 2, 5 or
+// 4 as above.
 int run_chronex(Pc& pc, int argc, const char* const argv[]);
 
 }  // namespace chronex

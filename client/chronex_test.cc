@@ -456,7 +456,7 @@ TEST_F(WholeCall, CarrierLostDuringTheDisplayPhase) {
   const Call c = call(setup);
   EXPECT_EQ(c.console, version() + kNoConfig + kConnect + "\n \r\n" + kServiceText +
                            "\r\n26-12-15 17:03:09 00 UTC *" + shown_time_code("17:03:10"));
-  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.status, kExitNoTimeCode);
   EXPECT_EQ(c.returned, "*#");
   EXPECT_EQ(c.commands, kModemDialCommands);
 }
@@ -548,6 +548,95 @@ TEST_F(WholeCall, ADifferenceLogThatCannotBeWrittenIsReportedAtOnce) {
                            compared_after_setting("10:03:23"));
   EXPECT_EQ(c.errors, "chronex: cannot write to chronex.dif: No space left on device\n");
   EXPECT_EQ(c.status, 2);
+}
+
+// The clocks of a PC whose own zone is UTC, with chronex.cfg's zone of
+// Mountain time: set to 10:03 they would read 10:03 UTC, seven hours slow.
+TEST_F(WholeCall, APcInAnotherZoneSetsNeitherClockAndShowsTheHours) {
+  write_file("chronex.cfg", "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  sim::SimSetup setup;
+  setup.zone_offset = [](int64_t) { return 0; };
+  const Call c = call(setup);
+  EXPECT_EQ(c.console, version() + kConnect + display_after_dial() +
+                           "\n Computer clock could not be set.\n CMOS clock could not be set." +
+                           kComparedUnset);
+  EXPECT_EQ(c.errors,
+            "chronex: clocks not set: chronex.cfg's zone (line 3, with the service's "
+            "daylight-saving hour) gives UTC-07:00 at 26-12-15 17:03:22 UTC, the system's zone "
+            "UTC+00:00; set TZ to the zone of chronex.cfg, or line 3 of chronex.cfg to the "
+            "system's zone\n");
+  EXPECT_EQ(c.status, kExitClockNotSet);
+  for (const std::string& e : c.events) EXPECT_EQ(e.find("refused"), std::string::npos) << e;
+  // Logged as usual: the log shows the offsets of the moment.
+  EXPECT_EQ(read_file("chronex.dif"), "26-12-15 10:03:21     2.95s     3.00s\r\n");
+}
+
+// The status after a normal hang-up, with its precedence: a lost log line
+// (2) before a clock not set (5) before an action without a usable time
+// code (4).
+TEST_F(WholeCall, TheStatusAfterTheHangUpSaysWhatWasNotDone) {
+  const struct {
+    const char* name;
+    const char* options;  // line 2 of chronex.cfg after the port
+    std::function<void(sim::SimSetup&)> fault;
+    bool dif_is_full = false;
+    int status;
+  } cases[] = {
+      {"all done", "ehnsa", [](sim::SimSetup&) {}, false, 0},
+      {"compared only, all done", "ehndn", [](sim::SimSetup&) {}, false, 0},
+      {"DOS refuses the setting", "ehnsn", [](sim::SimSetup& s) { s.dos_refuses_set = true; },
+       false, kExitClockNotSet},
+      {"no CMOS clock to set", "ehnsn", [](sim::SimSetup& s) { s.has_cmos = false; }, false,
+       kExitClockNotSet},
+      {"the line drops before any time code", "ehnsa",
+       [](sim::SimSetup& s) { s.carrier_lost_after_lines = 6; }, false, kExitNoTimeCode},
+      {"the service falls silent before the comparison", "ehnsn",
+       [](sim::SimSetup& s) { s.service_stops_after_lines = 17; }, false, kExitNoTimeCode},
+      {"the setting line garbled", "ehnsn",
+       [](sim::SimSetup& s) {
+         s.rewrite_line = [](int n, std::string line) { return n == 16 ? "\r\nnoise#" : line; };
+       },
+       false, kExitNoTimeCode},
+      {"a clock refused, then no comparison", "ehnsn",
+       [](sim::SimSetup& s) {
+         s.dos_refuses_set = true;
+         s.service_stops_after_lines = 17;
+       },
+       false, kExitClockNotSet},
+      {"a full disk and a clock refused", "ehnsa",
+       [](sim::SimSetup& s) { s.dos_refuses_set = true; }, true, kExitLogLost},
+      {"at 300 bit/s, lines shown", "elnsa",
+       [](sim::SimSetup& s) { s.service_stops_after_lines = 4; }, false, 0},
+      {"at 300 bit/s, no line at all", "elnsa",
+       [](sim::SimSetup& s) { s.service_stops_after_lines = 0; }, false, kExitNoTimeCode},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove("chronex.dif");
+    if (c.dif_is_full) std::filesystem::create_symlink("/dev/full", "chronex.dif");
+    write_file("chronex.cfg", std::string("T9,5550142\r\n1") + c.options + "\r\nm\r\n1\r\n1");
+    sim::SimSetup setup;
+    c.fault(setup);
+    EXPECT_EQ(call(setup).status, c.status) << c.name;
+  }
+}
+
+TEST_F(WholeCall, ADifferenceLogThatCannotBeOpenedGivesItsReasonAndStatus) {
+  write_file("chronex.cfg", "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  std::filesystem::create_directory("chronex.dif");
+  const Call c = call(sim::SimSetup{});
+  EXPECT_EQ(c.console, version() + "\n Cannot open file for writing time difference" + kConnect +
+                           display_after_dial() + kClocksSet + compared_after_setting("10:03:23"));
+  EXPECT_EQ(c.errors, "chronex: cannot open chronex.dif: Is a directory\n");
+  EXPECT_EQ(c.status, kExitLogLost);
+}
+
+TEST_F(WholeCall, AConfigurationThatCannotBeReadGivesItsReasonAndTheDefaults) {
+  std::filesystem::create_symlink("chronex.cfg", "chronex.cfg");  // a loop
+  const Call c = call(sim::SimSetup{});
+  EXPECT_EQ(c.console, version() + kNoConfig + kConnect + display_after_dial() + kClocksSet +
+                           compared_after_setting("10:03:23"));
+  EXPECT_EQ(c.errors, "chronex: cannot read chronex.cfg: Too many levels of symbolic links\n");
+  EXPECT_EQ(c.status, 0);
 }
 
 }  // namespace

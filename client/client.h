@@ -16,7 +16,12 @@ inline constexpr int kLineBufferSize = kLineLength + 1;
 // What became of the call's actions, as far as the exit status after the
 // hang-up needs to know. Each failure has been reported when it is marked.
 struct Outcome {
-  bool log_failed = false;  // chronex.dif could not be opened, or its line not written
+  bool log_failed = false;     // chronex.dif could not be opened, or its line not written
+  bool clock_not_set = false;  // a clock refused its setting, or the zones disagreed
+  // An action chronex.cfg asked for (log, setting, comparison) went without a
+  // usable time code: its read failed, or its time code did not hold.
+  bool action_missed = false;
+  bool hung_up = false;  // the call went through to its normal hang-up
 };
 
 struct Client {

@@ -66,17 +66,18 @@ void report_cmos_clock(Client& client, const ClockReading& cmos, const ReceivedT
 
 }  // namespace
 
-void compare_clocks(Client& client, const char* line) {
+void compare_clocks(Client& client, const TimeCodeVerdict& verdict) {
   // The clocks are read before the line is looked at, so that the readings
   // belong to the moment the line arrived.
   const ClockReading dos = read_dos_clock(client);
   ClockReading cmos;
   const bool cmos_read = client.config.atflag != 0 && read_cmos_clock(client, &cmos);
-  ReceivedTime received;
-  if (!parse_time_code(line, &received)) {
+  if (!verdict.usable()) {
     print(client, "\n No time code in line; clocks not compared.");
+    time_code_reason(client, "clocks not compared", verdict);
     return;
   }
+  ReceivedTime received = verdict.time;
   to_local_time(received, client.config.utcdif, client.config.dsflag);
   report_dos_clock(client, dos, received);
   if (client.config.atflag == 0) return;

@@ -8,6 +8,7 @@
 #include "client/client.h"
 #include "client/clock_reading.h"
 #include "client/time_code.h"
+#include "client/time_code_check.h"
 
 namespace chronex {
 
@@ -24,8 +25,10 @@ struct Difference {
 // beyond two hours, minutes beyond ten minutes, seconds otherwise.
 Difference clock_difference(const ClockReading& reading, const ReceivedTime& received);
 
-// Reads both clocks, then reports how far they are from the line's time code.
-void compare_clocks(Client& client, const char* line);
+// Reads both clocks, then reports how far they are from the comparison
+// line's time code, judged in `verdict`; a time code that is not usable is
+// compared with nothing.
+void compare_clocks(Client& client, const TimeCodeVerdict& verdict);
 
 }  // namespace chronex
 

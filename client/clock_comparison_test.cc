@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "client/test_verdict.h"
 #include "sim/sim_pc.h"
 
 namespace chronex {
@@ -37,7 +38,7 @@ class CompareClocks : public testing::Test {
     sim::SimPc pc(setup);
     Client client(pc);
     client.config = config;
-    compare_clocks(client, line);
+    compare_clocks(client, verdict_in_steady_run(line));
     calls.clear();
     for (const auto& event : pc.events()) calls.push_back(event.what);
     return pc.console_output();

@@ -1,11 +1,15 @@
 #include "client/clock_setting.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "client/clock_reading.h"
+#include "client/test_verdict.h"
+#include "platform/local_time.h"
 #include "sim/sim_pc.h"
 
 namespace chronex {
@@ -131,11 +135,69 @@ TEST(SetClocks, SetsBothClocksToTheLocalTimeOfTheLine) {
     client.config.utcdif = static_cast<int16_t>(c.utcdif);
     client.config.dsflag = static_cast<int16_t>(c.dsflag);
     client.config.atflag = static_cast<int16_t>(c.atflag);
-    set_clocks(client, c.line);
+    set_clocks(client, verdict_in_steady_run(c.line));
     std::vector<std::string> calls;
     for (const auto& event : pc.events()) calls.push_back(event.what);
     EXPECT_EQ(calls, c.calls) << c.what;
     EXPECT_EQ(pc.console_output(), c.console) << c.what;
+  }
+}
+
+// The PC's own zone against the local time of chronex.cfg's zone (US
+// Mountain time with the service's daylight-saving countdown), at the
+// instants the PC's zone is asked about.
+TEST(SetClocks, SetsNothingWhenThePcsZoneDisagrees) {
+  const char kSet[] = "\n Computer clock set.\n CMOS clock set.";
+  const char kNotSet[] = "\n Computer clock could not be set.\n CMOS clock could not be set.";
+  const char kMountain[] = "MST7MDT,M3.2.0,M11.1.0";
+  const struct {
+    const char* what;
+    const char* zone;  // TZ of the PC
+    int dsflag;
+    const char* line;
+    const char* console;
+    const char* errors;
+  } cases[] = {
+      {"winter", kMountain, 1, "\r\n26-12-15 17:03:22 00*", kSet, ""},
+      {"summer", kMountain, 1, "\r\n26-07-05 12:00:00 50*", kSet, ""},
+      {"a second after daylight time began", kMountain, 1, "\r\n26-03-08 09:00:01 51*", kSet, ""},
+      // The service ends daylight time at 2 o'clock standard time, an hour
+      // after the zone's rule (2 o'clock daylight time): for that hour the
+      // two disagree, and the clocks are left alone.
+      {"in the hour after daylight time ended", kMountain, 1, "\r\n26-11-01 08:30:00 01*", kNotSet,
+       "chronex: clocks not set: chronex.cfg's zone (line 3, with the service's daylight-saving "
+       "hour) gives UTC-06:00 at 26-11-01 08:30:00 UTC, the system's zone UTC-07:00; set TZ to "
+       "the zone of chronex.cfg, or line 3 of chronex.cfg to the system's zone\n"},
+      {"after that hour", kMountain, 1, "\r\n26-11-01 09:00:01 01*", kSet, ""},
+      {"a PC in UTC", "UTC0", 1, "\r\n26-12-15 17:03:22 00*", kNotSet,
+       "chronex: clocks not set: chronex.cfg's zone (line 3, with the service's daylight-saving "
+       "hour) gives UTC-07:00 at 26-12-15 17:03:22 UTC, the system's zone UTC+00:00; set TZ to "
+       "the zone of chronex.cfg, or line 3 of chronex.cfg to the system's zone\n"},
+      {"daylight saving off in chronex.cfg, on in the zone", kMountain, 0,
+       "\r\n26-07-05 12:00:00 50*", kNotSet,
+       "chronex: clocks not set: chronex.cfg's zone (line 3, with the service's daylight-saving "
+       "hour) gives UTC-07:00 at 26-07-05 12:00:00 UTC, the system's zone UTC-06:00; set TZ to "
+       "the zone of chronex.cfg, or line 3 of chronex.cfg to the system's zone\n"},
+      {"a zone half an hour off", "IST-5:30", 1, "\r\n26-12-15 17:03:22 00*", kNotSet,
+       "chronex: clocks not set: chronex.cfg's zone (line 3, with the service's daylight-saving "
+       "hour) gives UTC-07:00 at 26-12-15 17:03:22 UTC, the system's zone UTC+05:30; set TZ to "
+       "the zone of chronex.cfg, or line 3 of chronex.cfg to the system's zone\n"},
+  };
+  for (const auto& c : cases) {
+    setenv("TZ", c.zone, 1);
+    tzset();
+    sim::SimSetup setup;
+    setup.zone_offset = zone_offset_minutes;
+    sim::SimPc pc(setup);
+    Client client(pc);
+    client.config.dsflag = static_cast<int16_t>(c.dsflag);
+    set_clocks(client, verdict_in_steady_run(c.line));
+    EXPECT_EQ(pc.console_output(), c.console) << c.what;
+    EXPECT_EQ(pc.console_errors(), c.errors) << c.what;
+    EXPECT_EQ(client.outcome.clock_not_set, c.console == kNotSet) << c.what;
+    for (const auto& event : pc.events()) {
+      EXPECT_EQ(c.console, kSet) << c.what << ": " << event.what;
+    }
   }
 }
 

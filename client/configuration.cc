@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -112,8 +113,11 @@ int16_t option(Reader& in, char yes, char no, int column, int16_t fallback) {
 void open_difference_log(Client& client) {
   client.config.diffile = std::fopen("chronex.dif", "a");
   if (client.config.diffile == nullptr) {
+    const int error = errno;
     print(client, "\n Cannot open file for writing time difference");
+    reason(client, "cannot open chronex.dif: %s", std::strerror(error));
     client.config.wrtfile = 0;
+    client.outcome.log_failed = true;
   }
 }
 
@@ -218,7 +222,11 @@ void read_flags(Reader& in) {
 void read_config(Client& client) {
   std::FILE* file = std::fopen("chronex.cfg", "r");
   if (file == nullptr) {
+    const int error = errno;
     print(client, "\n can't open file chronex.cfg, use default configuration.");
+    // A missing file is the ordinary way to run on the defaults; one that is
+    // there but cannot be read is a mistake the user should hear of.
+    if (error != ENOENT) reason(client, "cannot read chronex.cfg: %s", std::strerror(error));
     return;
   }
   Reader in{client, file};

@@ -40,6 +40,11 @@ void reason(Client& client, const char* format, ...) {
   client.pc.console_error(text);
 }
 
+void time_code_reason(Client& client, const char* not_done, const TimeCodeVerdict& verdict) {
+  if (client.config.hs == 0 && verdict.fault == TimeCodeFault::kNoTimeCode) return;
+  reason(client, "%s: %s", not_done, verdict.reason.c_str());
+}
+
 std::string shown(const char* received) {
   std::string text;
   for (const char* p = received; *p != '\0'; ++p) {

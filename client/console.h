@@ -16,6 +16,12 @@ void print(Client& client, const char* format, ...) __attribute__((format(printf
 // that it does not report at all.
 void reason(Client& client, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The reason behind an action not done for want of a usable time code:
+// "chronex: ", what was not done, ": " and what was wrong with the line. The
+// 300 bit/s service sends no time code by design, so there its absence goes
+// without a word.
+void time_code_reason(Client& client, const char* not_done, const TimeCodeVerdict& verdict);
+
 // Text received from the modem or the service, made safe to show: control
 // characters other than CR, LF and TAB in caret notation (ESC as ^[, DEL as
 // ^?), so that nobody on the line can drive the user's terminal. Stops at the

@@ -76,14 +76,17 @@ int append_whole(std::FILE* file, const std::string& text, bool* fragment_left) 
 
 }  // namespace
 
-void log_difference(Client& client, const char* line) {
+void log_difference(Client& client, const TimeCodeVerdict& verdict) {
   // The clocks are read before the line is looked at: the offsets are those
   // of the moment the line arrived.
   const ClockReading dos = read_dos_clock(client);
   ClockReading cmos;
   const bool cmos_read = client.config.atflag != 0 && read_cmos_clock(client, &cmos);
-  ReceivedTime received;
-  if (!parse_time_code(line, &received)) return;
+  if (!verdict.usable()) {
+    time_code_reason(client, "nothing written to chronex.dif", verdict);
+    return;
+  }
+  ReceivedTime received = verdict.time;
   to_local_time(received, client.config.utcdif, client.config.dsflag);
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%2d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d", received.year % 100,

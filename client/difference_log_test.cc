@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/test_directory.h"
+#include "client/test_verdict.h"
 #include "sim/sim_pc.h"
 
 namespace chronex {
@@ -45,7 +46,7 @@ class LogDifference : public InTemporaryDirectory {
     client.config = config;
     client.config.diffile = std::fopen("chronex.dif", "a");
     if (client.config.diffile == nullptr) return "(cannot open chronex.dif)";
-    log_difference(client, line);
+    log_difference(client, verdict_in_steady_run(line));
     std::fclose(client.config.diffile);
     calls.clear();
     for (const auto& event : pc.events()) calls.push_back(event.what);

@@ -115,20 +115,72 @@ TEST_F(TimeCodeCall, At300BitsSetsAndLogsNothing) {
   EXPECT_GE(ahead_us(pc->dos_clock()), 2 * kMicrosPerSecond);
 }
 
-TEST_F(TimeCodeCall, ReportsADateThePcRefuses) {
-  // The setting line names 30 February; DOS and the BIOS take its time but
-  // refuse its date.
-  setup.rewrite_line = [](int, std::string line) {
-    const size_t at = line.find("26-12-15 17:03:22");
-    if (at != std::string::npos) line.replace(at, 8, "26-02-30");
-    return line;
+// A line garbled on the way: neither logged, set nor compared from, and each
+// such action says why on standard error. A time code counts only one second
+// after a time code in range, so one bad line also spoils the next.
+TEST_F(TimeCodeCall, AGarbledTimeCodeIsNeitherLoggedSetNorCompared) {
+  const char kNotLogged[] = "";
+  const char kLogged[] = "26-12-15 10:03:21     2.95s     3.00s\r\n";
+  const char kNotSet[] = "\n No time code in line; clocks not set.";
+  const char kNotCompared[] = "\n No time code in line; clocks not compared.";
+  const struct {
+    const char* name;
+    const char* received;  // the service's time code ...
+    const char* garbled;   // ... as it arrives
+    const char* log;
+    std::vector<const char*> printed;
+    const char* errors;
+  } cases[] = {
+      {"a dropped digit in the setting line",
+       "26-12-15 17:03:22",
+       "26-1-15 17:03:22",
+       kLogged,
+       {kNotSet, kNotCompared},
+       "chronex: clocks not set: time code 26-01-15 17:03:22 does not follow the previous "
+       "line's by one second\n"
+       "chronex: clocks not compared: time code 26-12-15 17:03:23 does not follow the previous "
+       "line's by one second\n"},
+      {"a changed digit in the log line",
+       "17:03:21",
+       "17:03:81",
+       kNotLogged,
+       {kNotSet, "\n Computer time= "},
+       "chronex: nothing written to chronex.dif: time code 26-12-15 17:03:81 is out of range\n"
+       "chronex: clocks not set: time code 26-12-15 17:03:22 has no time code in range on the "
+       "line before it\n"},
+      {"the log line's time code repeated in the setting line",
+       "17:03:22",
+       "17:03:21",
+       kLogged,
+       {kNotSet, kNotCompared},
+       "chronex: clocks not set: time code 26-12-15 17:03:21 does not follow the previous "
+       "line's by one second\n"
+       "chronex: clocks not compared: time code 26-12-15 17:03:23 does not follow the previous "
+       "line's by one second\n"},
+      {"a skipped second in the comparison line",
+       "17:03:23",
+       "17:03:24",
+       kLogged,
+       {"\n Computer clock set.\n CMOS clock set.", kNotCompared},
+       "chronex: clocks not compared: time code 26-12-15 17:03:24 does not follow the previous "
+       "line's by one second\n"},
   };
-  EXPECT_EQ(call("ehnsa"), 0);
-  EXPECT_TRUE(printed("\n Computer clock could not be set.\n CMOS clock could not be set."))
-      << pc->console_output();
-  const std::vector<std::string> events = clock_events();
-  EXPECT_NE(std::find(events.begin(), events.end(), "dos date 2026-02-30 refused"), events.end());
-  EXPECT_NE(std::find(events.begin(), events.end(), "cmos date 20 26 02 30 refused"), events.end());
+  for (const auto& c : cases) {
+    std::remove("chronex.dif");
+    setup.rewrite_line = [&c](int, std::string line) {
+      const size_t at = line.find(c.received);
+      if (at != std::string::npos) line.replace(at, std::string(c.received).size(), c.garbled);
+      return line;
+    };
+    EXPECT_EQ(call("ehnsa"), kExitNoTimeCode) << c.name;
+    EXPECT_EQ(difference_log(), c.log) << c.name;
+    for (const char* text : c.printed) EXPECT_TRUE(printed(text)) << c.name << ": " << text;
+    EXPECT_EQ(pc->console_errors(), c.errors) << c.name;
+    const bool set = printed("\n Computer clock set.");
+    for (const auto& event : clock_events()) {
+      if (!set) EXPECT_NE(event.find(" read "), std::string::npos) << c.name << ": " << event;
+    }
+  }
 }
 
 TEST_F(TimeCodeCall, WithAnUnreadableCmosClockSetsItButNeitherLogsNorComparesIt) {

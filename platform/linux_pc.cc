@@ -157,6 +157,11 @@ bool LinuxPc::rtc_set_date(const RtcDate& date) {
   return clocks_->cmos_write(target);
 }
 
+bool LinuxPc::zone_offset(int64_t unix_seconds, int* minutes) {
+  *minutes = zone_offset_minutes(unix_seconds);
+  return true;
+}
+
 uint8_t LinuxPc::port_in(uint16_t address) { return printer_ports_->in(address); }
 void LinuxPc::port_out(uint16_t address, uint8_t value) { printer_ports_->out(address, value); }
 

@@ -59,6 +59,7 @@ class LinuxPc : public Pc {
   bool rtc_read_date(RtcDate* date) override;
   bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) override;
   bool rtc_set_date(const RtcDate& date) override;
+  bool zone_offset(int64_t unix_seconds, int* minutes) override;
   uint8_t port_in(uint16_t address) override;
   void port_out(uint16_t address, uint8_t value) override;
   void console_write(std::string_view text) override;

@@ -52,6 +52,13 @@ bool unix_time_of(const LocalTime& time, int64_t* unix_us) {
   return true;
 }
 
+int zone_offset_minutes(int64_t unix_seconds) {
+  const time_t t = static_cast<time_t>(unix_seconds);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return static_cast<int>(tm.tm_gmtoff / 60);
+}
+
 int64_t system_now_us() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

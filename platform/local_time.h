@@ -30,6 +30,10 @@ LocalTime local_time_of(int64_t unix_us);
 // library cannot place it.
 bool unix_time_of(const LocalTime& time, int64_t* unix_us);
 
+// The offset of local time under TZ from UTC at the Unix time `unix_seconds`,
+// in minutes: local minus UTC, positive east of Greenwich.
+int zone_offset_minutes(int64_t unix_seconds);
+
 // The system clock now, in microseconds since the Unix epoch.
 int64_t system_now_us();
 

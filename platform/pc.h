@@ -132,6 +132,17 @@ class Pc {
   virtual bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) = 0;
   virtual bool rtc_set_date(const RtcDate& date) = 0;  // function 05h
 
+  // --- The PC's own time zone. A DOS PC has none: its clocks show whatever
+  // local time they were set to. On Linux the system's zone (TZ) decides how
+  // the system clock's instant reads as local time, so a clock set to the
+  // local time of another zone would be hours off. ---
+
+  // Stores in `minutes` the offset of local time from UTC that the PC's zone
+  // gives at the UTC instant `unix_seconds` (seconds since 1970-01-01
+  // 00:00:00 UTC), in minutes: local minus UTC, positive east of Greenwich.
+  // Returns false when the PC has no zone of its own.
+  virtual bool zone_offset(int64_t unix_seconds, int* minutes) = 0;
+
   // --- I/O ports. An address with nothing behind it reads 0xFF. ---
 
   virtual uint8_t port_in(uint16_t address) = 0;
