@@ -124,7 +124,7 @@ TEST_F(Call, HungUpLineEndsTheCallWithoutSettingOrSpinning) {
   Zabsim zabsim({"--carrier-lost", "5"});
 
   const Finished run = call(zabsim.slave_path());
-  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.status, 4);  // no time code came
   EXPECT_NE(run.output.find("CONNECT"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("clock set"), std::string::npos) << run.output;
   EXPECT_EQ(read_file(clock_), "dos -267.3\r\ncmos 41\r\n");
@@ -140,6 +140,36 @@ TEST_F(Call, NoDeviceIsRefusedForWantOfCts) {
   ASSERT_GE(run.output.size(), message.size());
   EXPECT_EQ(run.output.substr(run.output.size() - message.size()), message);
   EXPECT_FALSE(std::filesystem::exists(clock_));
+}
+
+// The machine's zone is UTC, chronex.cfg's Mountain time: with the system
+// clock this would have moved the machine's clock by seven hours.
+TEST_F(Call, AMachineInAnotherZoneHasItsClocksLeftAlone) {
+  write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  write_file(clock_, "dos -267.3\r\ncmos 41\r\n");
+  Zabsim zabsim({"--stops", "20"});
+
+  std::vector<std::string> env = environment(zabsim.slave_path());
+  env.back() = "TZ=UTC0";
+  write_file(folder_.file("input"), "");
+  const Finished run = run_chronex(folder_.file(""), env, folder_.file("input"));
+  EXPECT_EQ(run.status, 5) << run.output;
+  EXPECT_NE(run.output.find("\n Computer clock could not be set.\n CMOS clock could not be set."),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(read_file(clock_), "dos -267.3\r\ncmos 41\r\n");
+  EXPECT_NE(run.errors.find("gives UTC-07:00 at "), std::string::npos) << run.errors;
+  EXPECT_NE(run.errors.find(" UTC, the system's zone UTC+00:00; set TZ to the zone of chronex.cfg,"
+                            " or line 3 of chronex.cfg to the system's zone\n"),
+            std::string::npos)
+      << run.errors;
+  // The comparison shows the hours: the DOS clock, 4.5 minutes slow, reads
+  // seven hours ahead in the zone it is shown in (six when those minutes
+  // cross an hour, as the report counts whole hours only).
+  const bool hours_shown =
+      run.output.find("\n Computer clock fast by 7.00 hours.") != std::string::npos ||
+      run.output.find("\n Computer clock fast by 6.00 hours.") != std::string::npos;
+  EXPECT_TRUE(hours_shown) << run.output;
 }
 
 }  // namespace

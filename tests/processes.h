@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,9 +25,10 @@ inline std::string built(const std::string& program) {
 
 // Starts `argv` with the given environment, folder and standard input file;
 // its standard output goes into a pipe whose reading end is returned in
-// `*output`.
+// `*output`, its standard error into the file `errors` when one is named.
 inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                   const std::string& folder, const std::string& input, int* output) {
+                   const std::string& folder, const std::string& input, int* output,
+                   const std::string& errors = "") {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return -1;
   const pid_t pid = fork();
@@ -36,6 +38,8 @@ inline pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::
     close(pipe_fds[1]);
     const int in = open(input.c_str(), O_RDONLY);
     if (in >= 0) dup2(in, STDIN_FILENO);
+    const int err = errors.empty() ? -1 : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (err >= 0) dup2(err, STDERR_FILENO);
     if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(126);
     std::vector<char*> args, envp;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -84,15 +88,18 @@ class Zabsim {
 struct Finished {
   int status = -1;  // exit status, -1 when it did not exit normally
   std::string output;
+  std::string errors;      // standard error
   double cpu_seconds = 0;  // user and system time
 };
 
-// Runs chronex to its end.
+// Runs chronex to its end; its standard error passes through the file
+// `input_file` + ".errors".
 inline Finished run_chronex(const std::string& folder, const std::vector<std::string>& env,
                             const std::string& input_file) {
   Finished finished;
   int output = -1;
-  const pid_t pid = spawn({built("client/chronex")}, env, folder, input_file, &output);
+  const std::string errors = input_file + ".errors";
+  const pid_t pid = spawn({built("client/chronex")}, env, folder, input_file, &output, errors);
   char buffer[4096];
   for (ssize_t n; (n = read(output, buffer, sizeof buffer)) > 0;) finished.output.append(buffer, n);
   close(output);
@@ -100,6 +107,10 @@ inline Finished run_chronex(const std::string& folder, const std::vector<std::st
   rusage usage{};
   wait4(pid, &status, 0, &usage);
   if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
+  if (FILE* file = std::fopen(errors.c_str(), "r")) {
+    for (int c; (c = std::fgetc(file)) != EOF;) finished.errors += static_cast<char>(c);
+    std::fclose(file);
+  }
   finished.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
                          usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
   return finished;
