@@ -20,8 +20,11 @@ std::string environment(const char* name, const char* fallback) {
   return value != nullptr ? value : fallback;
 }
 
-std::unique_ptr<Clocks> make_clocks(const LinuxPcSetup& setup) {
-  if (!setup.clock_file) return std::make_unique<SystemClocks>(setup.rtc);
+std::unique_ptr<Clocks> make_clocks(const LinuxPcSetup& setup, Reasons* reasons) {
+  if (!setup.clock_file) {
+    return std::make_unique<SystemClocks>(std::make_unique<LinuxRtc>(setup.rtc, reasons),
+                                          hardware_clock_mode(setup.adjtime), reasons);
+  }
   return std::make_unique<ClockFile>(*setup.clock_file);
 }
 
@@ -50,13 +53,15 @@ LinuxPcSetup setup_from_environment() {
   const std::string clock = environment("CHRONEX_CLOCK", "system");
   if (clock != "system") setup.clock_file = clock;
   if (const char* lpt = std::getenv("CHRONEX_LPT")) setup.lpt_file = lpt;
+  setup.adjtime = environment("CHRONEX_ADJTIME", "/etc/adjtime");
   return setup;
 }
 
 LinuxPc::LinuxPc(const LinuxPcSetup& setup)
-    : com1_(setup.com1),
+    : reasons_([this](std::string_view text) { console_error(text); }),
+      com1_(setup.com1),
       com2_(setup.com2),
-      clocks_(make_clocks(setup)),
+      clocks_(make_clocks(setup, &reasons_)),
       printer_ports_(make_printer_ports(setup)) {}
 
 SerialLine& LinuxPc::line(int port) {

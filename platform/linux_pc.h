@@ -11,6 +11,10 @@
 //   CHRONEX_LPT    unset: the kernel's parallel ports (parport_devices.h);
 //                  otherwise the path of a printer-port file
 //                  (printer_port_file.h)
+//   CHRONEX_ADJTIME  the adjtime file that says whether the RTC keeps UTC
+//                  (default /etc/adjtime; hardware_clock_mode.h)
+//
+// The reasons behind its failures go to standard error (reasons.h).
 #ifndef CHRONEX_PLATFORM_LINUX_PC_H_
 #define CHRONEX_PLATFORM_LINUX_PC_H_
 
@@ -21,6 +25,7 @@
 #include "platform/clocks.h"
 #include "platform/pc.h"
 #include "platform/printer_ports.h"
+#include "platform/reasons.h"
 #include "platform/serial_line.h"
 
 namespace chronex {
@@ -32,6 +37,7 @@ struct LinuxPcSetup {
   // file that cannot be opened, never the machine's own clock.
   std::optional<std::string> clock_file;
   std::string rtc = "/dev/rtc0";
+  std::string adjtime = "/etc/adjtime";
   std::optional<std::string> lpt_file;  // none: the kernel's parallel ports
   std::string parport_proc = "/proc/sys/dev/parport";
   std::string parport_dev = "/dev";
@@ -69,6 +75,7 @@ class LinuxPc : public Pc {
  private:
   SerialLine& line(int port);
 
+  Reasons reasons_;
   SerialLine com1_;
   SerialLine com2_;
   SerialLine no_port_{""};  // any other port number: nothing is there

@@ -83,7 +83,7 @@ TEST(LinuxPc, UnusableRtcIsReportedAsAFailure) {
 
 // Reads the machine's RTC, never sets it.
 TEST(SystemClocks, RtcReadsAsCivilTime) {
-  SystemClocks clocks("/dev/rtc0");
+  SystemClocks clocks(std::make_unique<LinuxRtc>("/dev/rtc0"), HardwareClockMode::kLocal);
   LocalTime time;
   if (!clocks.cmos_read(&time)) GTEST_SKIP() << "no readable /dev/rtc0 on this machine";
   EXPECT_GE(time.month, 1);

@@ -3,20 +3,29 @@
 //
 // Setting either needs the right to set the clock (root or CAP_SYS_TIME, and
 // a writable RTC device); without it the set is refused and nothing changes.
-// The RTC holds whatever civil time it is given, as the CMOS clock of a PC
-// under DOS held local time; the kernel takes its fields in binary.
+// The client reads and sets the CMOS clock in local time, as under DOS; an
+// RTC that keeps UTC (the usual on Linux, hardware_clock_mode.h) is converted
+// through the system's zone on the way in and out, one that keeps local time
+// is given the fields as they are.
 #ifndef CHRONEX_PLATFORM_SYSTEM_CLOCKS_H_
 #define CHRONEX_PLATFORM_SYSTEM_CLOCKS_H_
 
+#include <memory>
 #include <string>
 
 #include "platform/clocks.h"
+#include "platform/hardware_clock_mode.h"
+#include "platform/reasons.h"
+#include "platform/rtc_device.h"
 
 namespace chronex {
 
 class SystemClocks : public Clocks {
  public:
-  explicit SystemClocks(std::string rtc_path) : rtc_path_(std::move(rtc_path)) {}
+  // A refused setting of the system clock is reported to `reasons` when
+  // there is one.
+  SystemClocks(std::unique_ptr<RtcDevice> rtc, HardwareClockMode mode, Reasons* reasons = nullptr)
+      : rtc_(std::move(rtc)), mode_(mode), reasons_(reasons) {}
 
   int64_t dos_now_us() override;
   bool dos_set_us(int64_t unix_us) override;
@@ -24,7 +33,9 @@ class SystemClocks : public Clocks {
   bool cmos_write(const LocalTime& time) override;
 
  private:
-  std::string rtc_path_;
+  std::unique_ptr<RtcDevice> rtc_;
+  HardwareClockMode mode_;
+  Reasons* reasons_;
 };
 
 }  // namespace chronex

@@ -1,0 +1,65 @@
+#include "platform/rtc_device.h"
+
+#include <fcntl.h>
+#include <linux/rtc.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace chronex {
+namespace {
+
+// One ioctl on the device, opened for just this call. Returns 0 or the
+// errno of the failure; `*opened` says whether the open succeeded.
+int rtc_ioctl(const std::string& path, int mode, unsigned long request, rtc_time* fields,
+              bool* opened) {
+  const int fd = open(path.c_str(), mode | O_CLOEXEC);
+  *opened = fd >= 0;
+  if (fd < 0) return errno;
+  const int error = ioctl(fd, request, fields) == 0 ? 0 : errno;
+  close(fd);
+  return error;
+}
+
+}  // namespace
+
+bool LinuxRtc::read(LocalTime* time) {
+  rtc_time fields{};
+  bool opened = false;
+  const int error = rtc_ioctl(path_, O_RDONLY, RTC_RD_TIME, &fields, &opened);
+  if (error != 0) {
+    report_error(reasons_, (opened ? "cannot read the RTC " : "cannot open the RTC ") + path_,
+                 error);
+    return false;
+  }
+  time->year = fields.tm_year + 1900;
+  time->month = fields.tm_mon + 1;
+  time->day = fields.tm_mday;
+  time->hour = fields.tm_hour;
+  time->minute = fields.tm_min;
+  time->second = fields.tm_sec;
+  time->microsecond = 0;
+  return true;
+}
+
+bool LinuxRtc::write(const LocalTime& time) {
+  rtc_time fields{};
+  fields.tm_year = time.year - 1900;
+  fields.tm_mon = time.month - 1;
+  fields.tm_mday = time.day;
+  fields.tm_hour = time.hour;
+  fields.tm_min = time.minute;
+  fields.tm_sec = time.second;
+  bool opened = false;
+  const int error = rtc_ioctl(path_, O_WRONLY, RTC_SET_TIME, &fields, &opened);
+  if (error != 0) {
+    report_error(reasons_,
+                 (opened ? "cannot set the RTC " : "cannot open the RTC for setting ") + path_,
+                 error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace chronex
