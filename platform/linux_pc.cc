@@ -59,8 +59,8 @@ LinuxPcSetup setup_from_environment() {
 
 LinuxPc::LinuxPc(const LinuxPcSetup& setup)
     : reasons_([this](std::string_view text) { console_error(text); }),
-      com1_(setup.com1),
-      com2_(setup.com2),
+      com1_(setup.com1, &reasons_),
+      com2_(setup.com2, &reasons_),
       clocks_(make_clocks(setup, &reasons_)),
       printer_ports_(make_printer_ports(setup)) {}
 

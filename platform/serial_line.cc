@@ -1,8 +1,10 @@
 #include "platform/serial_line.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -52,6 +54,8 @@ uint8_t SerialLine::init(uint8_t params) {
   fd_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   termios mode{};
   if (fd_ < 0 || tcgetattr(fd_, &mode) != 0) {
+    report_unusable(fd_ < 0 ? "cannot open the serial device " : "cannot use as a serial device ",
+                    errno);
     close_device();
     return 0x00;
   }
@@ -67,6 +71,19 @@ uint8_t SerialLine::init(uint8_t params) {
   cfsetospeed(&mode, speed_of(params));
   tcsetattr(fd_, TCSANOW, &mode);
   return modem_status();
+}
+
+// Without this the user sees only a modem that shows no CTS, and checks the
+// cables. A refused permission also names the group that may use the device.
+void SerialLine::report_unusable(const char* what, int error) {
+  std::string text = what + path_;
+  struct stat device {};
+  if (error == EACCES && stat(path_.c_str(), &device) == 0) {
+    const group* owner = getgrgid(device.st_gid);
+    text += owner != nullptr ? std::string(" (owned by group ") + owner->gr_name + ")"
+                             : " (owned by group " + std::to_string(device.st_gid) + ")";
+  }
+  report_error(reasons_, text, error);
 }
 
 uint8_t SerialLine::modem_status() {

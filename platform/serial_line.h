@@ -25,6 +25,7 @@
 #include <string>
 
 #include "platform/pc.h"
+#include "platform/reasons.h"
 
 namespace chronex {
 
@@ -33,7 +34,10 @@ inline constexpr int64_t kSendLimitUs = 1250000;
 
 class SerialLine {
  public:
-  explicit SerialLine(std::string path) : path_(std::move(path)) {}
+  // A device that cannot be opened or set up is reported to `reasons` when
+  // there is one.
+  explicit SerialLine(std::string path, Reasons* reasons = nullptr)
+      : path_(std::move(path)), reasons_(reasons) {}
   ~SerialLine();
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;
@@ -52,8 +56,10 @@ class SerialLine {
   // notes a hang-up.
   void take_queued();
   void close_device();
+  void report_unusable(const char* what, int error);
 
   std::string path_;
+  Reasons* reasons_;
   int fd_ = -1;
   bool hung_up_ = false;
   bool has_modem_lines_ = true;  // false once the device said it has none

@@ -174,5 +174,28 @@ TEST(SerialLine, NotATerminalIsNoDevice) {
   EXPECT_EQ(line.init(kSerial1200), 0x00);
 }
 
+// What the client can only call a missing CTS gets its reason, once however
+// often the port is set up.
+TEST(SerialLine, AnUnusableDeviceIsReportedWithItsReason) {
+  const struct {
+    const char* path;
+    const char* reason;
+  } cases[] = {
+      {"/nonexistent/chronex-tty",
+       "chronex: cannot open the serial device /nonexistent/chronex-tty: No such file or "
+       "directory\n"},
+      {"/dev/null",
+       "chronex: cannot use as a serial device /dev/null: Inappropriate ioctl for device\n"},
+  };
+  for (const auto& c : cases) {
+    std::string written;
+    Reasons reasons([&written](std::string_view text) { written += text; });
+    SerialLine line(c.path, &reasons);
+    line.init(kSerial1200);
+    line.init(kSerial300);
+    EXPECT_EQ(written, c.reason);
+  }
+}
+
 }  // namespace
 }  // namespace chronex

@@ -139,6 +139,8 @@ TEST_F(Call, NoDeviceIsRefusedForWantOfCts) {
   const std::string message = "\nCannot dial because modem does not show clear to send (CTS).";
   ASSERT_GE(run.output.size(), message.size());
   EXPECT_EQ(run.output.substr(run.output.size() - message.size()), message);
+  EXPECT_EQ(run.errors, "chronex: cannot open the serial device " + folder_.file("no-such-tty") +
+                            ": No such file or directory\n");
   EXPECT_FALSE(std::filesystem::exists(clock_));
 }
 
