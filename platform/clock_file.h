@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/clocks.h"
+#include "platform/reasons.h"
 
 namespace chronex {
 
@@ -26,15 +27,20 @@ struct ClockOffsets {
 };
 
 // Reads the offsets from the file at `path`; a missing file or line gives 0.
-ClockOffsets read_clock_offsets(const std::string& path);
+// A file that is there but cannot be read gives 0 too, and is reported to
+// `reasons` when there is one.
+ClockOffsets read_clock_offsets(const std::string& path, Reasons* reasons = nullptr);
 
 // Writes both offsets to `path` (via `path`.new and a rename). False when the
-// file cannot be written; the old file is then unchanged.
-bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets);
+// file cannot be written, which is reported to `reasons` when there is one;
+// the old file is then unchanged.
+bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets,
+                         Reasons* reasons = nullptr);
 
 class ClockFile : public Clocks {
  public:
-  explicit ClockFile(std::string path) : path_(std::move(path)) {}
+  explicit ClockFile(std::string path, Reasons* reasons = nullptr)
+      : path_(std::move(path)), reasons_(reasons) {}
 
   int64_t dos_now_us() override;
   bool dos_set_us(int64_t unix_us) override;
@@ -43,6 +49,7 @@ class ClockFile : public Clocks {
 
  private:
   std::string path_;
+  Reasons* reasons_;
 };
 
 }  // namespace chronex

@@ -25,14 +25,14 @@ std::unique_ptr<Clocks> make_clocks(const LinuxPcSetup& setup, Reasons* reasons)
     return std::make_unique<SystemClocks>(std::make_unique<LinuxRtc>(setup.rtc, reasons),
                                           hardware_clock_mode(setup.adjtime), reasons);
   }
-  return std::make_unique<ClockFile>(*setup.clock_file);
+  return std::make_unique<ClockFile>(*setup.clock_file, reasons);
 }
 
-std::unique_ptr<PrinterPorts> make_printer_ports(const LinuxPcSetup& setup) {
+std::unique_ptr<PrinterPorts> make_printer_ports(const LinuxPcSetup& setup, Reasons* reasons) {
   if (!setup.lpt_file) {
-    return std::make_unique<ParportDevices>(setup.parport_proc, setup.parport_dev);
+    return std::make_unique<ParportDevices>(setup.parport_proc, setup.parport_dev, reasons);
   }
-  return std::make_unique<PrinterPortFile>(*setup.lpt_file);
+  return std::make_unique<PrinterPortFile>(*setup.lpt_file, reasons);
 }
 
 void write_all(int fd, std::string_view text) {
@@ -62,7 +62,7 @@ LinuxPc::LinuxPc(const LinuxPcSetup& setup)
       com1_(setup.com1, &reasons_),
       com2_(setup.com2, &reasons_),
       clocks_(make_clocks(setup, &reasons_)),
-      printer_ports_(make_printer_ports(setup)) {}
+      printer_ports_(make_printer_ports(setup, &reasons_)) {}
 
 SerialLine& LinuxPc::line(int port) {
   if (port == kCom1) return com1_;

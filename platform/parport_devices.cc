@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 
 namespace chronex {
@@ -50,8 +51,8 @@ std::string find_parport(const std::string& proc_dir, uint16_t base) {
   return found;
 }
 
-ParportDevices::ParportDevices(std::string proc_dir, std::string dev_dir)
-    : proc_dir_(std::move(proc_dir)), dev_dir_(std::move(dev_dir)) {}
+ParportDevices::ParportDevices(std::string proc_dir, std::string dev_dir, Reasons* reasons)
+    : proc_dir_(std::move(proc_dir)), dev_dir_(std::move(dev_dir)), reasons_(reasons) {}
 
 ParportDevices::~ParportDevices() {
   for (const auto& [base, fd] : devices_) {
@@ -66,8 +67,14 @@ int ParportDevices::device(uint16_t base) {
   if (known != devices_.end()) return known->second;
   int fd = -1;
   const std::string name = find_parport(proc_dir_, base);
-  if (!name.empty()) fd = open((dev_dir_ + "/" + name).c_str(), O_RDWR | O_CLOEXEC);
+  const std::string path = dev_dir_ + "/" + name;
+  if (!name.empty()) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const int open_error = errno;
+  if (!name.empty() && fd < 0)
+    report_error(reasons_, "cannot open the printer port " + path, open_error);
   if (fd >= 0 && ioctl(fd, PPCLAIM) != 0) {
+    const int claim_error = errno;
+    report_error(reasons_, "cannot claim the printer port " + path, claim_error);
     close(fd);
     fd = -1;
   }

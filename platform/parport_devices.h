@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/printer_ports.h"
+#include "platform/reasons.h"
 
 namespace chronex {
 
@@ -22,7 +23,9 @@ std::string find_parport(const std::string& proc_dir, uint16_t base);
 
 class ParportDevices : public PrinterPorts {
  public:
-  ParportDevices(std::string proc_dir, std::string dev_dir);
+  // A device that cannot be opened or claimed is reported to `reasons` when
+  // there is one.
+  ParportDevices(std::string proc_dir, std::string dev_dir, Reasons* reasons = nullptr);
   ~ParportDevices() override;
   ParportDevices(const ParportDevices&) = delete;
   ParportDevices& operator=(const ParportDevices&) = delete;
@@ -36,6 +39,7 @@ class ParportDevices : public PrinterPorts {
 
   std::string proc_dir_;
   std::string dev_dir_;
+  Reasons* reasons_;
   std::map<uint16_t, int> devices_;  // base address -> claimed fd, or -1
 };
 

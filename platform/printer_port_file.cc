@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 
@@ -10,19 +11,28 @@
 
 namespace chronex {
 
-PrinterPortFile::PrinterPortFile(const std::string& path)
-    : fd_(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)) {}
+PrinterPortFile::PrinterPortFile(const std::string& path, Reasons* reasons)
+    : path_(path),
+      reasons_(reasons),
+      fd_(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)),
+      open_error_(fd_ < 0 ? errno : 0) {}
+
+void PrinterPortFile::report(const char* what, int error) {
+  report_error(reasons_, what + path_, error);
+}
 
 PrinterPortFile::~PrinterPortFile() {
   if (fd_ >= 0) close(fd_);
 }
 
 uint8_t PrinterPortFile::in(uint16_t address) {
+  if (fd_ < 0) report("cannot open the printer-port file ", open_error_);
   if (fd_ < 0 || address != kFilePortControl) return kNoDevice;
   return 0xE0 | control_;
 }
 
 void PrinterPortFile::out(uint16_t address, uint8_t value) {
+  if (fd_ < 0) report("cannot open the printer-port file ", open_error_);
   if (fd_ < 0 || address != kFilePortControl) return;
   control_ = value;
   const int64_t now = system_now_us();
@@ -31,8 +41,12 @@ void PrinterPortFile::out(uint16_t address, uint8_t value) {
   // piece. Our written files end their lines in CR LF.
   const int length = std::snprintf(line, sizeof line, "%" PRId64 ".%06" PRId64 " %02x\r\n",
                                    now / 1000000, now % 1000000, value);
-  // A port write cannot fail on a PC; a lost line is all that can happen here.
-  [[maybe_unused]] const ssize_t written = write(fd_, line, static_cast<size_t>(length));
+  // A port write cannot fail on a PC; a lost line is all that can happen
+  // here, and it is reported.
+  if (write(fd_, line, static_cast<size_t>(length)) != length) {
+    const int error = errno;
+    report("cannot write the printer-port file ", error);
+  }
 }
 
 }  // namespace chronex

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/printer_ports.h"
+#include "platform/reasons.h"
 
 namespace chronex {
 
@@ -21,7 +22,9 @@ inline constexpr uint16_t kFilePortControl = 0x37A;
 
 class PrinterPortFile : public PrinterPorts {
  public:
-  explicit PrinterPortFile(const std::string& path);
+  // A file that cannot be opened or written is reported to `reasons`, when
+  // there is one, as the port is used.
+  explicit PrinterPortFile(const std::string& path, Reasons* reasons = nullptr);
   ~PrinterPortFile() override;
   PrinterPortFile(const PrinterPortFile&) = delete;
   PrinterPortFile& operator=(const PrinterPortFile&) = delete;
@@ -30,7 +33,12 @@ class PrinterPortFile : public PrinterPorts {
   void out(uint16_t address, uint8_t value) override;
 
  private:
+  void report(const char* what, int error);
+
+  std::string path_;
+  Reasons* reasons_;
   int fd_ = -1;
+  int open_error_ = 0;      // errno of the failed open
   uint8_t control_ = 0x00;  // the last value written to the control register
 };
 

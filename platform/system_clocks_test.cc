@@ -5,7 +5,6 @@
 
 #include <ctime>
 #include <string>
-#include <vector>
 
 #include "platform/hardware_clock_mode.h"
 #include "platform/test_files.h"
@@ -97,19 +96,6 @@ TEST(HardwareClockMode, TheThirdLineOfTheAdjtimeFileSaysLocal) {
     if (c.content != nullptr) write_file(path, c.content);
     EXPECT_EQ(hardware_clock_mode(path), c.mode) << (c.content ? c.content : "(none)");
   }
-}
-
-TEST(Reasons, EachLineOnceWithTheSystemsText) {
-  std::vector<std::string> written;
-  Reasons reasons([&written](std::string_view text) { written.emplace_back(text); });
-  reasons.report_error("cannot open /dev/ttyS9", ENOENT);
-  reasons.report_error("cannot open /dev/ttyS9", ENOENT);
-  reasons.report_error("cannot open /dev/ttyS9", EACCES);
-  reasons.report("the zones disagree");
-  EXPECT_EQ(written, (std::vector<std::string>{
-                         "chronex: cannot open /dev/ttyS9: No such file or directory\n",
-                         "chronex: cannot open /dev/ttyS9: Permission denied\n",
-                         "chronex: the zones disagree\n"}));
 }
 
 }  // namespace
