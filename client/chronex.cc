@@ -200,9 +200,15 @@ int run_chronex(Pc& pc, int argc, const char* const argv[]) {
     status = call(client, argc, argv);
   } catch (const ProgramEnd& end) {
     status = end.status;
+  } catch (const StopRequest& stop) {
+    hang_up_quickly(client);
+    status = 128 + stop.signal;
   }
   close_difference_log(client);
   if (client.outcome.hung_up) status = status_after_hang_up(client.outcome);
+  // On every way out: the device's own settings back, DTR dropped, the
+  // lock released.
+  if (client.port_locked) pc.serial_release(client.config.cmport);
   return status;
 }
 

@@ -15,8 +15,9 @@ inline constexpr int kExitClockNotSet = 5;  // a clock refused its setting, or t
 
 // Runs chronex on `pc` with its command line and returns the exit status:
 // 0 when no connection was made, 1 when the modem shows no CTS or DSR, 3
-// after a fatal stop, and after a call that was hung up normally 0, 2, 5 or
-// 4 as above.
+// after a fatal stop, 6 when another process holds the serial device,
+// 128 + N after stop signal N (the call ended early), and after a call that
+// was hung up normally 0, 2, 5 or 4 as above.
 int run_chronex(Pc& pc, int argc, const char* const argv[]);
 
 }  // namespace chronex

@@ -265,7 +265,9 @@ TEST_F(WholeCall, ManualDialingNotConnected) {
                              " y <return> if connected, n <return> otherwise\n")
         << input;
     EXPECT_EQ(c.status, 0) << input;
-    EXPECT_EQ(c.events, std::vector<std::string>{"init com1 83 status 30"}) << input;
+    EXPECT_EQ(c.events,
+              (std::vector<std::string>{"lock com1", "init com1 83 status 30", "release com1"}))
+        << input;
   }
 }
 
@@ -349,7 +351,8 @@ TEST_F(WholeCall, AModemWithoutItsSignalsIsNotDialled) {
               version() + kNoConfig + "\nCannot dial because modem does not " + c.message);
     EXPECT_EQ(got.status, 1) << c.message;
     EXPECT_EQ(got.errors, "") << c.message;
-    EXPECT_EQ(got.events, std::vector<std::string>{c.init}) << c.message;
+    EXPECT_EQ(got.events, (std::vector<std::string>{"lock com1", c.init, "release com1"}))
+        << c.message;
   }
 }
 
@@ -368,7 +371,7 @@ TEST_F(WholeCall, At300BitsPerSecondLinesAreShownUntilAReadFails) {
                            "\n \r\n17:03:13 #");
   EXPECT_EQ(c.status, 0);
   EXPECT_EQ(c.returned, "*###%+++");
-  EXPECT_EQ(c.events.front(), "init com1 43 status 30");
+  EXPECT_EQ(c.events.at(1), "init com1 43 status 30");
   // From the last "#" sent back to the "%": 6 wait periods of the failed
   // display read and 3 each for the log and setting lines.
   const auto at = [&c](const char* event) {
@@ -637,6 +640,116 @@ TEST_F(WholeCall, AConfigurationThatCannotBeReadGivesItsReasonAndTheDefaults) {
                            compared_after_setting("10:03:23"));
   EXPECT_EQ(c.errors, "chronex: cannot read chronex.cfg: Too many levels of symbolic links\n");
   EXPECT_EQ(c.status, 0);
+}
+
+// --- Another process on the line, and stop signals. ---
+
+TEST_F(WholeCall, ALockedDeviceIsLeftAloneWithStatusSix) {
+  write_file("chronex.cfg", "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  sim::SimSetup setup;
+  setup.lock_holder = "/dev/ttyS0 is in use by process 4321";
+  const Call c = call(setup);
+  EXPECT_EQ(c.status, 6);
+  EXPECT_EQ(c.errors, "chronex: /dev/ttyS0 is in use by process 4321; nothing sent.\n");
+  EXPECT_EQ(c.console, version());
+  // Not set up, nothing sent, and the other process's lock not touched.
+  EXPECT_EQ(c.events, std::vector<std::string>{"lock com1 refused"});
+  EXPECT_TRUE(c.commands.empty());
+}
+
+// What the client did from the moment it took the stop signal: bytes sent
+// as text, DTR and the release in angle brackets; reads left out.
+std::string after_stop(const Call& c, int64_t* stop_at_us) {
+  std::string done;
+  bool stopped = false;
+  for (size_t i = 0; i < c.events.size(); ++i) {
+    const std::string& e = c.events[i];
+    if (e.rfind("stop ", 0) == 0) {
+      stopped = true;
+      *stop_at_us = c.event_times_us[i];
+    } else if (!stopped) {
+      continue;
+    } else if (e.rfind("send ", 0) == 0) {
+      done += static_cast<char>(std::stoi(e.substr(5), nullptr, 16));
+    } else if (e == "dtr off" || e == "dtr on" || e == "release com1") {
+      done += "<" + e + ">";
+    }
+  }
+  return done;
+}
+
+// A stop signal ends the call as a hang-up would, as far as the call has
+// come, within a few seconds, with 128 + its number.
+TEST_F(WholeCall, AStopSignalHangsUpAsFarAsTheCallHasCome) {
+  const struct {
+    const char* name;
+    const char* config;  // nullptr: none
+    int signal;
+    int64_t at_us;
+    std::string console_input;
+    bool on_line_at_start;
+    std::string done;
+    int64_t most_us;  // from the stop to the end
+  } cases[] = {
+      // On line: the "%", DTR down and up again (the modem hangs up), then
+      // the escape and ATH in case it did not.
+      {"DuringTheDisplay", nullptr, 2, 15 * kSecond, "", false,
+       "%<dtr off><dtr on>+++ATH\r<release com1>", 6 * kSecond},
+      {"DuringTheNormalHangUp", nullptr, 15, 28 * kSecond, "", false,
+       "%<dtr off><dtr on>+++ATH\r<release com1>", 6 * kSecond},
+      // Dialling: no service to tell and no call to escape from.
+      {"WhileTheModemDials", nullptr, 1, 5 * kSecond, "", false,
+       "<dtr off><dtr on>ATH\r<release com1>", 3 * kSecond},
+      // By hand: only the "%"; the user hangs up.
+      {"AfterManualDialing", "Manual Dialing\r\n1ehnsn\r\nm\r\n1\r\n1", 2, 8 * kSecond, "y\n", true,
+       "%<release com1>", kSecond / 10},
+      // Outside a call the run ends at once.
+      {"AtTheManualDialingPrompt", "Manual Dialing\r\n1ehnsn\r\nm\r\n1\r\n1", 2, 0, "", false,
+       "<release com1>", 0},
+      {"BeforeTheModemIsReset", nullptr, 15, 0, "", false, "<release com1>", 0},
+  };
+  for (const auto& c : cases) {
+    if (c.config != nullptr) write_file("chronex.cfg", c.config);
+    sim::SimSetup setup;
+    setup.stop_signal = c.signal;
+    setup.stop_signal_at_us = c.at_us;
+    setup.console_input = c.console_input;
+    setup.on_line_at_start = c.on_line_at_start;
+    const Call got = call(setup);
+    std::remove("chronex.cfg");
+    int64_t stop_at = -1;
+    EXPECT_EQ(after_stop(got, &stop_at), c.done) << c.name;
+    EXPECT_EQ(got.status, 128 + c.signal) << c.name;
+    // The stop is taken the moment it comes, not at the end of a wait.
+    EXPECT_EQ(stop_at, c.at_us) << c.name;
+    EXPECT_LE(got.end_us - stop_at, c.most_us) << c.name;
+  }
+}
+
+// A modem that stays on line when DTR drops is brought to command mode by
+// the escape, with its guard time, and hung up by ATH, in a few seconds.
+TEST_F(WholeCall, AStopSignalHangsUpAModemThatIgnoresDtr) {
+  sim::SimSetup setup;
+  setup.modem_ignores_dtr = true;
+  setup.stop_signal = 2;
+  setup.stop_signal_at_us = 15 * kSecond;
+  sim::SimPc pc(setup);
+  const char* args[] = {"chronex"};
+  EXPECT_EQ(run_chronex(pc, 1, args), 130);
+  EXPECT_EQ(pc.modem_commands().back(), "ATH");
+  EXPECT_FALSE(pc.modem_connected());
+  EXPECT_LE(pc.now_us() - 15 * kSecond, 4 * kSecond);
+}
+
+// The log line written before the stop is there, whole, after it.
+TEST_F(WholeCall, AStopSignalKeepsTheLogLine) {
+  write_file("chronex.cfg", "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  sim::SimSetup setup;
+  setup.stop_signal = 2;
+  setup.stop_signal_at_us = 25 * kSecond;
+  const Call c = call(setup);
+  EXPECT_EQ(c.status, 130);
+  EXPECT_EQ(read_file("chronex.dif"), "26-12-15 10:03:21     2.95s     3.00s\r\n");
 }
 
 }  // namespace

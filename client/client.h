@@ -28,6 +28,13 @@ struct Client {
   explicit Client(Pc& pc) : pc(pc) {}
   Pc& pc;
   Configuration config;
+  // How far the call has come, for ending it early on a stop signal: the
+  // serial device is locked for us; the modem got the dial command; the
+  // service is on line (by the modem or by hand); the call is being ended.
+  bool port_locked = false;
+  bool dialled = false;
+  bool connected = false;
+  bool ending = false;
   // The verdict on the time code of every line read so far.
   TimeCodeSequence time_codes;
   Outcome outcome;

@@ -22,14 +22,14 @@ struct Configuration {
   int16_t cmport = 0;   // 0 = COM1, 1 = COM2
   // "ATD", the dial text and "\r", zero-terminated; "ATDT9,<number>\r" by default.
   std::array<char, kDialCommandSize> dialcmd{};
-  int16_t atflag = 1;    // nonzero: an AT-class CMOS clock is set and compared too
-  int16_t debug = 0;     // 1: print the configuration dump (option -d)
-  int16_t echo = 1;      // 1: the modem answers commands; 0: blind modem
-  int16_t hs = 1;        // 1: 1200 bit/s service with date; 0: 300 bit/s
-  int16_t lpt1 = 0;      // nonzero: pulse the printer port at every good line
-  uint16_t lpadr = 0x37A;  // control register of the printer port that is pulsed
-  int16_t setclk = 1;    // 1: set the clocks; 0: compare only
-  int16_t wrtfile = 0;   // 1: append the differences to chronex.dif
+  int16_t atflag = 1;            // nonzero: an AT-class CMOS clock is set and compared too
+  int16_t debug = 0;             // 1: print the configuration dump (option -d)
+  int16_t echo = 1;              // 1: the modem answers commands; 0: blind modem
+  int16_t hs = 1;                // 1: 1200 bit/s service with date; 0: 300 bit/s
+  int16_t lpt1 = 0;              // nonzero: pulse the printer port at every good line
+  uint16_t lpadr = 0x37A;        // control register of the printer port that is pulsed
+  int16_t setclk = 1;            // 1: set the clocks; 0: compare only
+  int16_t wrtfile = 0;           // 1: append the differences to chronex.dif
   std::FILE* diffile = nullptr;  // chronex.dif, open for appending while wrtfile is 1
 
   // The dial mode character: the first character behind "ATD".

@@ -63,6 +63,11 @@ std::string shown(const char* received) {
   return text;
 }
 
+void check_stop(Client& client) {
+  if (client.ending) return;
+  if (const int signal = client.pc.take_stop_signal()) throw StopRequest{signal};
+}
+
 void end_program(int status) { throw ProgramEnd{status}; }
 
 void abnormal_end(Client& client) {

@@ -34,6 +34,16 @@ struct ProgramEnd {
   int status;
 };
 
+// Thrown when a stop signal (SIGINT, SIGTERM, SIGHUP) asks the run to end;
+// run_chronex ends the call as a hang-up would and returns 128 + `signal`.
+struct StopRequest {
+  int signal;
+};
+
+// Throws StopRequest when a stop signal has come, unless the call is
+// already being ended. Every wait of the client passes here.
+void check_stop(Client& client);
+
 // Ends the run through the normal exit (files flushed and closed).
 [[noreturn]] void end_program(int status);
 

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "client/console.h"
 #include "client/printer_port.h"
@@ -28,6 +29,8 @@ constexpr int kCommandWait = 3;
 constexpr int kDialWait = 40;
 constexpr int kHangUpWait = 5;
 constexpr int kSecondsBeforeHangUp = 5;
+// Wait periods for the modem's OK when a call is ended on a stop signal.
+constexpr int kQuickHangUpWait = 2;
 
 bool dials_by_hand(const Configuration& config) {
   const char mode = config.dial_mode();
@@ -50,6 +53,13 @@ int dial_by_hand(Client& client) {
   print(client, "\n Ready for manual dialing. Please dial now. \n enter");
   print(client, " y <return> if connected, n <return> otherwise\n");
   const int answer = client.pc.console_read_char();
+  check_stop(client);
+  // The rest of the answer line ("es" of "yes") is ours too, not the
+  // shell's after chronex ends.
+  for (int c = answer; c != '\n' && c != -1;) {
+    c = client.pc.console_read_char();
+    check_stop(client);
+  }
   return answer == 'y' || answer == 'Y' ? 1 : 0;
 }
 
@@ -74,6 +84,7 @@ int dial_by_modem(Client& client) {
   for (const Exchange& exchange : steps) {
     ++step;
     if (exchange.pause_first) wait_second(client);
+    if (exchange.command == client.config.dialcmd.data()) client.dialled = true;
     if (exchange.command != nullptr) send_string(client, exchange.command);
     if (read_line(client, answer, kAnswerSize, exchange.end1, exchange.end2, exchange.end3,
                   exchange.wait_periods) > 0) {
@@ -97,6 +108,12 @@ int dial_by_modem(Client& client) {
 
 void predial_check(Client& client) {
   const Configuration& config = client.config;
+  const std::string holder = client.pc.serial_lock(config.cmport);
+  if (!holder.empty()) {
+    client.pc.console_error("chronex: " + holder + "; nothing sent.\n");
+    end_program(kExitDeviceLocked);
+  }
+  client.port_locked = true;
   const uint8_t modem =
       client.pc.serial_init(config.cmport, config.hs == 1 ? kSerial1200 : kSerial300);
   if (dials_by_tone_or_pulse(config)) {
@@ -107,7 +124,9 @@ void predial_check(Client& client) {
 }
 
 int dial_service(Client& client) {
-  return dials_by_hand(client.config) ? dial_by_hand(client) : dial_by_modem(client);
+  const int connected = dials_by_hand(client.config) ? dial_by_hand(client) : dial_by_modem(client);
+  client.connected = connected == 1;
+  return connected;
 }
 
 void hang_up(Client& client) {
@@ -127,6 +146,25 @@ void hang_up(Client& client) {
   read_line(client, scratch, sizeof scratch, 'K', 0x00, 0x00, kHangUpWait);
   send_string(client, "ATZ\r");
   read_line(client, scratch, sizeof scratch, 'K', 0x00, 0x00, kHangUpWait);
+}
+
+void hang_up_quickly(Client& client) {
+  char scratch[kLineBufferSize];
+  client.ending = true;
+  if (client.connected) send_string(client, "%");
+  if (!client.dialled) return;  // not yet dialled, or the user hangs up
+  client.pc.serial_drop_dtr(client.config.cmport);
+  if (client.connected) {
+    // In case the modem ignores DTR: the escape, with more than the
+    // modem's one second of silence before it (a wait_second is a little
+    // less), and it answers OK in command mode a second after.
+    wait_second(client);
+    wait_second(client);
+    send_string(client, "+++");
+    read_line(client, scratch, sizeof scratch, 'K', 0x00, 0x00, kQuickHangUpWait);
+  }
+  send_string(client, "ATH\r");
+  read_line(client, scratch, sizeof scratch, 'K', 0x00, 0x00, kQuickHangUpWait);
 }
 
 }  // namespace chronex

@@ -9,10 +9,13 @@ namespace chronex {
 
 // Exit status when a modem that is to dial shows no CTS or no DSR.
 inline constexpr int kExitNoModemSignals = 1;
+// Exit status when another process holds the serial device.
+inline constexpr int kExitDeviceLocked = 6;
 
-// Sets the serial port up for the service's speed, refuses to dial (ending
-// the run) when a tone- or pulse-dialing modem shows no CTS or DSR, and
-// probes the printer port when pulses are wanted.
+// Locks the serial device (ending the run, with nothing sent, when another
+// process holds it), sets the port up for the service's speed, refuses to
+// dial (ending the run) when a tone- or pulse-dialing modem shows no CTS or
+// DSR, and probes the printer port when pulses are wanted.
 void predial_check(Client& client);
 
 // Resets and sets up the modem and dials, or has the user dial by hand.
@@ -23,6 +26,12 @@ int dial_service(Client& client);
 // Tells the service the call ends, then (unless the user dialled) brings the
 // modem back to command mode, hangs up and resets it.
 void hang_up(Client& client);
+
+// Ends the call at once on a stop signal, as far as it has come: the "%"
+// to a service on line; then for a modem that dialled, DTR dropped for half
+// a second, the escape (when connected) and "ATH", with the guard times
+// the modem needs, a few seconds in all. After manual dialing only the "%".
+void hang_up_quickly(Client& client);
 
 }  // namespace chronex
 

@@ -2,8 +2,10 @@
 // as the environment names them (platform/linux_pc.h).
 #include "client/chronex.h"
 #include "platform/linux_pc.h"
+#include "platform/stop_signals.h"
 
 int main(int argc, char* argv[]) {
+  chronex::install_stop_signals();
   chronex::LinuxPc pc(chronex::setup_from_environment());
   return chronex::run_chronex(pc, argc, argv);
 }

@@ -17,6 +17,7 @@ constexpr int kTicksPerWaitSecond = 18;
 void send_string(Client& client, const char* text) {
   Pc& pc = client.pc;
   for (const char* p = text; *p != '\0'; ++p) {
+    check_stop(client);
     if (!pc.serial_wait_transmit(client.config.cmport)) {
       print(client, "\n Write failed. Modem not ready.");
       return;
@@ -35,7 +36,9 @@ int read_line(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2
   pc.serial_begin_read(port);
   for (;;) {
     SerialStatus status;
-    if (!pc.serial_wait_receive(port, &status)) {
+    const bool ready = pc.serial_wait_receive(port, &status);
+    check_stop(client);
+    if (!ready) {
       // The wait periods add up over the whole read, bytes or no bytes.
       if (++periods_used >= wait_periods) return 0;
       continue;
@@ -50,6 +53,9 @@ int read_line(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2
   }
 }
 
-void wait_second(Client& client) { client.pc.wait_ticks(kTicksPerWaitSecond); }
+void wait_second(Client& client) {
+  client.pc.wait_ticks(kTicksPerWaitSecond);
+  check_stop(client);
+}
 
 }  // namespace chronex

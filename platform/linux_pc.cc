@@ -9,11 +9,16 @@
 #include "platform/clock_file.h"
 #include "platform/parport_devices.h"
 #include "platform/printer_port_file.h"
+#include "platform/stop_signals.h"
 #include "platform/system_clocks.h"
 #include "platform/waiting.h"
 
 namespace chronex {
 namespace {
+
+// How long DTR is dropped to end a call: a modem hangs up after it has been
+// low for a few tens of milliseconds; half a second is safe for any.
+constexpr int64_t kDtrDropUs = 500000;
 
 std::string environment(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
@@ -54,6 +59,7 @@ LinuxPcSetup setup_from_environment() {
   if (clock != "system") setup.clock_file = clock;
   if (const char* lpt = std::getenv("CHRONEX_LPT")) setup.lpt_file = lpt;
   setup.adjtime = environment("CHRONEX_ADJTIME", "/etc/adjtime");
+  setup.lock_folder = lock_folder_from_environment();
   return setup;
 }
 
@@ -61,14 +67,56 @@ LinuxPc::LinuxPc(const LinuxPcSetup& setup)
     : reasons_([this](std::string_view text) { console_error(text); }),
       com1_(setup.com1, &reasons_),
       com2_(setup.com2, &reasons_),
+      setup_(setup),
       clocks_(make_clocks(setup, &reasons_)),
       printer_ports_(make_printer_ports(setup, &reasons_)) {}
+
+LinuxPc::~LinuxPc() {
+  serial_release(kCom1);
+  serial_release(kCom2);
+}
 
 SerialLine& LinuxPc::line(int port) {
   if (port == kCom1) return com1_;
   if (port == kCom2) return com2_;
   return no_port_;
 }
+
+const std::string& LinuxPc::device(int port) const {
+  return port == kCom1 ? setup_.com1 : setup_.com2;
+}
+
+std::string LinuxPc::serial_lock(int port) {
+  if (port != kCom1 && port != kCom2) return "";
+  auto lock = std::make_unique<DeviceLock>(setup_.lock_folder, device(port));
+  switch (lock->take()) {
+    case DeviceLock::Result::kHeld:
+      return device(port) + " is in use by process " + std::to_string(lock->holder()) +
+             " (lock file " + lock->path() + ")";
+    case DeviceLock::Result::kNoFolder:
+      // Machines without a lock folder still get the device's own lock.
+      console_error("chronex: no lock file " + lock->path() + ": " + lock->error() + "\n");
+      lock.reset();
+      break;
+    case DeviceLock::Result::kTaken:
+      break;
+  }
+  if (!line(port).claim()) {
+    return device(port) + " is in use by another process (it holds the device's lock)";
+  }
+  locks_[port] = std::move(lock);
+  return "";
+}
+
+void LinuxPc::serial_release(int port) {
+  if (port != kCom1 && port != kCom2) return;
+  line(port).release();
+  locks_[port].reset();
+}
+
+void LinuxPc::serial_drop_dtr(int port) { line(port).drop_dtr(kDtrDropUs); }
+
+int LinuxPc::take_stop_signal() { return chronex::take_stop_signal(); }
 
 uint8_t LinuxPc::serial_init(int port, uint8_t params) { return line(port).init(params); }
 void LinuxPc::serial_send(int port, uint8_t byte) { line(port).send(byte); }
@@ -179,7 +227,7 @@ int LinuxPc::console_read_char() {
   for (;;) {
     const ssize_t n = read(STDIN_FILENO, &byte, 1);
     if (n == 1) return byte;
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && stop_signal_pending() == 0) continue;
     return -1;
   }
 }

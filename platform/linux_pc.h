@@ -13,6 +13,8 @@
 //                  (printer_port_file.h)
 //   CHRONEX_ADJTIME  the adjtime file that says whether the RTC keeps UTC
 //                  (default /etc/adjtime; hardware_clock_mode.h)
+//   CHRONEX_LOCKDIR  the folder of the serial devices' lock files
+//                  (device_lock.h; default /run/lock, else /var/lock)
 //
 // The reasons behind its failures go to standard error (reasons.h).
 #ifndef CHRONEX_PLATFORM_LINUX_PC_H_
@@ -23,6 +25,7 @@
 #include <string>
 
 #include "platform/clocks.h"
+#include "platform/device_lock.h"
 #include "platform/pc.h"
 #include "platform/printer_ports.h"
 #include "platform/reasons.h"
@@ -41,6 +44,7 @@ struct LinuxPcSetup {
   std::optional<std::string> lpt_file;  // none: the kernel's parallel ports
   std::string parport_proc = "/proc/sys/dev/parport";
   std::string parport_dev = "/dev";
+  std::string lock_folder = "/run/lock";
 };
 
 // The setup the environment variables above describe.
@@ -49,6 +53,7 @@ LinuxPcSetup setup_from_environment();
 class LinuxPc : public Pc {
  public:
   explicit LinuxPc(const LinuxPcSetup& setup);
+  ~LinuxPc() override;
 
   uint8_t serial_init(int port, uint8_t params) override;
   void serial_send(int port, uint8_t byte) override;
@@ -71,14 +76,21 @@ class LinuxPc : public Pc {
   void console_write(std::string_view text) override;
   void console_error(std::string_view text) override;
   int console_read_char() override;
+  std::string serial_lock(int port) override;
+  void serial_release(int port) override;
+  void serial_drop_dtr(int port) override;
+  int take_stop_signal() override;
 
  private:
   SerialLine& line(int port);
+  const std::string& device(int port) const;
 
   Reasons reasons_;
   SerialLine com1_;
   SerialLine com2_;
   SerialLine no_port_{""};  // any other port number: nothing is there
+  LinuxPcSetup setup_;
+  std::unique_ptr<DeviceLock> locks_[2];  // by port, while held
   std::unique_ptr<Clocks> clocks_;
   std::unique_ptr<PrinterPorts> printer_ports_;
 };

@@ -1,8 +1,11 @@
 #include "platform/linux_pc.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <optional>
 
 #include "platform/system_clocks.h"
@@ -43,6 +46,54 @@ TEST(LinuxPcSetup, TakenFromTheEnvironment) {
     EXPECT_EQ(setup.lpt_file, c.expected_lpt_file);
   }
   for (const char* name : {"CHRONEX_COM1", "CHRONEX_CLOCK", "CHRONEX_LPT"}) unsetenv(name);
+}
+
+TEST(LinuxPcSetup, LockFolderFromTheEnvironment) {
+  setenv("CHRONEX_LOCKDIR", "/tmp/locks", 1);
+  EXPECT_EQ(setup_from_environment().lock_folder, "/tmp/locks");
+  unsetenv("CHRONEX_LOCKDIR");
+  const std::string folder = setup_from_environment().lock_folder;
+  EXPECT_TRUE(folder == "/run/lock" || folder == "/var/lock") << folder;
+}
+
+// A run is kept off a device another holds, by its lock file or by the
+// device's own lock, and told who holds it. Every way out releases both.
+TEST(LinuxPc, SerialLockKeepsASecondRunOffTheLine) {
+  ScratchFolder folder;
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  grantpt(master);
+  unlockpt(master);
+  LinuxPcSetup setup;
+  setup.com1 = ptsname(master);
+  setup.clock_file = folder.file("clock");
+  setup.lpt_file = folder.file("lpt");
+  setup.lock_folder = folder.file("");
+  const std::string lock_file = folder.file("LCK..pts_" + setup.com1.substr(9));
+  {
+    LinuxPc first(setup);
+    LinuxPc second(setup);
+    EXPECT_EQ(first.serial_lock(kCom1), "");
+    EXPECT_EQ(read_file(lock_file), std::string(10 - std::to_string(getpid()).size(), ' ') +
+                                        std::to_string(getpid()) + "\n");
+    first.serial_release(kCom1);
+    EXPECT_FALSE(std::filesystem::exists(lock_file));
+
+    write_file(lock_file, "         1\n");  // init's: alive, not ours
+    EXPECT_EQ(second.serial_lock(kCom1),
+              setup.com1 + " is in use by process 1 (lock file " + lock_file + ")");
+    EXPECT_EQ(read_file(lock_file), "         1\n");
+    std::filesystem::remove(lock_file);
+
+    // A program that locks the device but writes no lock file.
+    EXPECT_EQ(first.serial_lock(kCom1), "");
+    std::filesystem::remove(lock_file);
+    EXPECT_EQ(second.serial_lock(kCom1),
+              setup.com1 + " is in use by another process (it holds the device's lock)");
+    EXPECT_EQ(first.serial_lock(kCom1), "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(lock_file));
+  close(master);
 }
 
 TEST(LinuxPc, WaitSecondIsEighteenTicks) {

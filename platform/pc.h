@@ -17,6 +17,7 @@
 #define CHRONEX_PLATFORM_PC_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace chronex {
@@ -150,10 +151,35 @@ class Pc {
 
   // --- The console. Line ends are the platform's own ("\n"). ---
 
-  virtual void console_write(std::string_view text) = 0;   // standard output
-  virtual void console_error(std::string_view text) = 0;   // standard error
-  // Reads one byte of standard input; -1 at its end.
+  virtual void console_write(std::string_view text) = 0;  // standard output
+  virtual void console_error(std::string_view text) = 0;  // standard error
+  // Reads one byte of standard input; -1 at its end, or when a stop signal
+  // came while it waited.
   virtual int console_read_char() = 0;
+
+  // --- One call per line, and a clean end of it. Not services of the
+  // BIOS: what a multi-tasking machine asks of a program on a shared line. ---
+
+  // Takes the serial device behind `port` for this process alone, before it
+  // is set up. Returns an empty text when it is ours (or nothing stands
+  // behind the port); otherwise a text saying who holds it, such as
+  // "/dev/ttyS0 is in use by process 1234".
+  virtual std::string serial_lock(int port) = 0;
+
+  // The run is done with `port`: the device gets its own settings back, is
+  // closed so that DTR drops (a modem still on line hangs up), and its lock
+  // is released. Harmless on a port never locked or set up.
+  virtual void serial_release(int port) = 0;
+
+  // Drops DTR for about half a second, then raises it again: a modem set to
+  // hang up on DTR does so at once.
+  virtual void serial_drop_dtr(int port) = 0;
+
+  // The number of the signal (SIGINT, SIGTERM, SIGHUP) that asked the
+  // program to stop, or 0. Once returned it is taken: waits run their full
+  // length again, so the call can be ended with the guard times the modem
+  // needs. While a stop is pending, waits return early.
+  virtual int take_stop_signal() = 0;
 };
 
 }  // namespace chronex

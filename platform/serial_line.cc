@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/stop_signals.h"
 #include "platform/waiting.h"
 
 namespace chronex {
@@ -23,11 +25,12 @@ speed_t speed_of(uint8_t params) {
 }
 
 // Polls `fd` for `events` until CLOCK_MONOTONIC reaches `deadline_us`;
-// returns the events seen, 0 when the time ran out.
-short poll_until(int fd, short events, int64_t deadline_us) {
+// returns the events seen, 0 when the time ran out or, for a `stoppable`
+// wait, a stop signal came: the client is to know at once, not after it.
+short poll_until(int fd, short events, int64_t deadline_us, bool stoppable) {
   for (;;) {
     const int64_t left = deadline_us - monotonic_now_us();
-    if (left <= 0) return 0;
+    if (left <= 0 || (stoppable && stop_signal_pending() != 0)) return 0;
     pollfd p{fd, events, 0};
     const timespec timeout{static_cast<time_t>(left / 1000000),
                            static_cast<long>(left % 1000000) * 1000};
@@ -39,19 +42,63 @@ short poll_until(int fd, short events, int64_t deadline_us) {
 
 }  // namespace
 
-SerialLine::~SerialLine() { close_device(); }
+SerialLine::~SerialLine() { release(); }
+
+void SerialLine::open_device() {
+  fd_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  have_original_ = fd_ >= 0 && tcgetattr(fd_, &original_) == 0;
+  if (have_original_) guard_serial_device(fd_, original_);
+}
 
 void SerialLine::close_device() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) {
+    unguard_serial_device(fd_);
+    close(fd_);
+  }
   fd_ = -1;
+  claimed_ = false;
+  have_original_ = false;
   hung_up_ = false;
   has_modem_lines_ = true;
   head_ = tail_ = 0;
 }
 
-uint8_t SerialLine::init(uint8_t params) {
+bool SerialLine::claim() {
   close_device();
-  fd_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  open_device();
+  if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    close_device();
+    return false;
+  }
+  claimed_ = true;
+  return true;
+}
+
+void SerialLine::release() {
+  if (fd_ >= 0 && have_original_) {
+    termios restored = original_;
+    restored.c_cflag |= HUPCL;
+    tcsetattr(fd_, TCSANOW, &restored);
+  }
+  close_device();
+}
+
+void SerialLine::drop_dtr(int64_t duration_us) {
+  const int dtr = TIOCM_DTR;
+  if (fd_ < 0 || !has_modem_lines_ || ioctl(fd_, TIOCMBIC, &dtr) != 0) return;
+  sleep_until_us(monotonic_now_us() + duration_us);
+  ioctl(fd_, TIOCMBIS, &dtr);
+}
+
+uint8_t SerialLine::init(uint8_t params) {
+  if (claimed_) {
+    hung_up_ = false;
+    has_modem_lines_ = true;
+    head_ = tail_ = 0;
+  } else {
+    close_device();
+    open_device();
+  }
   termios mode{};
   if (fd_ < 0 || tcgetattr(fd_, &mode) != 0) {
     report_unusable(fd_ < 0 ? "cannot open the serial device " : "cannot use as a serial device ",
@@ -141,7 +188,7 @@ void SerialLine::begin_read() {
 bool SerialLine::wait_receive(SerialStatus* status) {
   const int64_t deadline = monotonic_now_us() + kWaitPeriodUs;
   while (fd_ >= 0 && head_ == tail_ && !hung_up_) {
-    const short events = poll_until(fd_, POLLIN, deadline);
+    const short events = poll_until(fd_, POLLIN, deadline, true);
     if (events == 0) break;
     if (events & POLLIN) take_queued();
     if (head_ == tail_ && (events & (POLLHUP | POLLERR))) hung_up_ = true;
@@ -167,7 +214,7 @@ bool SerialLine::wait_transmit() {
   }
   // A hung-up line still takes bytes, as a UART does with nothing attached.
   if (hung_up_) return true;
-  const short events = poll_until(fd_, POLLOUT, deadline);
+  const short events = poll_until(fd_, POLLOUT, deadline, false);
   if (events & (POLLHUP | POLLERR)) hung_up_ = true;
   return events != 0;
 }

@@ -14,11 +14,19 @@
 // read starts by discarding all that is queued except its last byte. Within
 // a read nothing is lost.
 //
+// Set-up first claims the device for this process (an exclusive flock on
+// it, beside the lock file the PC takes), unless it has been claimed
+// already. When the run is done with it, release gives the device its own
+// settings back, with HUPCL so that closing it drops DTR and a modem that
+// still stands on line hangs up.
+//
 // Every wait blocks in the kernel: a wait period is one second with no byte
 // received (the client starts a new one after each byte), the send limit
 // 1.25 s of a transmitter that cannot take a byte.
 #ifndef CHRONEX_PLATFORM_SERIAL_LINE_H_
 #define CHRONEX_PLATFORM_SERIAL_LINE_H_
+
+#include <termios.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -42,6 +50,17 @@ class SerialLine {
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;
 
+  // Opens the device and takes an exclusive flock on it. Returns false only
+  // when another process holds that lock; a device that cannot be opened is
+  // left to init to report.
+  bool claim();
+  // Restores the settings the device had before init, with HUPCL, and
+  // closes it (which drops DTR and the flock).
+  void release();
+  // Drops DTR for `duration_us`, then raises it again. Does nothing on a
+  // device without modem-control lines.
+  void drop_dtr(int64_t duration_us);
+
   // The operations of pc.h for this port.
   uint8_t init(uint8_t params);
   void send(uint8_t byte);
@@ -55,12 +74,16 @@ class SerialLine {
   // Moves what the kernel has queued (as much as fits) into `received_`;
   // notes a hang-up.
   void take_queued();
+  void open_device();
   void close_device();
   void report_unusable(const char* what, int error);
 
   std::string path_;
   Reasons* reasons_;
   int fd_ = -1;
+  bool claimed_ = false;
+  bool have_original_ = false;
+  termios original_{};  // the device's settings before init
   bool hung_up_ = false;
   bool has_modem_lines_ = true;  // false once the device said it has none
   // Bytes taken from the kernel but not yet received by the client.

@@ -91,6 +91,58 @@ TEST(SerialLine, OpensRawAtTheParameterSpeedAndShowsThePtySignals) {
   }
 }
 
+termios slave_mode(const std::string& path) {
+  termios mode{};
+  const int fd = open(path.c_str(), O_RDWR | O_NOCTTY);
+  tcgetattr(fd, &mode);
+  close(fd);
+  return mode;
+}
+
+// The device's own settings come back when the run is done with it, with
+// HUPCL, so that closing it drops DTR and a modem on line hangs up.
+TEST(SerialLine, ReleaseRestoresTheDevicesSettingsWithHangUpOnClose) {
+  Pty pty;
+  {
+    const int fd = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+    termios mode{};
+    ASSERT_EQ(tcgetattr(fd, &mode), 0);
+    mode.c_cflag &= ~HUPCL;
+    mode.c_lflag |= ICANON | ECHO;
+    cfsetospeed(&mode, B9600);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &mode), 0);
+    close(fd);
+  }
+  SerialLine line(pty.slave_path());
+  ASSERT_TRUE(line.claim());
+  line.init(kSerial1200);
+  EXPECT_EQ(slave_mode(pty.slave_path()).c_lflag & ICANON, 0u);
+  line.release();
+  const termios after = slave_mode(pty.slave_path());
+  EXPECT_EQ(cfgetospeed(&after), B9600);
+  EXPECT_NE(after.c_lflag & ICANON, 0u);
+  EXPECT_NE(after.c_lflag & ECHO, 0u);
+  EXPECT_NE(after.c_cflag & HUPCL, 0u);
+}
+
+// Two programs never share a line: the second claim fails while the first
+// holds the device, and succeeds once it has let go.
+TEST(SerialLine, ClaimIsExclusiveUntilReleased) {
+  Pty pty;
+  SerialLine first(pty.slave_path());
+  SerialLine second(pty.slave_path());
+  ASSERT_TRUE(first.claim());
+  EXPECT_EQ(first.init(kSerial1200), kAllSignals);
+  EXPECT_FALSE(second.claim());
+  first.release();
+  EXPECT_TRUE(second.claim());
+  EXPECT_EQ(second.init(kSerial1200), kAllSignals);
+  // A device that cannot be opened is for set-up to report, not a lock.
+  SerialLine missing("/nonexistent/tty");
+  EXPECT_TRUE(missing.claim());
+  EXPECT_EQ(missing.init(kSerial1200), 0x00);
+}
+
 TEST(SerialLine, ReadStartsWithOnlyTheLastByteQueuedThenLosesNothing) {
   Pty pty;
   SerialLine line(pty.slave_path());

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/stop_signals.h"
+
 namespace chronex {
 
 int64_t monotonic_now_us() {
@@ -15,7 +17,9 @@ void sleep_until_us(int64_t deadline_us) {
   timespec deadline{};
   deadline.tv_sec = static_cast<time_t>(deadline_us / 1000000);
   deadline.tv_nsec = static_cast<long>(deadline_us % 1000000) * 1000;
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+  // A stop signal cuts the sleep short: the client is to know at once.
+  while (stop_signal_pending() == 0 &&
+         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
   }
 }
 

@@ -13,7 +13,7 @@ namespace chronex {
 int64_t monotonic_now_us();
 
 // Sleeps until CLOCK_MONOTONIC reaches `deadline_us`; returns at once when it
-// has already passed.
+// has already passed, and early when a stop signal comes (stop_signals.h).
 void sleep_until_us(int64_t deadline_us);
 
 }  // namespace chronex

@@ -59,6 +59,14 @@ class Modem {
   // carrier while connected; 0x00 once every signal has dropped.
   uint8_t status() const;
 
+  // The computer dropped DTR: the modem hangs up at once and is in command
+  // mode (set to hang up on DTR, as a modem for unattended calls is),
+  // unless the setup says it ignores DTR.
+  void dtr_dropped() {
+    if (!setup_.modem_ignores_dtr) hang_up();
+  }
+  bool connected() const { return connected_; }
+
   // The commands received in command mode, without their "\r".
   const std::vector<std::string>& commands() const { return commands_; }
   const Service& service() const { return service_; }

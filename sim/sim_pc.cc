@@ -22,6 +22,7 @@ namespace {
 // A wait period is 16 000 status polls of 62.5 us; the send limit 20 000.
 constexpr int64_t kWaitPeriodUs = kMicrosPerSecond;
 constexpr int64_t kSendLimitUs = 1'250'000;
+constexpr int64_t kDtrDropUs = 500'000;
 
 // Control register of a printer port, at its base address + 2: its three
 // unused high bits read as ones.
@@ -54,6 +55,15 @@ struct SimPc::State {
 
   void record(std::string what) { events.push_back(Event{now_us, std::move(what)}); }
   void run_line(int64_t until_us, bool stop_at_byte);
+  // The stop signal has come and the client has not taken it yet.
+  bool stop_pending() const {
+    return setup.stop_signal != 0 && !stop_taken && now_us >= setup.stop_signal_at_us;
+  }
+  // A wait until `until_us` ends early when the stop signal comes first.
+  int64_t stoppable(int64_t until_us) const {
+    if (setup.stop_signal == 0 || stop_taken) return until_us;
+    return std::max(now_us, std::min(until_us, setup.stop_signal_at_us));
+  }
   bool transmitter_empty() const {
     return !setup.transmitter_stuck && now_us >= transmitter_free_us;
   }
@@ -73,6 +83,7 @@ struct SimPc::State {
   std::map<uint16_t, uint8_t> printer_control;  // by control register address
   uint8_t daylight_saving = 0;
   size_t console_read = 0;
+  bool stop_taken = false;
   std::string console_output;
   std::string console_errors;
   std::vector<Event> events;
@@ -142,7 +153,7 @@ void SimPc::serial_begin_read(int /*port*/) {}
 
 bool SimPc::serial_wait_receive(int /*port*/, SerialStatus* status) {
   State& s = *state_;
-  const int64_t end_us = s.now_us + kWaitPeriodUs;
+  const int64_t end_us = s.stoppable(s.now_us + kWaitPeriodUs);
   if (!s.received_ready) s.run_line(end_us, true);
   // A byte that arrives at the period's very last poll is left for the next
   // call.
@@ -194,7 +205,7 @@ bool SimPc::dos_set_date(const DosDate& date) {
 
 void SimPc::wait_ticks(int ticks) {
   State& s = *state_;
-  s.run_line(tick_time_us(ticks_at(s.now_us) + ticks), false);
+  s.run_line(s.stoppable(tick_time_us(ticks_at(s.now_us) + ticks)), false);
 }
 
 bool SimPc::rtc_read_time(RtcTime* time) {
@@ -262,8 +273,33 @@ void SimPc::console_error(std::string_view text) { state_->console_errors += tex
 
 int SimPc::console_read_char() {
   State& s = *state_;
-  if (s.console_read >= s.setup.console_input.size()) return -1;
+  if (s.stop_pending() || s.console_read >= s.setup.console_input.size()) return -1;
   return static_cast<unsigned char>(s.setup.console_input[s.console_read++]);
+}
+
+std::string SimPc::serial_lock(int port) {
+  State& s = *state_;
+  s.record(format("lock com%d%s", port + 1, refused(s.setup.lock_holder.empty())));
+  return s.setup.lock_holder;
+}
+
+void SimPc::serial_release(int port) { state_->record(format("release com%d", port + 1)); }
+
+void SimPc::serial_drop_dtr(int /*port*/) {
+  State& s = *state_;
+  s.record("dtr off");
+  s.modem.advance_to(s.now_us);
+  s.modem.dtr_dropped();
+  s.run_line(s.now_us + kDtrDropUs, false);
+  s.record("dtr on");
+}
+
+int SimPc::take_stop_signal() {
+  State& s = *state_;
+  if (!s.stop_pending()) return 0;
+  s.stop_taken = true;
+  s.record(format("stop %d", s.setup.stop_signal));
+  return s.setup.stop_signal;
 }
 
 int64_t SimPc::now_us() const { return state_->now_us; }
@@ -274,6 +310,7 @@ CivilTime SimPc::cmos_clock() const { return state_->cmos.read(state_->now_us); 
 uint8_t SimPc::cmos_daylight_saving() const { return state_->daylight_saving; }
 const std::vector<Event>& SimPc::events() const { return state_->events; }
 std::vector<std::string> SimPc::modem_commands() const { return state_->modem.commands(); }
+bool SimPc::modem_connected() const { return state_->modem.connected(); }
 std::string SimPc::service_received() const { return state_->modem.service().received(); }
 
 }  // namespace chronex::sim

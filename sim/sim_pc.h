@@ -56,6 +56,10 @@ class SimPc : public Pc {
   void console_write(std::string_view text) override;
   void console_error(std::string_view text) override;
   int console_read_char() override;
+  std::string serial_lock(int port) override;
+  void serial_release(int port) override;
+  void serial_drop_dtr(int port) override;
+  int take_stop_signal() override;
 
   // --- What a test looks at. ---
   int64_t now_us() const;
@@ -79,9 +83,14 @@ class SimPc : public Pc {
   //   "dos read time 10:03:00.98", "dos read date 2026-12-15"
   //   "cmos time 22 10 20 dl 1", "cmos date 19 88 02 29"    settings
   //   "cmos read time 22 10 21", "cmos read date 19 88 02 29"
+  //   "lock com1", "lock com1 refused", "release com1"
+  //   "dtr off", "dtr on"                 around the half second it is low
+  //   "stop 2"                            the client took the stop signal
   const std::vector<Event>& events() const;
   // The commands the modem received in command mode ("ATZ", "ATDT9,...").
   std::vector<std::string> modem_commands() const;
+  // The modem has a call up (carrier).
+  bool modem_connected() const;
   // Every byte the service received once connected (returned on-time
   // characters, the "%"), in order.
   std::string service_received() const;

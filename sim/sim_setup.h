@@ -39,9 +39,16 @@ struct SimSetup {
   std::function<int(int64_t unix_seconds)> zone_offset;
   // Standard input of the console, read byte by byte; then end of input.
   std::string console_input;
+  // Another process holds the serial device: the text serial_lock returns.
+  std::string lock_holder;
+  // A stop signal (2 SIGINT, 15 SIGTERM, 1 SIGHUP) that comes at this
+  // virtual time; 0 none.
+  int stop_signal = 0;
+  int64_t stop_signal_at_us = 0;
 
   // --- The modem. ---
-  bool modem_silent = false;  // switched on, but never answers a command
+  bool modem_silent = false;       // switched on, but never answers a command
+  bool modem_ignores_dtr = false;  // stays on line when the computer drops DTR
   DialResult dial_result = DialResult::kConnect;
   // The user has dialled by hand: the modem is on line with the service from
   // virtual time 0, without any command.

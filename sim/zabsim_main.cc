@@ -31,6 +31,16 @@ int main(int argc, char* argv[]) {
     std::perror("zabsim: cannot open a pseudo-terminal");
     return 1;
   }
+  std::FILE* record = nullptr;
+  if (!options.record_path.empty()) {
+    record = std::fopen(options.record_path.c_str(), "ab");
+    if (record == nullptr) {
+      std::perror(("zabsim: " + options.record_path).c_str());
+      return 1;
+    }
+    std::setvbuf(record, nullptr, _IONBF, 0);
+    line.on_received = [record](uint8_t byte, int64_t) { std::fputc(byte, record); };
+  }
   std::printf("%s\n", line.slave_path().c_str());
   std::fflush(stdout);
   line.run();

@@ -72,6 +72,9 @@ bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* opt
     } else if (option == "--stops" && parse_count(value, &n)) {
       setup.service_stops_after_lines = n;
       ++i;
+    } else if (option == "--record" && *value != '\0') {
+      options->record_path = value;
+      ++i;
     } else if (option == "--noise" && parse_count(value, &n) && n > 0) {
       add_noise(&setup, n);
       ++i;

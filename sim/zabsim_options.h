@@ -3,7 +3,7 @@
 //
 //   zabsim [--rate 1200|300] [--start "YYYY-MM-DD HH:MM:SS"]
 //          [--busy | --no-carrier | --error | --silent] [--manual]
-//          [--carrier-lost N] [--stops N] [--noise N]
+//          [--carrier-lost N] [--stops N] [--noise N] [--record FILE]
 //
 //   --rate          run the line at this speed instead of the one the client
 //                   sets on its side
@@ -16,6 +16,9 @@
 //   --stops         the service falls silent after N lines
 //   --noise         every N-th byte of the service's lines gets its eighth
 //                   bit set
+//   --record        appends every byte that reaches the modem from the
+//                   client to FILE, as it arrives (for tests that watch
+//                   the hang-up)
 #ifndef CHRONEX_SIM_ZABSIM_OPTIONS_H_
 #define CHRONEX_SIM_ZABSIM_OPTIONS_H_
 
@@ -29,6 +32,7 @@ struct ZabsimOptions {
   SimSetup setup;
   bool start_given = false;  // false: the service starts at the real UTC
   int fixed_bit_rate = 0;    // 0: follow the client's speed
+  std::string record_path;   // empty: nothing recorded
 };
 
 // Reads the command line into `options`. Returns false, with a message in

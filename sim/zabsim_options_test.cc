@@ -16,7 +16,7 @@ TEST(ZabsimOptions, ScenariosReachTheSetup) {
   ZabsimOptions options;
   std::string error;
   ASSERT_TRUE(parse({"--rate", "300", "--start", "1999-12-31 23:59:50", "--busy", "--manual",
-                     "--carrier-lost", "7", "--stops", "0"},
+                     "--carrier-lost", "7", "--stops", "0", "--record", "/tmp/received"},
                     &options, &error))
       << error;
   EXPECT_EQ(options.fixed_bit_rate, 300);
@@ -30,6 +30,7 @@ TEST(ZabsimOptions, ScenariosReachTheSetup) {
   EXPECT_TRUE(options.setup.on_line_at_start);
   EXPECT_EQ(options.setup.carrier_lost_after_lines, 7);
   EXPECT_EQ(options.setup.service_stops_after_lines, 0);
+  EXPECT_EQ(options.record_path, "/tmp/received");
 
   ZabsimOptions defaults;
   ASSERT_TRUE(parse({}, &defaults, &error));

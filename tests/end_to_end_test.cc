@@ -30,8 +30,12 @@ constexpr int64_t kLateUs = 200000;
 class Call : public testing::Test {
  protected:
   std::vector<std::string> environment(const std::string& com1) const {
-    return {"CHRONEX_COM1=" + com1, "CHRONEX_COM2=" + folder_.file("no-com2"),
-            "CHRONEX_CLOCK=" + clock_, "CHRONEX_LPT=" + lpt_, kZone};
+    return {"CHRONEX_COM1=" + com1,
+            "CHRONEX_COM2=" + folder_.file("no-com2"),
+            "CHRONEX_CLOCK=" + clock_,
+            "CHRONEX_LPT=" + lpt_,
+            "CHRONEX_LOCKDIR=" + folder_.file(""),
+            kZone};
   }
   Finished call(const std::string& com1, const std::string& input = "") {
     write_file(folder_.file("input"), input);

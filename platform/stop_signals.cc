@@ -1,0 +1,104 @@
+#include "platform/stop_signals.h"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+namespace chronex {
+namespace {
+
+// Two serial ports, two lock files. Everything the handler reads is in
+// fixed storage: it may run between any two instructions of the program.
+constexpr int kSlots = 2;
+
+struct GuardedDevice {
+  volatile sig_atomic_t fd = -1;
+  termios original{};
+};
+GuardedDevice devices[kSlots];
+char lock_files[kSlots][256];
+
+volatile sig_atomic_t pending = 0;
+volatile sig_atomic_t taken = 0;
+
+// The user insists: undo what matters on the line, and end.
+[[noreturn]] void end_at_once(int signal_number) {
+  for (GuardedDevice& device : devices) {
+    const int fd = device.fd;
+    if (fd < 0) continue;
+    const int dtr = TIOCM_DTR;
+    ioctl(fd, TIOCMBIC, &dtr);
+    termios original = device.original;
+    original.c_cflag |= HUPCL;
+    tcsetattr(fd, TCSANOW, &original);
+    close(fd);
+  }
+  for (const char* path : lock_files) {
+    if (path[0] != '\0') unlink(path);
+  }
+  _exit(128 + signal_number);
+}
+
+void on_stop_signal(int signal_number) {
+  if (pending != 0 || taken != 0) end_at_once(signal_number);
+  pending = signal_number;
+}
+
+}  // namespace
+
+void install_stop_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a blocked wait returns at once
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    sigaction(signal_number, &action, nullptr);
+  }
+  signal(SIGPIPE, SIG_IGN);
+}
+
+int stop_signal_pending() { return pending; }
+
+int take_stop_signal() {
+  const int signal_number = pending;
+  if (signal_number != 0) {
+    taken = signal_number;
+    pending = 0;
+  }
+  return signal_number;
+}
+
+void guard_serial_device(int fd, const termios& original) {
+  for (GuardedDevice& device : devices) {
+    if (device.fd >= 0) continue;
+    device.original = original;
+    device.fd = fd;
+    return;
+  }
+}
+
+void unguard_serial_device(int fd) {
+  for (GuardedDevice& device : devices) {
+    if (device.fd == fd) device.fd = -1;
+  }
+}
+
+void guard_lock_file(const std::string& path) {
+  for (char* slot : lock_files) {
+    if (slot[0] != '\0' || path.empty() || path.size() >= sizeof lock_files[0]) continue;
+    // The first character last: the handler never sees half a name.
+    std::memcpy(slot + 1, path.c_str() + 1, path.size());
+    slot[0] = path[0];
+    return;
+  }
+}
+
+void unguard_lock_file(const std::string& path) {
+  for (char* slot : lock_files) {
+    if (path == slot) slot[0] = '\0';
+  }
+}
+
+}  // namespace chronex

@@ -1,0 +1,39 @@
+// Stop signals on Linux: SIGINT, SIGTERM and SIGHUP end a run of chronex
+// cleanly instead of leaving the modem off hook.
+//
+// The first signal is only noted: the waits of the Linux PC return early
+// while it is pending, and the client takes it (take_stop_signal) and ends
+// the call as a hang-up would, with full waits again. A second signal, the
+// user insisting, ends the program at once from the handler: every serial
+// device that was set up drops DTR and gets its own settings back, every
+// lock file is removed, and the program exits with 128 + the signal number.
+// SIGPIPE is ignored, so standard output closed under us (chronex | head)
+// does not end the call; the write fails instead.
+#ifndef CHRONEX_PLATFORM_STOP_SIGNALS_H_
+#define CHRONEX_PLATFORM_STOP_SIGNALS_H_
+
+#include <termios.h>
+
+#include <string>
+
+namespace chronex {
+
+// Installs the handlers; the shipped program does, tests need not.
+void install_stop_signals();
+
+// The signal that asked to stop and has not been taken yet, or 0.
+int stop_signal_pending();
+
+// Returns the pending signal, or 0, and marks it taken.
+int take_stop_signal();
+
+// Records a serial device (open as `fd`, with its settings before set-up),
+// and a lock file, for the second signal to undo; and forgets them again.
+void guard_serial_device(int fd, const termios& original);
+void unguard_serial_device(int fd);
+void guard_lock_file(const std::string& path);
+void unguard_lock_file(const std::string& path);
+
+}  // namespace chronex
+
+#endif  // CHRONEX_PLATFORM_STOP_SIGNALS_H_

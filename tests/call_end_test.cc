@@ -1,0 +1,197 @@
+// How a call of the real chronex ends when something outside it intervenes:
+// a stop signal, standard output closed under it, a second chronex on the
+// same line. zabsim records every byte that reaches its modem, so each test
+// sees what the modem was told.
+//
+// Safety as in end_to_end_test.cc: a pseudo-terminal or a missing path for
+// both ports, a clock file, a printer-port file and a private lock folder.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
+
+#include <chrono>
+
+#include "platform/test_files.h"
+#include "tests/processes.h"
+
+namespace chronex {
+namespace {
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One chronex in the background: its output as it comes, and its end.
+class Running {
+ public:
+  // Standard error goes to the file `errors`.
+  Running(const std::vector<std::string>& env, const std::string& folder, std::string errors)
+      : errors_(std::move(errors)) {
+    pid_ = spawn({built("client/chronex")}, env, folder, "/dev/null", &output_, errors_);
+  }
+  ~Running() {
+    if (output_ >= 0) close(output_);
+    if (!ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  pid_t pid() const { return pid_; }
+  // Reads standard output until it holds `text` or `seconds` have passed.
+  bool shows(const std::string& text, double seconds = 60) {
+    const auto start = std::chrono::steady_clock::now();
+    while (output_text_.find(text) == std::string::npos) {
+      pollfd p{output_, POLLIN, 0};
+      if (seconds_since(start) > seconds || poll(&p, 1, 100) < 0) return false;
+      char buffer[512];
+      if ((p.revents & (POLLIN | POLLHUP)) == 0) continue;
+      const ssize_t n = read(output_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      output_text_.append(buffer, static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // Closes our end of its standard output, as `chronex | head` does.
+  void close_output() {
+    close(output_);
+    output_ = -1;
+  }
+  // Waits for the end; the exit status, 128 + N for a signal N that killed
+  // it (as a shell shows it), -1 when it did not end within `seconds`.
+  int wait(double seconds = 120) {
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (seconds_since(start) > seconds) return -1;
+      usleep(10000);
+    }
+    ended_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  std::string errors() const { return read_file(errors_); }
+
+ private:
+  pid_t pid_ = -1;
+  int output_ = -1;
+  std::string errors_;
+  bool ended_ = false;
+  std::string output_text_;
+};
+
+termios mode_of(const std::string& device) {
+  termios mode{};
+  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  tcgetattr(fd, &mode);
+  close(fd);
+  return mode;
+}
+
+class CallEnd : public testing::Test {
+ protected:
+  std::vector<std::string> environment(const std::string& com1) const {
+    return {"CHRONEX_COM1=" + com1,
+            "CHRONEX_COM2=" + folder_.file("no-com2"),
+            "CHRONEX_CLOCK=" + folder_.file("clock"),
+            "CHRONEX_LPT=" + folder_.file("lpt"),
+            "CHRONEX_LOCKDIR=" + folder_.file(""),
+            "TZ=MST7MDT,M3.2.0,M11.1.0"};
+  }
+  std::string received() const { return read_file(folder_.file("received")); }
+  std::string lock_file(const std::string& device) const {
+    return folder_.file("LCK..pts_" + device.substr(9));
+  }
+
+  ScratchFolder folder_;
+};
+
+// Ctrl-C in the middle of the call: the service is told, the modem escapes
+// to command mode and hangs up within a few seconds; the line gets its own
+// settings back with HUPCL, the lock goes, and the status is 128 + 2.
+TEST_F(CallEnd, AStopSignalHangsUpTheModem) {
+  write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  Zabsim zabsim({"--record", folder_.file("received")});
+  const termios before = mode_of(zabsim.slave_path());
+  Running chronex(environment(zabsim.slave_path()), folder_.file(""), folder_.file("errors"));
+  ASSERT_TRUE(chronex.shows("The last character of a line marks its second"));
+  EXPECT_TRUE(std::filesystem::exists(lock_file(zabsim.slave_path())));
+  const std::string before_stop = received();
+  kill(chronex.pid(), SIGINT);
+  const auto stopped = std::chrono::steady_clock::now();
+  EXPECT_EQ(chronex.wait(), 130);
+  EXPECT_LT(seconds_since(stopped), 4.5);
+
+  const std::string after_stop = received().substr(before_stop.size());
+  const size_t percent = after_stop.find('%');
+  const size_t escape = after_stop.find("+++", percent);
+  ASSERT_NE(percent, std::string::npos) << after_stop;
+  ASSERT_NE(escape, std::string::npos) << after_stop;
+  EXPECT_NE(after_stop.find("ATH\r", escape), std::string::npos) << after_stop;
+  EXPECT_EQ(after_stop.find("ATZ"), std::string::npos) << after_stop;
+
+  const termios after = mode_of(zabsim.slave_path());
+  EXPECT_NE(after.c_cflag & HUPCL, 0u);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
+  EXPECT_FALSE(std::filesystem::exists(lock_file(zabsim.slave_path())));
+  // Nothing was logged: the stop came in the display, before the log line.
+  EXPECT_EQ(read_file(folder_.file("chronex.dif")), "");
+}
+
+// A second signal while the call is being ended ends it at once, before
+// the escape, and still leaves the line restored and unlocked.
+TEST_F(CallEnd, ASecondStopSignalEndsAtOnce) {
+  Zabsim zabsim({"--record", folder_.file("received")});
+  Running chronex(environment(zabsim.slave_path()), folder_.file(""), folder_.file("errors"));
+  ASSERT_TRUE(chronex.shows("The last character of a line marks its second"));
+  const size_t before_stop = received().size();
+  kill(chronex.pid(), SIGTERM);
+  usleep(300000);  // into the guard time before the escape
+  kill(chronex.pid(), SIGTERM);
+  const auto stopped = std::chrono::steady_clock::now();
+  EXPECT_EQ(chronex.wait(), 128 + SIGTERM);
+  EXPECT_LT(seconds_since(stopped), 0.5);
+  EXPECT_EQ(received().substr(before_stop).find("+++"), std::string::npos);
+  EXPECT_NE(received().substr(before_stop).find('%'), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(lock_file(zabsim.slave_path())));
+  EXPECT_NE(mode_of(zabsim.slave_path()).c_cflag & HUPCL, 0u);
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// Standard output closed under chronex (chronex | head) does not end the
+// call: it goes on to the end and hangs up. Meanwhile a second chronex on
+// the same line is refused, sends nothing and ends with status 6.
+TEST_F(CallEnd, ClosedOutputFinishesTheCallAndASecondRunKeepsOff) {
+  write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  Zabsim zabsim({"--record", folder_.file("received")});
+  Running first(environment(zabsim.slave_path()), folder_.file(""), folder_.file("errors1"));
+  ASSERT_TRUE(first.shows("modem answer= CONNECT"));
+  first.close_output();
+
+  Running second(environment(zabsim.slave_path()), folder_.file(""), folder_.file("errors2"));
+  EXPECT_EQ(second.wait(10), 6);
+  EXPECT_EQ(second.errors(), "chronex: " + zabsim.slave_path() + " is in use by process " +
+                                 std::to_string(first.pid()) + " (lock file " +
+                                 lock_file(zabsim.slave_path()) + "); nothing sent.\n");
+
+  EXPECT_EQ(first.wait(), 0);
+  const std::string modem_got = received();
+  // One dial, and the reset before it and after the hang-up: nothing of
+  // the second run's.
+  EXPECT_EQ(count(modem_got, "ATD"), 1u) << modem_got;
+  EXPECT_EQ(count(modem_got, "ATZ\r"), 2u) << modem_got;
+  EXPECT_NE(modem_got.find("+++"), std::string::npos) << modem_got;
+  EXPECT_NE(modem_got.find("ATH\r"), std::string::npos) << modem_got;
+  // The call went on after the output was gone: the clocks were set and
+  // the differences logged.
+  EXPECT_EQ(read_file(folder_.file("chronex.dif")).size(), 39u);
+  EXPECT_FALSE(std::filesystem::exists(lock_file(zabsim.slave_path())));
+}
+
+}  // namespace
+}  // namespace chronex
