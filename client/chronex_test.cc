@@ -254,6 +254,30 @@ TEST_F(WholeCall, ManualDialingConnected) {
   EXPECT_EQ(c.returned, "*" + std::string(14, '#') + "%");
 }
 
+// The whole answer line is read, so nothing of it ("es" of "yes") reaches
+// the shell after chronex ends; the next line is left alone.
+TEST_F(WholeCall, ManualDialingReadsTheWholeAnswerLine) {
+  write_file("chronex.cfg", "Manual Dialing\r\n1ehnsn\r\nm\r\n1\r\n1");
+  const struct {
+    const char* input;
+    const char* left;
+    int connected;
+  } cases[] = {{"yes\nls\n", "ls\n", 1},
+               {"no thanks\nls\n", "ls\n", 0},
+               {"\nls\n", "ls\n", 0},
+               {"Yes", "", 1}};
+  for (const auto& c : cases) {
+    sim::SimSetup setup;
+    setup.console_input = c.input;
+    setup.on_line_at_start = true;
+    sim::SimPc pc(setup);
+    const char* args[] = {"chronex"};
+    EXPECT_EQ(run_chronex(pc, 1, args), 0);
+    EXPECT_EQ(pc.console_input_left(), c.left) << c.input;
+    EXPECT_EQ(pc.service_received().empty(), c.connected == 0) << c.input;
+  }
+}
+
 TEST_F(WholeCall, ManualDialingNotConnected) {
   write_file("chronex.cfg", "Manual Dialing\r\n1ehnsn\r\nm\r\n1\r\n1");
   for (const char* input : {"n\n", "\n", "x\n", ""}) {

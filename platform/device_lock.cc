@@ -68,8 +68,7 @@ std::string lock_folder_from_environment() {
   return is_folder("/run/lock") ? "/run/lock" : "/var/lock";
 }
 
-DeviceLock::DeviceLock(std::string folder, const std::string& device)
-    : folder_(std::move(folder)) {
+DeviceLock::DeviceLock(std::string folder, const std::string& device) : folder_(std::move(folder)) {
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
   path_ = folder_ + "/" + lock_name(device);
 }

@@ -40,15 +40,6 @@ std::unique_ptr<PrinterPorts> make_printer_ports(const LinuxPcSetup& setup, Reas
   return std::make_unique<PrinterPortFile>(*setup.lpt_file, reasons);
 }
 
-void write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(static_cast<size_t>(n));
-  }
-}
-
 }  // namespace
 
 LinuxPcSetup setup_from_environment() {
@@ -71,9 +62,12 @@ LinuxPc::LinuxPc(const LinuxPcSetup& setup)
       clocks_(make_clocks(setup, &reasons_)),
       printer_ports_(make_printer_ports(setup, &reasons_)) {}
 
+// The line first: a console that takes nothing must not delay the modem's
+// hang-up; then a few seconds for the console to drain.
 LinuxPc::~LinuxPc() {
   serial_release(kCom1);
   serial_release(kCom2);
+  console_.finish();
 }
 
 SerialLine& LinuxPc::line(int port) {
@@ -218,9 +212,8 @@ bool LinuxPc::zone_offset(int64_t unix_seconds, int* minutes) {
 uint8_t LinuxPc::port_in(uint16_t address) { return printer_ports_->in(address); }
 void LinuxPc::port_out(uint16_t address, uint8_t value) { printer_ports_->out(address, value); }
 
-// Unbuffered, so every message is on the screen before the client goes on.
-void LinuxPc::console_write(std::string_view text) { write_all(STDOUT_FILENO, text); }
-void LinuxPc::console_error(std::string_view text) { write_all(STDERR_FILENO, text); }
+void LinuxPc::console_write(std::string_view text) { console_.write_output(text); }
+void LinuxPc::console_error(std::string_view text) { console_.write_error(text); }
 
 int LinuxPc::console_read_char() {
   unsigned char byte = 0;

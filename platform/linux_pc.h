@@ -1,7 +1,8 @@
 // The PC of pc.h on Linux: serial devices behind COM1 and COM2, the system
 // clock and RTC (or a clock file) as the DOS and CMOS clocks, the kernel's
 // parallel ports (or a printer-port file), and the process's standard
-// streams as the console.
+// streams as the console, written so that they never hold up the line
+// (console_writer.h).
 //
 // Which devices stand behind the PC's ports is the platform's business, not
 // chronex.cfg's; the shipped programs take it from the environment:
@@ -20,11 +21,14 @@
 #ifndef CHRONEX_PLATFORM_LINUX_PC_H_
 #define CHRONEX_PLATFORM_LINUX_PC_H_
 
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/clocks.h"
+#include "platform/console_writer.h"
 #include "platform/device_lock.h"
 #include "platform/pc.h"
 #include "platform/printer_ports.h"
@@ -85,6 +89,8 @@ class LinuxPc : public Pc {
   SerialLine& line(int port);
   const std::string& device(int port) const;
 
+  // First in, last out: every other part may speak on the console.
+  ConsoleWriter console_{STDOUT_FILENO, STDERR_FILENO};
   Reasons reasons_;
   SerialLine com1_;
   SerialLine com2_;

@@ -91,11 +91,13 @@ void SerialLine::drop_dtr(int64_t duration_us) {
 }
 
 uint8_t SerialLine::init(uint8_t params) {
-  if (claimed_) {
+  if (claimed_ && fd_ >= 0) {
     hung_up_ = false;
     has_modem_lines_ = true;
     head_ = tail_ = 0;
   } else {
+    // Opened afresh, also when the claim could not open it: the reason
+    // below is this open's.
     close_device();
     open_device();
   }

@@ -305,6 +305,9 @@ int SimPc::take_stop_signal() {
 int64_t SimPc::now_us() const { return state_->now_us; }
 const std::string& SimPc::console_output() const { return state_->console_output; }
 const std::string& SimPc::console_errors() const { return state_->console_errors; }
+std::string SimPc::console_input_left() const {
+  return state_->setup.console_input.substr(state_->console_read);
+}
 CivilTime SimPc::dos_clock() const { return state_->dos.read(state_->now_us); }
 CivilTime SimPc::cmos_clock() const { return state_->cmos.read(state_->now_us); }
 uint8_t SimPc::cmos_daylight_saving() const { return state_->daylight_saving; }

@@ -65,6 +65,7 @@ class SimPc : public Pc {
   int64_t now_us() const;
   const std::string& console_output() const;
   const std::string& console_errors() const;
+  std::string console_input_left() const;  // what the client has not read
   // The clocks as they stand now: DOS with hundredths (quantised to its
   // ticks), CMOS in whole seconds.
   CivilTime dos_clock() const;

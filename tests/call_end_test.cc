@@ -193,5 +193,62 @@ TEST_F(CallEnd, ClosedOutputFinishesTheCallAndASecondRunKeepsOff) {
   EXPECT_FALSE(std::filesystem::exists(lock_file(zabsim.slave_path())));
 }
 
+// A terminal stopped with Ctrl-S takes no output at all. The call goes on
+// regardless, sets the clocks and hangs up, and chronex ends a few seconds
+// after the hang-up with the output still waiting.
+TEST_F(CallEnd, AStoppedTerminalDoesNotHoldUpTheCall) {
+  write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  Zabsim zabsim({"--record", folder_.file("received")});
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  grantpt(master);
+  unlockpt(master);
+  const std::string terminal = ptsname(master);
+  {
+    const int fd = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    termios mode{};
+    tcgetattr(fd, &mode);
+    mode.c_iflag |= IXON;
+    tcsetattr(fd, TCSANOW, &mode);
+    close(fd);
+  }
+  ASSERT_EQ(write(master, "\x13", 1), 1);  // Ctrl-S
+  usleep(100000);
+
+  std::vector<std::string> env = environment(zabsim.slave_path());
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    if (chdir(folder_.file("").c_str()) != 0) _exit(126);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string program = built("client/chronex");
+    char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  int status = -1;
+  while (waitpid(pid, &status, WNOHANG) == 0 && seconds_since(start) < 90) usleep(50000);
+  const double seconds = seconds_since(start);
+  if (seconds >= 90) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  ASSERT_LT(seconds, 90) << "still running with the terminal stopped";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  // A whole call takes about 36 s; the hang-up's answers and at most the
+  // console's few seconds follow.
+  EXPECT_LT(seconds, 45);
+  EXPECT_EQ(read_file(folder_.file("chronex.dif")).size(), 39u);
+  const std::string modem_got = received();
+  EXPECT_NE(modem_got.find("ATH\r"), std::string::npos) << modem_got;
+  ASSERT_EQ(write(master, "\x11", 1), 1);  // Ctrl-Q: the terminal is let go
+  close(master);
+}
+
 }  // namespace
 }  // namespace chronex

@@ -1,0 +1,132 @@
+#include "platform/console_writer.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "platform/waiting.h"
+
+namespace chronex {
+namespace {
+
+struct Pipe {
+  Pipe() { EXPECT_EQ(pipe(fds), 0); }
+  ~Pipe() {
+    close_reader();
+    close(fds[1]);
+  }
+  void close_reader() {
+    if (fds[0] >= 0) close(fds[0]);
+    fds[0] = -1;
+  }
+  int reader() const { return fds[0]; }
+  int writer() const { return fds[1]; }
+  int fds[2] = {-1, -1};
+};
+
+// Everything readable from `fd` until it has been silent for `quiet_ms`.
+std::string drain(int fd, int quiet_ms = 200) {
+  std::string text;
+  char buffer[65536];
+  for (pollfd p{fd, POLLIN, 0}; poll(&p, 1, quiet_ms) == 1;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  return text;
+}
+
+double seconds_since(int64_t start_us) { return (monotonic_now_us() - start_us) / 1e6; }
+
+// A console that takes nothing costs the caller nothing; the bound keeps
+// what waits, and the rest is counted and reported once it takes output.
+TEST(ConsoleWriter, NeverBlocksAndReportsWhatWasDropped) {
+  Pipe out, err;
+  ConsoleWriter console(out.writer(), err.writer());
+  const std::string kilobyte(1024, 'x');
+  const int64_t start = monotonic_now_us();
+  for (int i = 0; i < 3 * 1024; ++i) console.write_output(kilobyte);
+  EXPECT_LT(seconds_since(start), 0.5);  // far more than a pipe holds
+
+  std::string shown;
+  std::thread reader([&] { shown = drain(out.reader()); });
+  console.finish();
+  reader.join();
+  EXPECT_EQ(shown.size(), kConsoleQueueLimit);
+  EXPECT_EQ(drain(err.reader()),
+            "chronex: 2097152 bytes of output dropped while the console took none\n");
+}
+
+TEST(ConsoleWriter, TheEndWaitsOnlyAsLongAsItIsGiven) {
+  signal(SIGPIPE, SIG_IGN);  // as the program has it: the pipe goes first
+  Pipe out, err;
+  ConsoleWriter console(out.writer(), err.writer());
+  console.write_output(std::string(256 * 1024, 'x'));  // more than the pipe holds
+  const int64_t start = monotonic_now_us();
+  console.finish(300000);
+  EXPECT_GE(seconds_since(start), 0.29);
+  EXPECT_LT(seconds_since(start), 1.0);
+}
+
+// Both streams in the order written; a reader that has gone takes nothing
+// more and nothing is said about it.
+TEST(ConsoleWriter, KeepsTheOrderAndDropsWhatNobodyReads) {
+  Pipe both;
+  {
+    ConsoleWriter console(both.writer(), both.writer());
+    console.write_output("a");
+    console.write_error("b");
+    console.write_output("c");
+    console.finish();
+  }
+  EXPECT_EQ(drain(both.reader()), "abc");
+
+  signal(SIGPIPE, SIG_IGN);
+  Pipe out, err;
+  out.close_reader();
+  ConsoleWriter console(out.writer(), err.writer());
+  console.write_output("lost");
+  console.write_output("lost too");
+  console.finish();
+  EXPECT_EQ(drain(err.reader(), 50), "");
+}
+
+// On a terminal the last line gets its line end, so the shell's prompt
+// starts on a line of its own; a file or pipe gets exactly what was written.
+TEST(ConsoleWriter, ATerminalGetsAClosingLineEnd) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  grantpt(master);
+  unlockpt(master);
+  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  Pipe out, err;
+  const struct {
+    int fd;
+    int read_from;
+    const char* written;
+    const char* shown;
+  } cases[] = {
+      {terminal, master, "\n Computer clock set.", "\r\n Computer clock set.\r\n"},
+      {terminal, master, "done\n", "done\r\n"},
+      {out.writer(), out.reader(), "\n Computer clock set.", "\n Computer clock set."},
+  };
+  for (const auto& c : cases) {
+    {
+      ConsoleWriter console(c.fd, err.writer());
+      console.write_output(c.written);
+    }
+    EXPECT_EQ(drain(c.read_from), c.shown) << c.written;
+  }
+  close(terminal);
+  close(master);
+}
+
+}  // namespace
+}  // namespace chronex
