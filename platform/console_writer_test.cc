@@ -58,9 +58,11 @@ TEST(ConsoleWriter, NeverBlocksAndReportsWhatWasDropped) {
   std::thread reader([&] { shown = drain(out.reader()); });
   console.finish();
   reader.join();
-  EXPECT_EQ(shown.size(), kConsoleQueueLimit);
-  EXPECT_EQ(drain(err.reader()),
-            "chronex: 2097152 bytes of output dropped while the console took none\n");
+  // The bound, and what the pipe itself took before it was full.
+  EXPECT_GE(shown.size(), kConsoleQueueLimit);
+  EXPECT_LE(shown.size(), kConsoleQueueLimit + 65536);
+  EXPECT_EQ(drain(err.reader()), "chronex: " + std::to_string(3 * 1024 * 1024 - shown.size()) +
+                                     " bytes of output dropped while the console took none\n");
 }
 
 TEST(ConsoleWriter, TheEndWaitsOnlyAsLongAsItIsGiven) {

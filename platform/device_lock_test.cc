@@ -73,7 +73,9 @@ TEST(DeviceLock, ALiveHolderKeepsItAndAStaleLockIsTakenOver) {
     {
       DeviceLock lock(folder.file(""), "/dev/ttyS0");
       EXPECT_EQ(lock.take(), c.result) << c.name;
-      if (c.result == DeviceLock::Result::kHeld) EXPECT_EQ(lock.holder(), c.holder) << c.name;
+      if (c.result == DeviceLock::Result::kHeld) {
+        EXPECT_EQ(lock.holder(), c.holder) << c.name;
+      }
       EXPECT_EQ(read_file(path),
                 c.result == DeviceLock::Result::kHeld ? c.content : pid_text(getpid()))
           << c.name;
