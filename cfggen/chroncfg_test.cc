@@ -105,6 +105,15 @@ INSTANTIATE_TEST_SUITE_P(
                  kOutputT9n + kAsk2aTo2f + kAsk3 + kAskOffset + kNotNumerical + kAsk3 + kAskOffset +
                      kAsk4 + kAsk5,
                  "T9, " + kNumber + "\r\n1bhnsn\r\n+1\r\n1\r\n0"},
+        // A zero byte or another control character in typed dial text would
+        // cut line 1 (and the number) short or reach the modem as a command.
+        Dialogue{"ControlCharactersInDialTextAskedAgain",
+                 std::string("T\n9\no\n12\0"
+                             "3\no\n123\n4\x1b\n45\n1\nb\nh\nn\ns\nn\nm\ny\nn\n",
+                             41),
+                 kBanner + kAsk1a + kAsk1b + kAsk1c + kAskOtherAccess + kControlCharacters +
+                     kAsk1c + kAskOtherAccess + kAsk1d + kControlCharacters + kAsk1d + kAsk2aTo5,
+                 "T9, 123" + kNumber + ",45\r\n1bhnsn\r\nm\r\n1\r\n0"},
         // An empty offset would give a line 3 that the client refuses.
         Dialogue{
             "EmptyOffsetRefused", kDialT9n + "1\nb\nh\nn\ns\nn\nn\n\nZ\ny\nn\n",

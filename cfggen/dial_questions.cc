@@ -22,6 +22,20 @@ void print_too_long(Generator& generator) {
   print(generator, "\n Too long: the telephone number may have at most 25 characters.");
 }
 
+// A control character typed into the dial text would reach the modem as a
+// command character, and a zero byte would cut line 1 short, the number with
+// it: such an answer is refused.
+bool refuse_control_characters(Generator& generator, const std::string& typed) {
+  for (const char c : typed) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) {
+      print(generator, "\n Control characters are not allowed in the telephone number.");
+      return true;
+    }
+  }
+  return false;
+}
+
 // 1a. Returns true for tone or pulse dialing, where 1b to 1d follow.
 bool ask_dialing_mode(Generator& generator) {
   const Question question{
@@ -74,6 +88,7 @@ Outcome read_other_access(Generator& generator) {
   print(generator, "\n Enter Long Distance Access, end with <return>");
   print(generator, "\n ans=");
   const std::string access = read_answer_line(generator);
+  if (refuse_control_characters(generator, access)) return Outcome::kAskAgain;
   std::string& dial_text = generator.answers.dial_text;
   if (dial_text.size() + access.size() + number_part().size() > kMaxDialTextLength) {
     print_too_long(generator);
@@ -134,6 +149,8 @@ void ask_accounting_codes(Generator& generator) {
     }
     if (codes[0] == '?') {
       print_lines(generator, kHelpAccountingCodes);
+    } else if (refuse_control_characters(generator, codes)) {
+      continue;
     } else if (dial_text.size() + 1 + codes.size() > kMaxDialTextLength) {
       print_too_long(generator);
     } else {

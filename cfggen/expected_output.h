@@ -252,6 +252,8 @@ const std::string kEndOfInput = "\n End of input; no configuration written.\n";
 const std::string kTooLong = "\n Too long: the telephone number may have at most 25 characters.";
 const std::string kNotNumerical = "\n response must be a numerical value";
 const std::string kOutOfRange = "\n offset must be within -24 and +24 hours";
+const std::string kControlCharacters =
+    "\n Control characters are not allowed in the telephone number.";
 const std::string kAskOffset = "\n local time - Universal time in hours=";
 const std::string kAskOtherAccess = "\n Enter Long Distance Access, end with <return>\n ans=";
 
