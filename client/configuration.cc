@@ -15,6 +15,7 @@
 
 #include "client/client.h"
 #include "client/console.h"
+#include "client/regular_file.h"
 #include "common/service.h"
 
 namespace chronex {
@@ -111,7 +112,7 @@ int16_t option(Reader& in, char yes, char no, int column, int16_t fallback) {
 }
 
 void open_difference_log(Client& client) {
-  client.config.diffile = std::fopen("chronex.dif", "a");
+  client.config.diffile = open_regular_file(client, "chronex.dif", "a");
   if (client.config.diffile == nullptr) {
     const int error = errno;
     print(client, "\n Cannot open file for writing time difference");
@@ -220,7 +221,7 @@ void read_flags(Reader& in) {
 }  // namespace
 
 void read_config(Client& client) {
-  std::FILE* file = std::fopen("chronex.cfg", "r");
+  std::FILE* file = open_regular_file(client, "chronex.cfg", "r");
   if (file == nullptr) {
     const int error = errno;
     print(client, "\n can't open file chronex.cfg, use default configuration.");

@@ -180,14 +180,45 @@ TEST_F(ConfigurationReader, TheDifferenceLogIsOpenedAsSoonAsLine2AsksForIt) {
   EXPECT_TRUE(std::filesystem::exists("chronex.dif"));
 }
 
-TEST_F(ConfigurationReader, AnUnopenableDifferenceLogIsReportedAndTurnedOff) {
-  ASSERT_EQ(mkdir("chronex.dif", 0755), 0);
-  const std::string file = "T1\n1ehnsa\nm\n1\n1";
-  const Outcome out = read(&file);
-  EXPECT_EQ(out.status, -1);
-  EXPECT_EQ(out.console, "\n Cannot open file for writing time difference");
-  EXPECT_EQ(out.fields, "ATDT1\r|utc -7 ds 1 com 0 at 1|e1 h1 p0 s1 w0");
-  EXPECT_FALSE(out.log_open);
+// A chronex.cfg or chronex.dif that is not a regular file is refused at once
+// with its reason on standard error; a FIFO must not block the run. The
+// client then goes on as if the file could not be opened.
+TEST_F(ConfigurationReader, FilesThatAreNotRegularFilesAreRefusedAtOnce) {
+  const char kNoConfig[] = "\n can't open file chronex.cfg, use default configuration.";
+  const char kNoLog[] = "\n Cannot open file for writing time difference";
+  const char kDefaults[] = "ATDT9,5550142\r|utc -7 ds 1 com 0 at 1|e1 h1 p0 s1 w0";
+  const char kLogAsked[] = "ATDT1\r|utc -7 ds 1 com 0 at 1|e1 h1 p0 s1 w0";
+  struct Case {
+    const char* name;
+    bool config_is_fifo;  // otherwise a folder
+    const char* odd_file;
+    const char* console;
+    const char* errors;
+    const char* fields;
+  } cases[] = {
+      {"config folder", false, "chronex.cfg", kNoConfig,
+       "chronex: chronex.cfg is a folder, not a regular file; not used\n", kDefaults},
+      {"config FIFO", true, "chronex.cfg", kNoConfig,
+       "chronex: chronex.cfg is a FIFO, not a regular file; not used\n", kDefaults},
+      {"log folder", false, "chronex.dif", kNoLog,
+       "chronex: chronex.dif is a folder, not a regular file; not used\n", kLogAsked},
+      {"log FIFO", true, "chronex.dif", kNoLog,
+       "chronex: chronex.dif is a FIFO, not a regular file; not used\n", kLogAsked},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("chronex.cfg");
+    std::filesystem::remove_all("chronex.dif");
+    ASSERT_EQ(c.config_is_fifo ? mkfifo(c.odd_file, 0644) : mkdir(c.odd_file, 0755), 0);
+    const std::string file = "T1\n1ehnsa\nm\n1\n1";
+    const bool log_case = std::string(c.odd_file) == "chronex.dif";
+    const Outcome out = read(log_case ? &file : nullptr);
+    EXPECT_EQ(out.status, -1);
+    EXPECT_EQ(out.console, c.console);
+    EXPECT_EQ(out.errors, c.errors);
+    EXPECT_EQ(out.fields, c.fields);
+    EXPECT_FALSE(out.log_open);
+  }
 }
 
 TEST_F(ConfigurationReader, AppendingKeepsWhatTheLogHeld) {

@@ -1,5 +1,10 @@
 #include "platform/clock_file.h"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cmath>
@@ -11,12 +16,37 @@ namespace chronex {
 namespace {
 
 // Reads a decimal number of seconds as microseconds; anything else counts
-// as 0, like a missing line.
+// as 0, like a missing line. The bound also keeps NaN and the infinities out.
 int64_t parse_seconds(const char* text) {
   char* end = nullptr;
   const double seconds = std::strtod(text, &end);
-  if (end == text || !std::isfinite(seconds)) return 0;
+  if (end == text || !(std::fabs(seconds) <= kMaxOffsetSeconds)) return 0;
   return std::llround(seconds * 1e6);
+}
+
+const char* kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "a folder";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "not a plain file";
+}
+
+// The file `path` finally names, its symbolic links followed: setting a
+// clock must rewrite the file a link points to, not put a plain file in the
+// link's place.
+std::string resolved(std::string path) {
+  for (int links = 0; links < 40; ++links) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char target[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    const std::string link(target, static_cast<size_t>(n));
+    const size_t slash = path.rfind('/');
+    path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
+  }
+  return path;
 }
 
 // Formats microseconds as seconds with six decimals, exactly.
@@ -30,12 +60,26 @@ std::string format_seconds(int64_t micros) {
 
 }  // namespace
 
+bool clock_file_usable(const std::string& path, const char** kind) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
+  *kind = kind_of(st.st_mode);
+  return false;
+}
+
 ClockOffsets read_clock_offsets(const std::string& path, Reasons* reasons) {
   ClockOffsets offsets;
-  std::FILE* file = std::fopen(path.c_str(), "r");
-  if (file == nullptr) {
+  // Opened without waiting, so a FIFO cannot hold the call up.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     const int error = errno;
     if (error != ENOENT) report_error(reasons, "cannot read the clock file " + path, error);
+    return offsets;
+  }
+  struct stat st {};
+  std::FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "r") : nullptr;
+  if (file == nullptr) {
+    close(fd);
     return offsets;
   }
   char line[128];
@@ -54,7 +98,15 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
     report_error(reasons, "cannot write the clock file \"\"", ENOENT);
     return false;
   }
-  const std::string fresh = path + ".new";
+  const std::string target = resolved(path);
+  const char* kind = nullptr;
+  if (!clock_file_usable(target, &kind)) {
+    if (reasons != nullptr) {
+      reasons->report("cannot write the clock file " + path + ": " + kind + ", not a regular file");
+    }
+    return false;
+  }
+  const std::string fresh = target + ".new";
   std::FILE* file = std::fopen(fresh.c_str(), "w");
   if (file == nullptr) {
     const int error = errno;
@@ -67,7 +119,7 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
                            format_seconds(offsets.cmos_us) + "\r\n";
   const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
   const bool closed = std::fclose(file) == 0;
-  const bool renamed = written && closed && std::rename(fresh.c_str(), path.c_str()) == 0;
+  const bool renamed = written && closed && std::rename(fresh.c_str(), target.c_str()) == 0;
   if (!renamed) {
     const int error = errno;
     std::remove(fresh.c_str());
@@ -77,17 +129,31 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
   return true;
 }
 
+bool ClockFile::usable() {
+  const char* kind = nullptr;
+  if (clock_file_usable(path_, &kind)) return true;
+  if (reasons_ != nullptr) {
+    reasons_->report("clock file " + path_ + " is " + kind +
+                     ", not a regular file: the DOS clock reads as the system clock, the CMOS "
+                     "clock cannot be read, neither can be set");
+  }
+  return false;
+}
+
 int64_t ClockFile::dos_now_us() {
+  if (!usable()) return system_now_us();
   return system_now_us() + read_clock_offsets(path_, reasons_).dos_us;
 }
 
 bool ClockFile::dos_set_us(int64_t unix_us) {
+  if (!usable()) return false;
   ClockOffsets offsets = read_clock_offsets(path_, reasons_);
   offsets.dos_us = unix_us - system_now_us();
   return write_clock_offsets(path_, offsets, reasons_);
 }
 
 bool ClockFile::cmos_read(LocalTime* time) {
+  if (!usable()) return false;
   *time = local_time_of(system_now_us() + read_clock_offsets(path_, reasons_).cmos_us);
   time->microsecond = 0;
   return true;
@@ -95,7 +161,7 @@ bool ClockFile::cmos_read(LocalTime* time) {
 
 bool ClockFile::cmos_write(const LocalTime& time) {
   int64_t target_us = 0;
-  if (!unix_time_of(time, &target_us)) return false;
+  if (!usable() || !unix_time_of(time, &target_us)) return false;
   ClockOffsets offsets = read_clock_offsets(path_, reasons_);
   // Setting an RTC rewrites its counters but leaves its divider running, so
   // the clock keeps the phase of its seconds: it moves by whole seconds from

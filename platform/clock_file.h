@@ -8,6 +8,15 @@
 // a file a whole call can set "the computer's clocks" without privileges and
 // without touching the machine's own. The CMOS clock reads in whole seconds
 // and, like a PC's RTC, keeps the phase of its seconds when it is set.
+//
+// Only a regular file (or a symbolic link to one) is a clock file: a FIFO
+// would block every read while the call is on line, a folder or a device
+// holds no offsets. Such a path is refused, with its reason: the DOS clock
+// then reads as the system clock, the CMOS clock cannot be read, and neither
+// can be set. An offset beyond what a clock can hold (more than about 317
+// years) counts as unreadable, like a non-number: it would overflow the
+// microseconds. Setting a clock through a symbolic link rewrites the file
+// the link points to; the link stays.
 #ifndef CHRONEX_PLATFORM_CLOCK_FILE_H_
 #define CHRONEX_PLATFORM_CLOCK_FILE_H_
 
@@ -26,16 +35,25 @@ struct ClockOffsets {
   int64_t cmos_us = 0;
 };
 
-// Reads the offsets from the file at `path`; a missing file or line gives 0.
-// A file that is there but cannot be read gives 0 too, and is reported to
-// `reasons` when there is one.
+// The largest offset a clock file may hold, in seconds.
+inline constexpr double kMaxOffsetSeconds = 1e10;
+
+// Reads the offsets from the file at `path`; a missing file or line, and a
+// value that is no number or beyond kMaxOffsetSeconds, give 0. A file that
+// is there but cannot be read, or is not a regular file, gives 0 too; one
+// that cannot be read is reported to `reasons` when there is one.
 ClockOffsets read_clock_offsets(const std::string& path, Reasons* reasons = nullptr);
 
-// Writes both offsets to `path` (via `path`.new and a rename). False when the
-// file cannot be written, which is reported to `reasons` when there is one;
-// the old file is then unchanged.
+// Writes both offsets to the file `path` names, through its symbolic links
+// (via that file's name plus ".new" and a rename). False when the file
+// cannot be written or is not a regular file, which is reported to `reasons`
+// when there is one; the old file is then unchanged.
 bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets,
                          Reasons* reasons = nullptr);
+
+// True when `path` is missing or names a regular file; otherwise false, with
+// a word for what it is in `*kind` ("a FIFO", "a folder").
+bool clock_file_usable(const std::string& path, const char** kind);
 
 class ClockFile : public Clocks {
  public:
@@ -48,6 +66,9 @@ class ClockFile : public Clocks {
   bool cmos_write(const LocalTime& time) override;
 
  private:
+  // False, with the reason reported, when the path is not a regular file.
+  bool usable();
+
   std::string path_;
   Reasons* reasons_;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
@@ -24,6 +26,13 @@ TEST(ClockOffsets, ReadFromTheFile) {
       {"cmos -0.25\n", 0, -250000},
       {"dos -300.000001\n", -300000001, 0},
       {"dos junk\ncmos 7\n", 0, 7000000},
+      {"dos 5", 5000000, 0},  // no line end
+      // Values no clock can hold read as 0, like a non-number; the bound is
+      // kept exactly.
+      {"dos 9.2233e12\ncmos 1e300\n", 0, 0},
+      {"dos -1e10\ncmos 10000000000.000001\n", -10000000000000000, 0},
+      {"dos nan\ncmos -inf\n", 0, 0},
+      {"dos 1e-300\ncmos 0x10\n", 0, 16000000},
   };
   for (const auto& c : cases) {
     ScratchFolder folder;
@@ -59,6 +68,49 @@ TEST(ClockOffsets, UnwritableFileIsRefused) {
   EXPECT_FALSE(write_clock_offsets("", {1, 1}));
   EXPECT_EQ(read_file(".new"), "someone's file");
   std::filesystem::current_path(before);
+}
+
+// Setting a clock through a symbolic link rewrites the file it points to;
+// the link stays.
+TEST(ClockOffsets, WrittenThroughSymbolicLinks) {
+  ScratchFolder folder;
+  std::filesystem::create_directory(folder.file("real"));
+  write_file(folder.file("real/clock"), "dos 1\n");
+  std::filesystem::create_symlink("real/clock", folder.file("hop"));
+  std::filesystem::create_symlink(folder.file("hop"), folder.file("clock"));
+  ASSERT_TRUE(write_clock_offsets(folder.file("clock"), {2000000, 0}));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.file("clock")));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder.file("hop")));
+  EXPECT_EQ(read_file(folder.file("real/clock")), "dos 2.000000\r\ncmos 0.000000\r\n");
+  EXPECT_FALSE(std::filesystem::exists(folder.file("clock.new")));
+}
+
+// A FIFO or a folder is no clock file: refused at once, never waited on,
+// and left as it was.
+TEST(ClockFileNotRegular, ReadsAsTheSystemClockAndIsNeverSet) {
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "folder");
+    ScratchFolder folder;
+    const std::string path = folder.file("clock");
+    ASSERT_EQ(fifo ? mkfifo(path.c_str(), 0644) : mkdir(path.c_str(), 0755), 0);
+    EXPECT_EQ(read_clock_offsets(path).dos_us, 0);
+    EXPECT_FALSE(write_clock_offsets(path, {1, 1}));
+    LinuxPcSetup setup;
+    setup.clock_file = path;
+    setup.lpt_file = folder.file("lpt");
+    LinuxPc pc(setup);
+    const int64_t before = system_now_us();
+    const DosTime time = pc.dos_get_time();
+    const LocalTime now = local_time_of(before);
+    EXPECT_EQ(time.hour * 60 + time.minute, now.hour * 60 + now.minute);
+    RtcTime rtc;
+    EXPECT_FALSE(pc.rtc_read_time(&rtc));
+    EXPECT_FALSE(pc.dos_set_time({12, 0, 0, 0}));
+    EXPECT_FALSE(pc.rtc_set_date({0x20, 0x26, 0x01, 0x01}));
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true);
+  }
 }
 
 // The Linux PC over a clock file, in a fixed zone with daylight-saving time
