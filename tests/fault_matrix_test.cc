@@ -1,0 +1,624 @@
+// The fault matrix: whole runs of the real chronex and chroncfg against
+// whatever a line, a file or a user can send. Each row is one run over a
+// pseudo-terminal whose other end is a small peer (tests/fault_runs.h), and
+// states what must hold: the run ends within its deadline, without spinning
+// (CPU time far below the wall time), with the right message and status, and
+// with nothing written half.
+//
+// Most rows dial by hand, so that a call needs no modem set-up and takes a
+// few seconds: the peer sends the service's lines as fast as chronex takes
+// them, and chronex waits its five seconds before it hangs up.
+//
+// Safety: chronex always gets the peer's pseudo-terminal or a missing path
+// for both ports, a clock file and a printer-port file in the scratch folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "platform/test_files.h"
+#include "tests/fault_runs.h"
+
+namespace chronex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Settings: dialing by hand or through the modem, with or without pulses;
+// all set the clocks and log the difference.
+const char kManual[] = "Manual Dialing\r\n1ehnsa\r\nm\r\n1\r\n1";
+const char kManualPulses[] = "Manual Dialing\r\n1ehysa\r\nm\r\n1\r\n1";
+const char kModem[] = "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1";
+
+const char kNulInDialText[] =
+    "T9,555\0"
+    "0142\r\n1ehnsn\r\nm\r\n1\r\n1";
+
+const char kSet[] = "\n Computer clock set.\n CMOS clock set.";
+const char kNotSet[] = "\n Computer clock could not be set.\n CMOS clock could not be set.";
+const char kNoResponse1[] = "\n No response from modem. -1\n";
+const char kAbnormal[] = "Abnormal program termination\r\n";
+
+// A whole call dialled by hand: the display phase, the log, setting and
+// comparison lines; then the line stays quiet while chronex hangs up.
+void full_call(LinePeer& peer) { peer.send_time_codes(15); }
+
+// The modem answers NO CARRIER: the run ends right after the dial.
+void no_carrier(LinePeer& peer) { peer.play_modem("NO CARRIER"); }
+
+void silent(LinePeer&) {}
+
+std::string random_bytes(size_t size, unsigned seed) {
+  std::mt19937 generator(seed);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(generator() & 0xFF);
+  return bytes;
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// What a clock file must look like whenever anyone reads it: both lines,
+// whole, each a number, in CR LF.
+bool well_formed_clock_file(const std::string& text) {
+  double dos = 0, cmos = 0;
+  int end = 0;
+  return std::sscanf(text.c_str(), "dos %lf\r\ncmos %lf\r\n%n", &dos, &cmos, &end) == 2 &&
+         static_cast<size_t>(end) == text.size();
+}
+
+struct Row;
+
+// One run's world: its scratch folder and the paths chronex is given.
+struct World {
+  ScratchFolder folder;
+  std::string dir = folder.file("");
+  std::string clock = folder.file("clock");
+  std::string lpt = folder.file("lpt");
+  std::string path(const std::string& name) const { return folder.file(name); }
+};
+
+struct Row {
+  const char* name;
+  const char* config;                   // chronex.cfg; nullptr: none written
+  std::function<void(World&)> prepare;  // the fault, laid out before the run
+  std::function<void(LinePeer&)> peer;
+  std::string input;  // standard input
+  RunOptions options;
+  int status;
+  double max_seconds;            // the run must end within this
+  std::vector<std::string> out;  // parts of standard output, in any order
+  std::string err;               // standard error, exactly; "{clock}" stands for the clock file
+  std::function<void(World&, const Outcome&)> check;
+  double max_cpu_seconds = 0.5;
+};
+
+void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
+
+class ChronexRow : public testing::TestWithParam<Row> {};
+
+TEST_P(ChronexRow, EndsInTimeWithoutSpinningAndSaysWhy) {
+  const Row& row = GetParam();
+  World world;
+  if (row.config != nullptr) write_file(world.path("chronex.cfg"), row.config);
+  if (row.prepare) row.prepare(world);
+  LinePeer peer(row.peer);
+  write_file(world.path("stdin"), row.input);
+  RunOptions options = row.options;
+  options.argv = {built("client/chronex")};
+  options.env = {"CHRONEX_COM1=" + peer.slave_path(), "CHRONEX_COM2=" + world.path("no-com2"),
+                 "CHRONEX_CLOCK=" + world.clock, "CHRONEX_LPT=" + world.lpt,
+                 "TZ=MST7MDT,M3.2.0,M11.1.0"};
+  options.folder = world.dir;
+  options.input = world.path("stdin");
+  options.deadline_seconds = row.max_seconds + 10;
+  const Outcome run = run_bounded(options);
+
+  ASSERT_TRUE(run.ended) << "still running after " << options.deadline_seconds << " s\n" << run.out;
+  EXPECT_LE(run.wall_seconds, row.max_seconds) << run.out;
+  EXPECT_LE(run.cpu_seconds, row.max_cpu_seconds);
+  EXPECT_EQ(run.status, row.status) << run.out << run.err;
+  for (const std::string& part : row.out) EXPECT_TRUE(contains(run.out, part)) << part << run.out;
+  std::string err = row.err;
+  if (const size_t at = err.find("{clock}"); at != std::string::npos)
+    err.replace(at, 7, world.clock);
+  EXPECT_EQ(run.err, err);
+  if (row.check) row.check(world, run);
+  // Nothing is left half written beside the clock file.
+  EXPECT_FALSE(fs::exists(world.clock + ".new"));
+}
+
+// Everything the line shows reaches the screen as printable characters, CR,
+// LF and TAB only.
+void console_safe(World&, const Outcome& run) {
+  for (const char ch : run.out) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    ASSERT_TRUE(c == '\r' || c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F))
+        << "byte " << int{c} << " on the console";
+  }
+}
+
+void clock_file_well_formed(World& world, const Outcome&) {
+  EXPECT_TRUE(well_formed_clock_file(read_file(world.clock))) << read_file(world.clock);
+}
+
+RunOptions as_nobody() {
+  RunOptions options;
+  options.as_nobody = true;
+  return options;
+}
+
+// The scratch folder open to the user nobody.
+void open_folder(World& world) { fs::permissions(world.dir, fs::perms::all); }
+
+std::string refused(const char* name, const char* kind) {
+  return std::string("chronex: ") + name + " is " + kind + ", not a regular file; not used\n";
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, ChronexRow,
+                         testing::Values(
+                             // Mid-call the peer closes its side: every later read sits out its
+                             // wait periods on the dead line, and the call ends.
+                             Row{"PeerVanishesMidCall",
+                                 kManualPulses,
+                                 nullptr,
+                                 [](LinePeer& p) {
+                                   p.send_time_codes(5);
+                                   p.close_master();
+                                 },
+                                 "y\n",
+                                 {},
+                                 0,
+                                 30,
+                                 {"\n Ready for manual dialing."},
+                                 "",
+                                 [](World& w, const Outcome& run) {
+                                   EXPECT_FALSE(contains(run.out, "clock set")) << run.out;
+                                   EXPECT_FALSE(fs::exists(w.clock));
+                                 }},
+                             // The line reports EIO while the modem is being set up.
+                             Row{"PeerGoneDuringModemSetUp",
+                                 kModem,
+                                 nullptr,
+                                 [](LinePeer& p) {
+                                   p.read_byte(10);
+                                   p.close_master();
+                                 },
+                                 "",
+                                 {},
+                                 3,
+                                 8,
+                                 {kNoResponse1},
+                                 kAbnormal,
+                                 nullptr},
+                             Row{"ModemNeverAnswers",
+                                 kModem,
+                                 nullptr,
+                                 silent,
+                                 "",
+                                 {},
+                                 3,
+                                 8,
+                                 {kNoResponse1},
+                                 kAbnormal,
+                                 nullptr},
+                             // A megabyte of random bytes, then silence: whatever it held, the
+                             // console shows only printable characters and the call ends.
+                             Row{"MegabyteOfRandomBytes",
+                                 kManualPulses,
+                                 nullptr,
+                                 [](LinePeer& p) {
+                                   p.read_byte(0.5);
+                                   p.write_all(random_bytes(1 << 20, 12));
+                                 },
+                                 "y\n",
+                                 {},
+                                 0,
+                                 40,
+                                 {"\n Ready for manual dialing."},
+                                 "",
+                                 console_safe,
+                                 2.0}),
+                         [](const testing::TestParamInfo<Row>& info) {
+                           return std::string(info.param.name);
+                         });
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ChronexRow,
+    testing::Values(
+        // chronex.cfg that is no regular file: refused at once (a FIFO must
+        // not block), the defaults used.
+        Row{"ConfigIsAFifo",
+            nullptr,
+            [](World& w) { mkfifo(w.path("chronex.cfg").c_str(), 0644); },
+            no_carrier,
+            "",
+            {},
+            0,
+            10,
+            {"\n can't open file chronex.cfg, use default configuration.",
+             "\n modem answer= NO CAR"},
+            refused("chronex.cfg", "a FIFO"),
+            nullptr},
+        Row{"ConfigIsAFolder",
+            nullptr,
+            [](World& w) { fs::create_directory(w.path("chronex.cfg")); },
+            no_carrier,
+            "",
+            {},
+            0,
+            10,
+            {"\n can't open file chronex.cfg, use default configuration."},
+            refused("chronex.cfg", "a folder"),
+            nullptr},
+        Row{"ConfigUnreadable",
+            kModem,
+            [](World& w) {
+              open_folder(w);
+              fs::permissions(w.path("chronex.cfg"), fs::perms::none);
+            },
+            no_carrier,
+            "",
+            as_nobody(),
+            0,
+            10,
+            {"\n can't open file chronex.cfg, use default configuration."},
+            "",
+            nullptr},
+        // 16 MB: the flags at its end are read through in bounded time.
+        Row{"ConfigHuge",
+            nullptr,
+            [](World& w) {
+              write_file(w.path("chronex.cfg"), kModem + std::string(16 << 20, '0'));
+            },
+            no_carrier,
+            "",
+            {},
+            0,
+            15,
+            {"\n modem answer= NO CAR"},
+            "",
+            nullptr,
+            3.0},
+        // A zero byte in the dial text cuts the dial command before its CR:
+        // the modem never dials, and chronex says so.
+        Row{"ConfigWithNulInDialText",
+            nullptr,
+            [](World& w) {
+              write_file(w.path("chronex.cfg"),
+                         std::string(kNulInDialText, sizeof kNulInDialText - 1));
+            },
+            no_carrier,
+            "",
+            {},
+            3,
+            10,
+            {"\n No response from modem. -4\n"},
+            kAbnormal,
+            nullptr},
+        Row{"LogIsAFolder",
+            kModem,
+            [](World& w) { fs::create_directory(w.path("chronex.dif")); },
+            no_carrier,
+            "",
+            {},
+            0,
+            10,
+            {"\n Cannot open file for writing time difference"},
+            refused("chronex.dif", "a folder"),
+            nullptr},
+        Row{"LogIsAFifo",
+            kModem,
+            [](World& w) { mkfifo(w.path("chronex.dif").c_str(), 0644); },
+            no_carrier,
+            "",
+            {},
+            0,
+            10,
+            {"\n Cannot open file for writing time difference"},
+            refused("chronex.dif", "a FIFO"),
+            nullptr},
+        // A full disk: no file may grow. The log line is lost and said to
+        // be; the log keeps what it held, whole.
+        Row{"LogOnAFullDisk",
+            kManual,
+            [](World& w) { write_file(w.path("chronex.dif"), "earlier line\r\n"); },
+            full_call,
+            "y\n",
+            [] {
+              RunOptions o;
+              o.file_size_limit = 14;
+              return o;
+            }(),
+            2,
+            15,
+            {kNotSet, "\n Cannot write time difference to chronex.dif"},
+            "",
+            [](World& w, const Outcome&) {
+              EXPECT_EQ(read_file(w.path("chronex.dif")), "earlier line\r\n");
+              EXPECT_FALSE(fs::exists(w.clock));
+            }},
+        // Offsets no clock can hold read as unreadable (0); they used to
+        // overflow the microseconds.
+        Row{"ClockFileWithHugeValues",
+            kManual,
+            [](World& w) { write_file(w.clock, "dos 9.2233e12\r\ncmos 1e300\r\n"); },
+            full_call,
+            "y\n",
+            {},
+            0,
+            15,
+            {kSet},
+            "",
+            clock_file_well_formed},
+        Row{"ClockFileWithGarbageNanInfAndNoLineEnd",
+            kManual,
+            [](World& w) { write_file(w.clock, "\x01junk\r\ndos nan\r\ncmos inf\r\ncmos -3"); },
+            full_call,
+            "y\n",
+            {},
+            0,
+            15,
+            {kSet},
+            "",
+            clock_file_well_formed},
+        Row{"ClockFileInAMissingFolder",
+            kManual,
+            [](World& w) { w.clock = w.path("missing/clock"); },
+            full_call,
+            "y\n",
+            {},
+            0,
+            15,
+            {kNotSet},
+            "",
+            [](World& w, const Outcome&) { EXPECT_FALSE(fs::exists(w.path("missing"))); }},
+        // A FIFO would block every read of the clocks while on line.
+        Row{"ClockFileIsAFifo",
+            kManual,
+            [](World& w) { mkfifo(w.clock.c_str(), 0644); },
+            full_call,
+            "y\n",
+            {},
+            0,
+            15,
+            {kNotSet},
+            "chronex: clock file {clock} is a FIFO, not a regular file: the DOS clock reads as "
+            "the system clock, the CMOS clock cannot be read, neither can be set\n",
+            [](World& w, const Outcome&) { EXPECT_TRUE(fs::is_fifo(w.clock)); }},
+        // Setting writes through the link to its file; the link stays.
+        Row{"ClockFileIsASymbolicLink",
+            kManual,
+            [](World& w) {
+              fs::create_directory(w.path("real"));
+              write_file(w.path("real/clock"), "dos -267.3\r\ncmos 41\r\n");
+              fs::create_symlink("real/clock", w.clock);
+            },
+            full_call,
+            "y\n",
+            {},
+            0,
+            15,
+            {kSet},
+            "",
+            [](World& w, const Outcome&) {
+              EXPECT_TRUE(fs::is_symlink(w.clock));
+              EXPECT_TRUE(well_formed_clock_file(read_file(w.path("real/clock"))));
+              EXPECT_NE(read_file(w.path("real/clock")), "dos -267.3\r\ncmos 41\r\n");
+            }},
+        Row{"PrinterPortFileUnwritable",
+            kManualPulses,
+            [](World& w) { w.lpt = w.path("missing/lpt"); },
+            silent,
+            "n\n",
+            {},
+            0,
+            5,
+            {"\n printer-port does not respond to pulse.\n pulsing selection disabled."},
+            "",
+            nullptr}),
+    [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// --- chroncfg: the dialogue against odd input and an odd folder. ---
+
+struct CfgRow {
+  const char* name;
+  std::function<void(World&)> prepare;
+  std::string input;
+  bool as_nobody;
+  int status;
+  std::string out_end;  // how standard output ends
+  std::function<void(World&)> check;
+};
+
+void PrintTo(const CfgRow& row, std::ostream* os) { *os << row.name; }
+
+class ChroncfgRow : public testing::TestWithParam<CfgRow> {};
+
+TEST_P(ChroncfgRow, EndsAtOnceAndLosesNothing) {
+  const CfgRow& row = GetParam();
+  World world;
+  // Standard input is opened before the run drops root.
+  const std::string input = world.path("stdin");
+  write_file(input, row.input);
+  if (row.prepare) row.prepare(world);
+  RunOptions options;
+  options.argv = {built("cfggen/chroncfg")};
+  options.folder = world.dir;
+  options.input = input;
+  options.as_nobody = row.as_nobody;
+  options.deadline_seconds = 10;
+  const Outcome run = run_bounded(options);
+
+  ASSERT_TRUE(run.ended);
+  EXPECT_LE(run.cpu_seconds, 1.0);
+  EXPECT_EQ(run.status, row.status) << run.out;
+  ASSERT_GE(run.out.size(), row.out_end.size()) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.size() - row.out_end.size()), row.out_end);
+  if (row.check) row.check(world);
+}
+
+const char kOldConfig[] = "T9, 555 0142\r\n1ehnsa\r\nm\r\n1\r\n1";
+
+void keeps_old_config(World& w) { EXPECT_EQ(read_file(w.path("chronex.cfg")), kOldConfig); }
+
+// A chronex.cfg that chroncfg left behind is empty or whole, never a part.
+void no_partial_config(World& w) {
+  const std::string text =
+      fs::exists(w.path("chronex.cfg")) ? read_file(w.path("chronex.cfg")) : "";
+  EXPECT_TRUE(text.empty() || std::count(text.begin(), text.end(), '\n') == 4) << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Chroncfg, ChroncfgRow,
+    testing::Values(CfgRow{"InputFromDevNull", nullptr, "", false, 1,
+                           " End of input; no configuration written.\n", no_partial_config},
+                    CfgRow{"InputOfRandomBytes", nullptr, random_bytes(1 << 16, 7), false, 1,
+                           " End of input; no configuration written.\n", no_partial_config},
+                    // As root every file is writable: these rows run as nobody.
+                    CfgRow{"ConfigReadOnly",
+                           [](World& w) {
+                             open_folder(w);
+                             write_file(w.path("chronex.cfg"), kOldConfig);
+                             fs::permissions(w.path("chronex.cfg"), fs::perms::owner_read |
+                                                                        fs::perms::group_read |
+                                                                        fs::perms::others_read);
+                           },
+                           "C\n", true, 3, "\n open for write failed.\n\n", keeps_old_config},
+                    CfgRow{"FolderReadOnly",
+                           [](World& w) {
+                             fs::permissions(w.dir, fs::perms::owner_all | fs::perms::group_read |
+                                                        fs::perms::group_exec |
+                                                        fs::perms::others_read |
+                                                        fs::perms::others_exec);
+                           },
+                           "", true, 3, "\n open for write failed.\n\n",
+                           [](World& w) { EXPECT_FALSE(fs::exists(w.path("chronex.cfg"))); }},
+                    // Renaming onto a config.old that is there would lose it.
+                    CfgRow{"ConfigOldPresent",
+                           [](World& w) {
+                             write_file(w.path("chronex.cfg"), kOldConfig);
+                             write_file(w.path("config.old"), "older");
+                           },
+                           "R\n", false, 1, "\n attempt to rename failed\n\n",
+                           [](World& w) {
+                             keeps_old_config(w);
+                             EXPECT_EQ(read_file(w.path("config.old")), "older");
+                           }}),
+    [](const testing::TestParamInfo<CfgRow>& info) { return std::string(info.param.name); });
+
+// --- Calls that do not end by themselves while the line keeps sending. ---
+
+// How long a measured run lasts: the test command takes the short default,
+// the environment variable a longer one for the figures in the README.
+double seconds_from_environment(const char* name, double fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::atof(value) : fallback;
+}
+
+// Runs chronex with pulses on while `peer` keeps the line busy for
+// `seconds`, and samples it `settle` seconds in and at the end.
+struct Measured {
+  Outcome run;
+  ProcessSample early, late;
+  double span_seconds = 0;  // between the samples
+};
+
+Measured measure_pulse_call(World& world, const std::function<void(LinePeer&)>& peer_script,
+                            double seconds, double settle) {
+  write_file(world.path("chronex.cfg"), kManualPulses);
+  write_file(world.path("stdin"), "y\n");
+  LinePeer peer(peer_script);
+  Measured m;
+  std::thread sampler;
+  RunOptions options;
+  options.argv = {built("client/chronex")};
+  options.env = {"CHRONEX_COM1=" + peer.slave_path(), "CHRONEX_COM2=" + world.path("no-com2"),
+                 "CHRONEX_CLOCK=" + world.clock, "CHRONEX_LPT=" + world.lpt,
+                 "TZ=MST7MDT,M3.2.0,M11.1.0"};
+  options.folder = world.dir;
+  options.input = world.path("stdin");
+  options.deadline_seconds = seconds + 40;
+  options.started = [&](pid_t pid) {
+    sampler = std::thread([&m, pid, seconds, settle] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(settle));
+      const auto first = std::chrono::steady_clock::now();
+      m.early = sample_process(pid);
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds - settle));
+      m.late = sample_process(pid);
+      m.span_seconds = seconds_since(first);
+    });
+  };
+  m.run = run_bounded(options);
+  sampler.join();
+  return m;
+}
+
+void report(const char* what, const Measured& m) {
+  const double cpu = m.late.cpu_seconds - m.early.cpu_seconds;
+  std::printf("%s: %.0f s sampled: CPU %.2f %%, memory %ld -> %ld kB, output %zu bytes in %.0f s\n",
+              what, m.span_seconds, 100 * cpu / m.span_seconds, m.early.rss_kb, m.late.rss_kb,
+              m.run.out.size(), m.run.wall_seconds);
+}
+
+// The pulse phase goes on as long as the service sends: memory stays flat
+// and each second's line costs next to no CPU.
+TEST(PulsePhase, MemoryAndCpuStayFlat) {
+  const double seconds = seconds_from_environment("CHRONEX_PULSE_SECONDS", 12);
+  World world;
+  const Measured m = measure_pulse_call(
+      world,
+      [seconds](LinePeer& p) {
+        // The lines before the pulse phase at once, then one a second, as
+        // the service sends them.
+        p.send_time_codes(15);
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; seconds_since(start) < seconds + 2 && !p.stopping(); ++i) {
+          p.send_time_codes(1, 24 + i);
+          std::this_thread::sleep_until(start + std::chrono::seconds(i + 1));
+        }
+      },
+      seconds, 3);
+  report("pulse phase", m);
+  ASSERT_TRUE(m.run.ended);
+  EXPECT_EQ(m.run.status, 0);
+  EXPECT_LE(m.late.rss_kb - m.early.rss_kb, 64);
+  EXPECT_LT((m.late.cpu_seconds - m.early.cpu_seconds) / m.span_seconds, 0.02);
+  // The probe, then a pulse (two writes) for every line.
+  const std::string pulses = read_file(world.lpt);
+  EXPECT_GE(std::count(pulses.begin(), pulses.end(), '\n'), 2 * (15 + seconds - 2));
+}
+
+// A line that sends without pause keeps a call with pulses going for as long
+// as it sends: every 280 characters are a good line, pulsed and shown. That
+// is how the client is meant to read its lines; the cost is measured (the
+// figures are in the README) and memory must stay flat.
+TEST(PulsePhase, FloodWithoutLineEndsKeepsTheCallGoingAtABoundedCost) {
+  const double seconds = seconds_from_environment("CHRONEX_FLOOD_SECONDS", 10);
+  World world;
+  const Measured m = measure_pulse_call(
+      world,
+      [seconds](LinePeer& p) {
+        const std::string block(4096, 'x');
+        const auto start = std::chrono::steady_clock::now();
+        while (seconds_since(start) < seconds + 1 && !p.stopping()) p.write_all(block);
+        p.close_master();
+      },
+      seconds, 3);
+  report("flood", m);
+  ASSERT_TRUE(m.run.ended);
+  EXPECT_EQ(m.run.status, 0);
+  EXPECT_LE(m.run.wall_seconds, seconds + 30);
+  EXPECT_LE(m.late.rss_kb - m.early.rss_kb, 64);
+  console_safe(world, m.run);
+}
+
+}  // namespace
+}  // namespace chronex
