@@ -1,0 +1,108 @@
+// Fuzzes the time-code path: one line through the parser, the conversion to
+// local time, the difference log, the clock setting and the comparison,
+// against clock readings the input chooses, CMOS bytes that are not valid
+// BCD included.
+//
+// Input: utcdif, dsflag, atflag, setclk, the DOS clock's seven fields, the
+// CMOS clock's seven bytes, whether the CMOS clock reads at all; the rest is
+// the line.
+//
+// Property: a valid UTC date and time stays a valid date and time after the
+// conversion to local time, for every offset chronex.cfg can hold.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "client/client.h"
+#include "client/clock_comparison.h"
+#include "client/clock_setting.h"
+#include "client/difference_log.h"
+#include "client/time_code.h"
+#include "fuzz/fuzz_support.h"
+#include "sim/sim_pc.h"
+
+namespace {
+
+using chronex::ReceivedTime;
+
+// A simulated PC whose clocks read what the input says; settings go to the
+// simulated clocks as usual.
+class ReadingPc : public chronex::sim::SimPc {
+ public:
+  ReadingPc(chronex::fuzz::Input& in) : SimPc(chronex::sim::SimSetup{}) {
+    dos_time_ = {in.byte(), in.byte(), in.byte(), in.byte()};
+    dos_date_ = {1900 + in.byte(), in.byte(), in.byte()};
+    rtc_time_ = {in.byte(), in.byte(), in.byte()};
+    rtc_date_ = {in.byte(), in.byte(), in.byte(), in.byte()};
+    rtc_readable_ = in.flag();
+  }
+  chronex::DosTime dos_get_time() override { return dos_time_; }
+  chronex::DosDate dos_get_date() override { return dos_date_; }
+  bool rtc_read_time(chronex::RtcTime* time) override {
+    *time = rtc_time_;
+    return rtc_readable_;
+  }
+  bool rtc_read_date(chronex::RtcDate* date) override {
+    *date = rtc_date_;
+    return rtc_readable_;
+  }
+
+ private:
+  chronex::DosTime dos_time_;
+  chronex::DosDate dos_date_;
+  chronex::RtcTime rtc_time_;
+  chronex::RtcDate rtc_date_;
+  bool rtc_readable_;
+};
+
+bool leap(int years_since_1900) { return (years_since_1900 + 1900) % 4 == 0; }
+
+bool valid(const ReceivedTime& t) {
+  static constexpr int kLengths[] = {0, 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (t.month < 1 || t.month > 12 || t.day < 1) return false;
+  const int length = t.month == 2 && leap(t.year) ? 29 : kLengths[t.month];
+  return t.day <= length && t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 &&
+         t.second >= 0 && t.second <= 59;
+}
+
+std::string describe(const ReceivedTime& t) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%d-%d-%d %d:%d:%d count %d", t.year, t.month, t.day, t.hour,
+                t.minute, t.second, t.dstcount);
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  chronex::fuzz::Input in(data, size);
+  const int16_t utcdif = static_cast<int16_t>(in.in_range(-24, 24));
+  const int16_t dsflag = static_cast<int16_t>(in.in_range(-1, 1));
+  const int16_t atflag = static_cast<int16_t>(in.in_range(0, 1));
+  const int16_t setclk = static_cast<int16_t>(in.in_range(0, 1));
+  ReadingPc pc(in);
+  const std::string line(in.rest());
+
+  ReceivedTime received;
+  if (chronex::parse_time_code(line.c_str(), &received) && valid(received)) {
+    ReceivedTime local = received;
+    chronex::to_local_time(local, utcdif, dsflag);
+    if (!valid(local)) {
+      chronex::fuzz::violated("a valid time stays valid in local time",
+                              describe(received) + " -> " + describe(local));
+    }
+  }
+
+  chronex::Client client(pc);
+  client.config.utcdif = utcdif;
+  client.config.dsflag = dsflag;
+  client.config.atflag = atflag;
+  client.config.setclk = setclk;
+  client.config.diffile = std::fopen("/dev/null", "a");
+  chronex::log_difference(client, line.c_str());
+  std::fclose(client.config.diffile);
+  client.config.diffile = nullptr;
+  chronex::set_clocks(client, line.c_str());
+  chronex::compare_clocks(client, line.c_str());
+  return 0;
+}
