@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -74,7 +75,24 @@ void ConfigFile::drop() {
   path_.clear();
 }
 
+namespace {
+
+// Whether an existing chronex.cfg is one the user may not write. The new
+// file replaces it by a rename, which the folder's permissions allow even
+// then; but overwriting it in place was refused, and a read-only file is the
+// user's way of saying it stays.
+bool read_only_config() {
+  return access(kConfigFileName, F_OK) == 0 && access(kConfigFileName, W_OK) != 0 &&
+         errno == EACCES;
+}
+
+}  // namespace
+
 ConfigFile create_config_file(Generator& generator) {
+  if (!generator.keep_old && read_only_config()) {
+    print(generator, "\n open for write failed.\n\n");
+    abnormal_end(generator);
+  }
   std::string path = std::string(kConfigFileName) + ".XXXXXX";
   const int fd = mkostemp(path.data(), O_CLOEXEC);
   std::FILE* file = nullptr;

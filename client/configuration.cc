@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "client/client.h"
 #include "client/console.h"
@@ -112,11 +113,11 @@ int16_t option(Reader& in, char yes, char no, int column, int16_t fallback) {
 }
 
 void open_difference_log(Client& client) {
-  client.config.diffile = open_regular_file(client, "chronex.dif", "a");
+  std::string why;
+  client.config.diffile = open_regular_file("chronex.dif", "a", &why);
   if (client.config.diffile == nullptr) {
-    const int error = errno;
     print(client, "\n Cannot open file for writing time difference");
-    reason(client, "cannot open chronex.dif: %s", std::strerror(error));
+    reason(client, "cannot open chronex.dif: %s", why.c_str());
     client.config.wrtfile = 0;
     client.outcome.log_failed = true;
   }
@@ -221,13 +222,14 @@ void read_flags(Reader& in) {
 }  // namespace
 
 void read_config(Client& client) {
-  std::FILE* file = open_regular_file(client, "chronex.cfg", "r");
+  std::string why;
+  std::FILE* file = open_regular_file("chronex.cfg", "r", &why);
   if (file == nullptr) {
     const int error = errno;
     print(client, "\n can't open file chronex.cfg, use default configuration.");
     // A missing file is the ordinary way to run on the defaults; one that is
     // there but cannot be read is a mistake the user should hear of.
-    if (error != ENOENT) reason(client, "cannot read chronex.cfg: %s", std::strerror(error));
+    if (error != ENOENT) reason(client, "cannot read chronex.cfg: %s", why.c_str());
     return;
   }
   Reader in{client, file};

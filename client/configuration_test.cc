@@ -182,7 +182,8 @@ TEST_F(ConfigurationReader, TheDifferenceLogIsOpenedAsSoonAsLine2AsksForIt) {
 
 // A chronex.cfg or chronex.dif that is not a regular file is refused at once
 // with its reason on standard error; a FIFO must not block the run. The
-// client then goes on as if the file could not be opened.
+// client then goes on as if the file could not be opened (a folder opened
+// for appending already fails to open).
 TEST_F(ConfigurationReader, FilesThatAreNotRegularFilesAreRefusedAtOnce) {
   const char kNoConfig[] = "\n can't open file chronex.cfg, use default configuration.";
   const char kNoLog[] = "\n Cannot open file for writing time difference";
@@ -197,13 +198,13 @@ TEST_F(ConfigurationReader, FilesThatAreNotRegularFilesAreRefusedAtOnce) {
     const char* fields;
   } cases[] = {
       {"config folder", false, "chronex.cfg", kNoConfig,
-       "chronex: chronex.cfg is a folder, not a regular file; not used\n", kDefaults},
+       "chronex: cannot read chronex.cfg: a folder, not a regular file\n", kDefaults},
       {"config FIFO", true, "chronex.cfg", kNoConfig,
-       "chronex: chronex.cfg is a FIFO, not a regular file; not used\n", kDefaults},
+       "chronex: cannot read chronex.cfg: a FIFO, not a regular file\n", kDefaults},
       {"log folder", false, "chronex.dif", kNoLog,
-       "chronex: chronex.dif is a folder, not a regular file; not used\n", kLogAsked},
+       "chronex: cannot open chronex.dif: Is a directory\n", kLogAsked},
       {"log FIFO", true, "chronex.dif", kNoLog,
-       "chronex: chronex.dif is a FIFO, not a regular file; not used\n", kLogAsked},
+       "chronex: cannot open chronex.dif: a FIFO, not a regular file\n", kLogAsked},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

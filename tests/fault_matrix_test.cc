@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 #include "platform/test_files.h"
@@ -44,6 +45,8 @@ const char kSet[] = "\n Computer clock set.\n CMOS clock set.";
 const char kNotSet[] = "\n Computer clock could not be set.\n CMOS clock could not be set.";
 const char kNoResponse1[] = "\n No response from modem. -1\n";
 const char kAbnormal[] = "Abnormal program termination\r\n";
+// Standard error of reasons only, whatever they are.
+const char kAnyReasons[] = "{reasons}";
 
 // A whole call dialled by hand: the display phase, the log, setting and
 // comparison lines; then the line stays quiet while chronex hangs up.
@@ -126,7 +129,11 @@ TEST_P(ChronexRow, EndsInTimeWithoutSpinningAndSaysWhy) {
   EXPECT_LE(run.cpu_seconds, row.max_cpu_seconds);
   EXPECT_EQ(run.status, row.status) << run.out << run.err;
   for (const std::string& part : row.out) EXPECT_TRUE(contains(run.out, part)) << part << run.out;
-  std::string err = row.err;
+  if (row.err == kAnyReasons) {
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("chronex: ", 0), 0u);
+  }
+  std::string err = row.err == kAnyReasons ? run.err : row.err;
   if (const size_t at = err.find("{clock}"); at != std::string::npos)
     err.replace(at, 7, world.clock);
   EXPECT_EQ(run.err, err);
@@ -158,8 +165,8 @@ RunOptions as_nobody() {
 // The scratch folder open to the user nobody.
 void open_folder(World& world) { fs::permissions(world.dir, fs::perms::all); }
 
-std::string refused(const char* name, const char* kind) {
-  return std::string("chronex: ") + name + " is " + kind + ", not a regular file; not used\n";
+std::string refused(const char* what, const char* kind) {
+  return std::string("chronex: ") + what + ": " + kind + ", not a regular file\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Line, ChronexRow,
@@ -175,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Line, ChronexRow,
                                  },
                                  "y\n",
                                  {},
-                                 0,
+                                 4,
                                  30,
                                  {"\n Ready for manual dialing."},
                                  "",
@@ -220,10 +227,10 @@ INSTANTIATE_TEST_SUITE_P(Line, ChronexRow,
                                  },
                                  "y\n",
                                  {},
-                                 0,
+                                 4,
                                  40,
                                  {"\n Ready for manual dialing."},
-                                 "",
+                                 kAnyReasons,
                                  console_safe,
                                  2.0}),
                          [](const testing::TestParamInfo<Row>& info) {
@@ -245,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
             10,
             {"\n can't open file chronex.cfg, use default configuration.",
              "\n modem answer= NO CAR"},
-            refused("chronex.cfg", "a FIFO"),
+            refused("cannot read chronex.cfg", "a FIFO"),
             nullptr},
         Row{"ConfigIsAFolder",
             nullptr,
@@ -256,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             10,
             {"\n can't open file chronex.cfg, use default configuration."},
-            refused("chronex.cfg", "a folder"),
+            refused("cannot read chronex.cfg", "a folder"),
             nullptr},
         Row{"ConfigUnreadable",
             kModem,
@@ -270,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             10,
             {"\n can't open file chronex.cfg, use default configuration."},
-            "",
+            "chronex: cannot read chronex.cfg: Permission denied\n",
             nullptr},
         // 16 MB: the flags at its end are read through in bounded time.
         Row{"ConfigHuge",
@@ -312,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             10,
             {"\n Cannot open file for writing time difference"},
-            refused("chronex.dif", "a folder"),
+            "chronex: cannot open chronex.dif: Is a directory\n",
             nullptr},
         Row{"LogIsAFifo",
             kModem,
@@ -323,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             10,
             {"\n Cannot open file for writing time difference"},
-            refused("chronex.dif", "a FIFO"),
+            refused("cannot open chronex.dif", "a FIFO"),
             nullptr},
         // A full disk: no file may grow. The log line is lost and said to
         // be; the log keeps what it held, whole.
@@ -340,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             15,
             {kNotSet, "\n Cannot write time difference to chronex.dif"},
-            "",
+            "chronex: cannot write to chronex.dif: File too large\n",
             [](World& w, const Outcome&) {
               EXPECT_EQ(read_file(w.path("chronex.dif")), "earlier line\r\n");
               EXPECT_FALSE(fs::exists(w.clock));
@@ -375,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
             full_call,
             "y\n",
             {},
-            0,
+            5,
             15,
             {kNotSet},
             "",
@@ -387,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
             full_call,
             "y\n",
             {},
-            0,
+            5,
             15,
             {kNotSet},
             "chronex: clock file {clock} is a FIFO, not a regular file: the DOS clock reads as "
@@ -482,7 +489,9 @@ INSTANTIATE_TEST_SUITE_P(
                            " End of input; no configuration written.\n", no_partial_config},
                     CfgRow{"InputOfRandomBytes", nullptr, random_bytes(1 << 16, 7), false, 1,
                            " End of input; no configuration written.\n", no_partial_config},
-                    // As root every file is writable: these rows run as nobody.
+                    // As root every file is writable: these rows run as nobody. A
+                    // read-only chronex.cfg stays, though the folder would let the new
+                    // file be renamed over it.
                     CfgRow{"ConfigReadOnly",
                            [](World& w) {
                              open_folder(w);
@@ -614,7 +623,8 @@ TEST(PulsePhase, FloodWithoutLineEndsKeepsTheCallGoingAtABoundedCost) {
       seconds, 3);
   report("flood", m);
   ASSERT_TRUE(m.run.ended);
-  EXPECT_EQ(m.run.status, 0);
+  // Not one line held a time code.
+  EXPECT_EQ(m.run.status, 4);
   EXPECT_LE(m.run.wall_seconds, seconds + 30);
   EXPECT_LE(m.late.rss_kb - m.early.rss_kb, 64);
   console_safe(world, m.run);
