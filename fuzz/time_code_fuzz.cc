@@ -1,14 +1,17 @@
-// Fuzzes the time-code path: one line through the parser, the conversion to
-// local time, the difference log, the clock setting and the comparison,
-// against clock readings the input chooses, CMOS bytes that are not valid
-// BCD included.
+// Fuzzes the time-code path: successive lines through the parser, the
+// check of each time code against the one before, the conversion to local
+// time, the difference log, the clock setting and the comparison, against
+// clock readings the input chooses, CMOS bytes that are not valid BCD
+// included.
 //
 // Input: utcdif, dsflag, atflag, setclk, the DOS clock's seven fields, the
 // CMOS clock's seven bytes, whether the CMOS clock reads at all; the rest is
-// the line.
+// up to four lines separated by 0xFF bytes (a usable time code needs the
+// line before it to name the second before).
 //
 // Property: a valid UTC date and time stays a valid date and time after the
 // conversion to local time, for every offset chronex.cfg can hold.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -18,6 +21,7 @@
 #include "client/clock_setting.h"
 #include "client/difference_log.h"
 #include "client/time_code.h"
+#include "client/time_code_check.h"
 #include "fuzz/fuzz_support.h"
 #include "sim/sim_pc.h"
 
@@ -72,6 +76,19 @@ std::string describe(const ReceivedTime& t) {
   return text;
 }
 
+// The property: whatever a line holds, a valid time it scans to stays a
+// valid time in local time.
+void check_conversion(const std::string& line, int16_t utcdif, int16_t dsflag) {
+  ReceivedTime received;
+  if (!chronex::parse_time_code(line.c_str(), &received) || !valid(received)) return;
+  ReceivedTime local = received;
+  chronex::to_local_time(local, utcdif, dsflag);
+  if (!valid(local)) {
+    chronex::fuzz::violated("a valid time stays valid in local time",
+                            describe(received) + " -> " + describe(local));
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,28 +98,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t atflag = static_cast<int16_t>(in.in_range(0, 1));
   const int16_t setclk = static_cast<int16_t>(in.in_range(0, 1));
   ReadingPc pc(in);
-  const std::string line(in.rest());
-
-  ReceivedTime received;
-  if (chronex::parse_time_code(line.c_str(), &received) && valid(received)) {
-    ReceivedTime local = received;
-    chronex::to_local_time(local, utcdif, dsflag);
-    if (!valid(local)) {
-      chronex::fuzz::violated("a valid time stays valid in local time",
-                              describe(received) + " -> " + describe(local));
-    }
-  }
-
   chronex::Client client(pc);
   client.config.utcdif = utcdif;
   client.config.dsflag = dsflag;
   client.config.atflag = atflag;
   client.config.setclk = setclk;
-  client.config.diffile = std::fopen("/dev/null", "a");
-  chronex::log_difference(client, line.c_str());
-  std::fclose(client.config.diffile);
-  client.config.diffile = nullptr;
-  chronex::set_clocks(client, line.c_str());
-  chronex::compare_clocks(client, line.c_str());
+  const std::string_view rest = in.rest();
+  size_t start = 0;
+  for (int n = 0; n < 4 && start <= rest.size(); ++n) {
+    const size_t end = std::min(rest.find('\xff', start), rest.size());
+    const std::string line(rest.substr(start, end - start));
+    start = end + 1;
+    check_conversion(line, utcdif, dsflag);
+    const chronex::TimeCodeVerdict& verdict = client.time_codes.observe(line.c_str());
+    client.config.diffile = std::fopen("/dev/null", "a");
+    chronex::log_difference(client, verdict);
+    std::fclose(client.config.diffile);
+    client.config.diffile = nullptr;
+    chronex::set_clocks(client, verdict);
+    chronex::compare_clocks(client, verdict);
+  }
   return 0;
 }
