@@ -98,7 +98,9 @@ struct Row {
   int status;
   double max_seconds;            // the run must end within this
   std::vector<std::string> out;  // parts of standard output, in any order
-  std::string err;               // standard error, exactly; "{clock}" stands for the clock file
+  // Standard error, exactly; "{clock}" and "{lpt}" stand for the clock file
+  // and the printer-port file.
+  std::string err;
   std::function<void(World&, const Outcome&)> check;
   double max_cpu_seconds = 0.5;
 };
@@ -134,8 +136,10 @@ TEST_P(ChronexRow, EndsInTimeWithoutSpinningAndSaysWhy) {
     for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("chronex: ", 0), 0u);
   }
   std::string err = row.err == kAnyReasons ? run.err : row.err;
-  if (const size_t at = err.find("{clock}"); at != std::string::npos)
-    err.replace(at, 7, world.clock);
+  for (const auto& [name, path] :
+       {std::pair<std::string, std::string>{"{clock}", world.clock}, {"{lpt}", world.lpt}}) {
+    for (size_t at; (at = err.find(name)) != std::string::npos;) err.replace(at, name.size(), path);
+  }
   EXPECT_EQ(run.err, err);
   if (row.check) row.check(world, run);
   // Nothing is left half written beside the clock file.
@@ -347,7 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             15,
             {kNotSet, "\n Cannot write time difference to chronex.dif"},
-            "chronex: cannot write to chronex.dif: File too large\n",
+            "chronex: cannot write to chronex.dif: File too large\n"
+            "chronex: cannot write the clock file {clock}: File too large\n",
             [](World& w, const Outcome&) {
               EXPECT_EQ(read_file(w.path("chronex.dif")), "earlier line\r\n");
               EXPECT_FALSE(fs::exists(w.clock));
@@ -385,7 +390,8 @@ INSTANTIATE_TEST_SUITE_P(
             5,
             15,
             {kNotSet},
-            "",
+            "chronex: cannot write the clock file {clock} (through {clock}.new): No such file or "
+            "directory\n",
             [](World& w, const Outcome&) { EXPECT_FALSE(fs::exists(w.path("missing"))); }},
         // A FIFO would block every read of the clocks while on line.
         Row{"ClockFileIsAFifo",
@@ -429,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             5,
             {"\n printer-port does not respond to pulse.\n pulsing selection disabled."},
-            "",
+            "chronex: cannot open the printer-port file {lpt}: No such file or directory\n",
             nullptr}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
