@@ -85,6 +85,7 @@ struct World {
   std::string dir = folder.file("");
   std::string clock = folder.file("clock");
   std::string lpt = folder.file("lpt");
+  std::string lock_holder;  // when set, the line's lock file is written with it
   std::string path(const std::string& name) const { return folder.file(name); }
 };
 
@@ -115,12 +116,17 @@ TEST_P(ChronexRow, EndsInTimeWithoutSpinningAndSaysWhy) {
   if (row.config != nullptr) write_file(world.path("chronex.cfg"), row.config);
   if (row.prepare) row.prepare(world);
   LinePeer peer(row.peer);
+  if (!world.lock_holder.empty()) {
+    std::string device = peer.slave_path().substr(5);  // below /dev
+    std::replace(device.begin(), device.end(), '/', '_');
+    write_file(world.path("LCK.." + device), world.lock_holder);
+  }
   write_file(world.path("stdin"), row.input);
   RunOptions options = row.options;
   options.argv = {built("client/chronex")};
   options.env = {"CHRONEX_COM1=" + peer.slave_path(), "CHRONEX_COM2=" + world.path("no-com2"),
-                 "CHRONEX_CLOCK=" + world.clock, "CHRONEX_LPT=" + world.lpt,
-                 "TZ=MST7MDT,M3.2.0,M11.1.0"};
+                 "CHRONEX_CLOCK=" + world.clock,      "CHRONEX_LPT=" + world.lpt,
+                 "TZ=MST7MDT,M3.2.0,M11.1.0",         "CHRONEX_LOCKDIR=" + world.dir};
   options.folder = world.dir;
   options.input = world.path("stdin");
   options.deadline_seconds = row.max_seconds + 10;
@@ -240,6 +246,54 @@ INSTANTIATE_TEST_SUITE_P(Line, ChronexRow,
                          [](const testing::TestParamInfo<Row>& info) {
                            return std::string(info.param.name);
                          });
+
+// A second instance on the same line, and a stop signal mid-call.
+INSTANTIATE_TEST_SUITE_P(
+    Process, ChronexRow,
+    testing::Values(
+        // Another live process (this test) holds the line's lock file.
+        Row{"LineLockedByAnotherProcess",
+            kModem,
+            [](World& w) {
+              char pid[16];
+              std::snprintf(pid, sizeof pid, "%10d\n", static_cast<int>(getpid()));
+              w.lock_holder = pid;
+            },
+            silent,
+            "",
+            {},
+            6,
+            5,
+            {},
+            kAnyReasons,
+            [](World&, const Outcome& run) {
+              const std::string holder = " is in use by process " + std::to_string(getpid());
+              EXPECT_TRUE(contains(run.err, holder)) << run.err;
+              EXPECT_TRUE(contains(run.err, "nothing sent.")) << run.err;
+            }},
+        // SIGTERM in the pulse phase: the call is hung up and ends with 128 + 15.
+        Row{"StopSignalMidCall",
+            kManualPulses,
+            nullptr,
+            [](LinePeer& p) {
+              for (int i = 0; i < 40 && !p.stopping(); ++i) p.send_time_codes(1, 9 + i);
+            },
+            "y\n",
+            [] {
+              RunOptions o;
+              o.signal_after_seconds = 4;
+              return o;
+            }(),
+            128 + SIGTERM,
+            15,
+            {"\n Ready for manual dialing."},
+            "",
+            [](World& w, const Outcome&) {
+              // The printer port is left low: every pulse's 01 has its 00.
+              const std::string lpt = read_file(w.lpt);
+              EXPECT_EQ(lpt.substr(lpt.size() - 4), "00\r\n") << lpt;
+            }}),
+    [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ChronexRow,
@@ -556,8 +610,8 @@ Measured measure_pulse_call(World& world, const std::function<void(LinePeer&)>& 
   RunOptions options;
   options.argv = {built("client/chronex")};
   options.env = {"CHRONEX_COM1=" + peer.slave_path(), "CHRONEX_COM2=" + world.path("no-com2"),
-                 "CHRONEX_CLOCK=" + world.clock, "CHRONEX_LPT=" + world.lpt,
-                 "TZ=MST7MDT,M3.2.0,M11.1.0"};
+                 "CHRONEX_CLOCK=" + world.clock,      "CHRONEX_LPT=" + world.lpt,
+                 "TZ=MST7MDT,M3.2.0,M11.1.0",         "CHRONEX_LOCKDIR=" + world.dir};
   options.folder = world.dir;
   options.input = world.path("stdin");
   options.deadline_seconds = seconds + 40;

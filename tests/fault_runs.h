@@ -42,6 +42,7 @@ struct RunOptions {
   // ignored, so they fail with EFBIG). -1: none.
   long file_size_limit = -1;
   std::function<void(pid_t)> started;  // called with the process id
+  double signal_after_seconds = -1;    // SIGTERM then, when not negative
 };
 
 // A process's CPU time so far and its resident memory now, from /proc.
@@ -107,6 +108,13 @@ inline Outcome run_bounded(const RunOptions& o) {
   close(out_pipe[1]);
   close(err_pipe[1]);
   if (o.started) o.started(pid);
+  std::thread signaller;
+  if (o.signal_after_seconds >= 0) {
+    signaller = std::thread([pid, o] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(o.signal_after_seconds));
+      kill(pid, SIGTERM);
+    });
+  }
   Outcome outcome;
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&outcome.out, &outcome.err};
@@ -138,6 +146,7 @@ inline Outcome run_bounded(const RunOptions& o) {
   for (const pollfd& p : fds) {
     if (p.fd >= 0) close(p.fd);
   }
+  if (signaller.joinable()) signaller.join();
   int status = 0;
   rusage usage{};
   wait4(pid, &status, 0, &usage);
