@@ -175,15 +175,20 @@ TEST_F(ClockFilePc, SetDosClockReadsBackWhatWasSet) {
 }
 
 TEST_F(ClockFilePc, SettingTheDosClockStoresItsOffsetFromTheSystemClock) {
+  // The setting reads the system clock somewhere between these two readings;
+  // on a loaded machine they may be far apart, so the offset is bracketed.
+  const int64_t before = system_now_us();
   ASSERT_TRUE(pc_->dos_set_time({12, 0, 0, 0}));
-  const int64_t now = system_now_us();
-  LocalTime noon = local_time_of(now);
+  const int64_t after = system_now_us();
+  LocalTime noon = local_time_of(before);
   noon.hour = 12;
   noon.minute = noon.second = noon.microsecond = 0;
   int64_t noon_us = 0;
   ASSERT_TRUE(unix_time_of(noon, &noon_us));
   // Positive when noon is still to come: the clock was put ahead.
-  EXPECT_NEAR(read_clock_offsets(path_).dos_us, noon_us - now, 20000);
+  const int64_t offset = read_clock_offsets(path_).dos_us;
+  EXPECT_LE(offset, noon_us - before + 1000);
+  EXPECT_GE(offset, noon_us - after - 1000);
   EXPECT_EQ(read_clock_offsets(path_).cmos_us, 0);
 }
 
