@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -260,7 +261,12 @@ TEST_F(InTempDir, FileThatCannotBeCreatedIsAFatalStop) {
   ASSERT_EQ(rmdir(std::filesystem::current_path().c_str()), 0);
   const RunResult result = run_with_input(kToneNineInput);
   EXPECT_EQ(result.out, kBanner + "\n open for write failed.\n\n");
-  EXPECT_EQ(result.err, "Abnormal program termination\r\n");
+  // The reason names the new file, whose last six characters are random.
+  EXPECT_TRUE(std::regex_match(result.err,
+                               std::regex("chroncfg: cannot create chronex\\.cfg\\.[A-Za-z0-9]{6}, "
+                                          "the new chronex\\.cfg: No such file or directory\n"
+                                          "Abnormal program termination\r\n")))
+      << result.err;
   EXPECT_EQ(result.status, 3);
 }
 
@@ -279,6 +285,10 @@ TEST_F(InTempDir, FailingWriteOfTheNewFileGives255AndKeepsTheOld) {
   signal(SIGXFSZ, previous);
   EXPECT_EQ(result.out, kBanner + kAskExistingFile + kPulseOutput.substr(kBanner.size()));
   EXPECT_EQ(result.status, 255);
+  EXPECT_TRUE(std::regex_match(result.err,
+                               std::regex("chroncfg: cannot write chronex\\.cfg\\.[A-Za-z0-9]{6}, "
+                                          "the new chronex\\.cfg: File too large\n")))
+      << result.err;
   EXPECT_EQ(file_bytes("chronex.cfg"), kToneNineFile);
   EXPECT_EQ(leftover_files(), "");
 }

@@ -95,13 +95,17 @@ ConfigFile create_config_file(Generator& generator) {
   }
   std::string path = std::string(kConfigFileName) + ".XXXXXX";
   const int fd = mkostemp(path.data(), O_CLOEXEC);
+  int error = fd < 0 ? errno : 0;
   std::FILE* file = nullptr;
   if (fd >= 0 && (fchmod(fd, created_file_mode()) != 0 || (file = fdopen(fd, "w")) == nullptr)) {
+    error = errno;
     close(fd);
     unlink(path.c_str());
   }
   if (file == nullptr) {
     print(generator, "\n open for write failed.\n\n");
+    reason(generator, "cannot create %s, the new %s: %s", path.c_str(), kConfigFileName,
+           std::strerror(error));
     abnormal_end(generator);
   }
   return ConfigFile(file, path);
@@ -112,15 +116,26 @@ int write_config_file(Generator& generator, ConfigFile file) {
   const std::string text = format("%s\n%1d%c%c%c%c%c", a.dial_text.c_str(), a.port, a.echo, a.speed,
                                   a.pulse, a.set, a.file) +
                            format("\n%s\n%1d\n%1d", a.time_zone.c_str(), a.daylight_saving, a.cmos);
-  if (!written_and_closed(file.release_stream(), with_crlf(text))) return 255;
+  if (!written_and_closed(file.release_stream(), with_crlf(text))) {
+    reason(generator, "cannot write %s, the new %s: %s", file.path().c_str(), kConfigFileName,
+           std::strerror(errno));
+    return 255;
+  }
   // A plain rename would silently replace a config.old that is already
   // there; this one refuses instead, so an older saved file is never lost.
   if (generator.keep_old &&
       renameat2(AT_FDCWD, kConfigFileName, AT_FDCWD, kOldConfigFileName, RENAME_NOREPLACE) != 0) {
+    const int error = errno;
     print(generator, "\n attempt to rename failed\n\n");
+    reason(generator, "cannot rename %s to %s: %s", kConfigFileName, kOldConfigFileName,
+           std::strerror(error));
     return 1;
   }
-  if (std::rename(file.path().c_str(), kConfigFileName) != 0) return 255;
+  if (std::rename(file.path().c_str(), kConfigFileName) != 0) {
+    reason(generator, "cannot rename %s to %s: %s", file.path().c_str(), kConfigFileName,
+           std::strerror(errno));
+    return 255;
+  }
   file.committed();
   return 0;
 }

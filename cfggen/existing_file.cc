@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "cfggen/help_texts.h"
@@ -33,11 +34,13 @@ char ask_what_to_do(Generator& generator) {
   return choice;
 }
 
-// The name config.old is free: an older saved file is never replaced (the
-// rename itself comes once the new file is complete, and checks again).
-bool old_name_free() {
+// 0 when the name config.old is free, otherwise why not (EEXIST when a file
+// has it): an older saved file is never replaced (the rename itself comes
+// once the new file is complete, and checks again).
+int old_name_taken() {
   struct stat old;
-  return lstat(kOldConfigFileName, &old) != 0 && errno == ENOENT;
+  if (lstat(kOldConfigFileName, &old) == 0) return EEXIST;
+  return errno == ENOENT ? 0 : errno;
 }
 
 [[noreturn]] void stop(Generator& generator, const char* message) {
@@ -63,8 +66,12 @@ void settle_existing_file(Generator& generator) {
   if (choice == 'R' && !closed) {
     stop(generator, "\n close before rename failed.\n\n");
   }
-  if (choice == 'R' && !old_name_free()) {
-    stop(generator, "\n attempt to rename failed\n\n");
+  const int taken = choice == 'R' ? old_name_taken() : 0;
+  if (taken != 0) {
+    print(generator, "\n attempt to rename failed\n\n");
+    reason(generator, "cannot rename %s to %s: %s", kConfigFileName, kOldConfigFileName,
+           std::strerror(taken));
+    end_generator(1);
   }
   generator.keep_old = choice == 'R';
 }

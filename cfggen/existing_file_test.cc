@@ -78,5 +78,13 @@ INSTANTIATE_TEST_SUITE_P(
              "<absent>"}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
+TEST_F(InTempDir, ARenameRefusedForAnExistingConfigOldSaysWhy) {
+  write_file("chronex.cfg", kOldFile);
+  write_file("config.old", kEarlierFile);
+  const RunResult result = run_with_input("R\n" + kManualAnswers);
+  EXPECT_EQ(result.err, "chroncfg: cannot rename chronex.cfg to config.old: File exists\n");
+  EXPECT_EQ(result.status, 1);
+}
+
 }  // namespace
 }  // namespace chronex::cfggen

@@ -40,6 +40,15 @@ void print(Generator& generator, const char* format, ...) {
   va_end(args);
 }
 
+void reason(Generator& generator, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  generator.out.flush();
+  generator.err << "chroncfg: " << vformat(format, args) << "\n";
+  generator.err.flush();
+  va_end(args);
+}
+
 void end_generator(int status) { throw GeneratorEnd{status}; }
 
 void abnormal_end(Generator& generator) {

@@ -55,6 +55,11 @@ std::string format(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Formatted output to the console, as printf.
 void print(Generator& generator, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// One line on standard error, "chroncfg: " and the formatted text: the file
+// and the system's reason behind a failure that the console reports in its
+// own fixed words.
+void reason(Generator& generator, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
 // Ends the run with an exit status; the caller has printed its message.
 [[noreturn]] void end_generator(int status);
 
