@@ -176,9 +176,9 @@ TEST_F(TimeCodeCall, AGarbledTimeCodeIsNeitherLoggedSetNorCompared) {
     EXPECT_EQ(difference_log(), c.log) << c.name;
     for (const char* text : c.printed) EXPECT_TRUE(printed(text)) << c.name << ": " << text;
     EXPECT_EQ(pc->console_errors(), c.errors) << c.name;
-    const bool set = printed("\n Computer clock set.");
+    if (printed("\n Computer clock set.")) continue;
     for (const auto& event : clock_events()) {
-      if (!set) EXPECT_NE(event.find(" read "), std::string::npos) << c.name << ": " << event;
+      EXPECT_NE(event.find(" read "), std::string::npos) << c.name << ": " << event;
     }
   }
 }
