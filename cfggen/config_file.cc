@@ -1,6 +1,7 @@
 #include "cfggen/config_file.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -17,7 +18,7 @@ namespace {
 
 // The name of the unfinished file, for the signal handler: a fixed buffer,
 // since the handler may read nothing that is being built while it runs.
-char unfinished_path[64];
+char unfinished_path[PATH_MAX + 8];
 
 void set_unfinished(const std::string& path) {
   std::strncpy(unfinished_path, path.c_str(), sizeof unfinished_path - 1);
@@ -58,12 +59,15 @@ bool written_and_closed(std::FILE* file, const std::string& text) {
 
 }  // namespace
 
-ConfigFile::ConfigFile(std::FILE* file, std::string path) : file_(file), path_(std::move(path)) {
+ConfigFile::ConfigFile(std::FILE* file, std::string path, std::string target)
+    : file_(file), path_(std::move(path)), target_(std::move(target)) {
   set_unfinished(path_);
 }
 
 ConfigFile::ConfigFile(ConfigFile&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)), path_(std::exchange(other.path_, "")) {}
+    : file_(std::exchange(other.file_, nullptr)),
+      path_(std::exchange(other.path_, "")),
+      target_(std::move(other.target_)) {}
 
 ConfigFile::~ConfigFile() { drop(); }
 
@@ -86,6 +90,23 @@ bool read_only_config() {
          errno == EACCES;
 }
 
+// The file the new one replaces. A chronex.cfg that is a symbolic link (a
+// site that keeps its settings elsewhere) stays a link when it is
+// overwritten: the file it points to is replaced, so the new file is made
+// beside that one. When the old file is kept as config.old, the link itself
+// is what gets that name, and chronex.cfg becomes a file of its own.
+std::string replaced_file(bool keep_old) {
+  struct stat status;
+  if (keep_old || lstat(kConfigFileName, &status) != 0 || !S_ISLNK(status.st_mode)) {
+    return kConfigFileName;
+  }
+  char* target = realpath(kConfigFileName, nullptr);
+  if (target == nullptr) return kConfigFileName;
+  std::string path = target;
+  std::free(target);
+  return path;
+}
+
 }  // namespace
 
 ConfigFile create_config_file(Generator& generator) {
@@ -93,7 +114,8 @@ ConfigFile create_config_file(Generator& generator) {
     print(generator, "\n open for write failed.\n\n");
     abnormal_end(generator);
   }
-  std::string path = std::string(kConfigFileName) + ".XXXXXX";
+  std::string target = replaced_file(generator.keep_old);
+  std::string path = target + ".XXXXXX";
   const int fd = mkostemp(path.data(), O_CLOEXEC);
   int error = fd < 0 ? errno : 0;
   std::FILE* file = nullptr;
@@ -108,7 +130,7 @@ ConfigFile create_config_file(Generator& generator) {
            std::strerror(error));
     abnormal_end(generator);
   }
-  return ConfigFile(file, path);
+  return ConfigFile(file, path, target);
 }
 
 int write_config_file(Generator& generator, ConfigFile file) {
@@ -131,8 +153,8 @@ int write_config_file(Generator& generator, ConfigFile file) {
            std::strerror(error));
     return 1;
   }
-  if (std::rename(file.path().c_str(), kConfigFileName) != 0) {
-    reason(generator, "cannot rename %s to %s: %s", file.path().c_str(), kConfigFileName,
+  if (std::rename(file.path().c_str(), file.target().c_str()) != 0) {
+    reason(generator, "cannot rename %s to %s: %s", file.path().c_str(), file.target().c_str(),
            std::strerror(errno));
     return 255;
   }

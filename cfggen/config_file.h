@@ -24,7 +24,8 @@ namespace chronex::cfggen {
 // The new file while the dialogue runs; removed when dropped unfinished.
 class ConfigFile {
  public:
-  ConfigFile(std::FILE* file, std::string path);
+  // `path` is the new file's own name; `target` the file it will replace.
+  ConfigFile(std::FILE* file, std::string path, std::string target);
   ~ConfigFile();
   ConfigFile(ConfigFile&& other) noexcept;
   ConfigFile(const ConfigFile&) = delete;
@@ -33,6 +34,7 @@ class ConfigFile {
   // The stream, handed over to be written and closed by the caller.
   std::FILE* release_stream() { return std::exchange(file_, nullptr); }
   const std::string& path() const { return path_; }
+  const std::string& target() const { return target_; }
   // The file is in place: nothing is left to remove.
   void committed() { path_.clear(); }
 
@@ -41,6 +43,7 @@ class ConfigFile {
 
   std::FILE* file_;
   std::string path_;  // empty once committed, or moved away
+  std::string target_;
 };
 
 // Creates the new file beside chronex.cfg. When it cannot be, prints

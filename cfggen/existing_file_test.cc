@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "cfggen/expected_output.h"
@@ -77,6 +79,28 @@ INSTANTIATE_TEST_SUITE_P(
              kBanner + kAskExistingFile + kAsk1a + kAsk2a + kAsk2b + kAsk2c + kEndOfInput, kOldFile,
              "<absent>"}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A chronex.cfg that is a symbolic link to a file kept elsewhere: overwriting
+// replaces that file and keeps the link; keeping the old file gives the link
+// the name config.old, so it still leads to the old settings.
+TEST_F(InTempDir, LinkedFileIsReplacedWhereItLies) {
+  namespace fs = std::filesystem;
+  fs::create_directory("site");
+  write_file("site/settings", kOldFile);
+  fs::create_symlink("site/settings", "chronex.cfg");
+  ASSERT_EQ(run_with_input("C\n" + kManualAnswers).status, 0);
+  EXPECT_TRUE(fs::is_symlink("chronex.cfg"));
+  EXPECT_EQ(file_bytes("site/settings"), kManualFile);
+  EXPECT_EQ(leftover_files(), "site ");
+  EXPECT_EQ(std::distance(fs::directory_iterator("site"), fs::directory_iterator()), 1);
+
+  write_file("site/settings", kOldFile);
+  ASSERT_EQ(run_with_input("R\n" + kManualAnswers).status, 0);
+  EXPECT_FALSE(fs::is_symlink("chronex.cfg"));
+  EXPECT_TRUE(fs::is_symlink("config.old"));
+  EXPECT_EQ(file_bytes("chronex.cfg"), kManualFile);
+  EXPECT_EQ(file_bytes("config.old"), kOldFile);
+}
 
 TEST_F(InTempDir, ARenameRefusedForAnExistingConfigOldSaysWhy) {
   write_file("chronex.cfg", kOldFile);
