@@ -22,6 +22,7 @@
 #include "client/dialing.h"
 #include "client/difference_log.h"
 #include "client/printer_port.h"
+#include "client/refclock_samples.h"
 #include "client/serial_line.h"
 #include "client/usage.h"
 #include "client/version.h"
@@ -97,6 +98,7 @@ void start_up(Client& client, int argc, const char* const argv[]) {
   if (client.config.setclk == 0 || client.config.hs == 0) {
     print(client, "\n Computer clock will not be set.");
   }
+  start_samples(client);
 }
 
 // Shows the lines before the time code. Returns false when a read failed;

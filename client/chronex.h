@@ -12,6 +12,8 @@ namespace chronex {
 inline constexpr int kExitLogLost = 2;      // chronex.dif not opened, or its line not written
 inline constexpr int kExitNoTimeCode = 4;   // an action went without a usable time code
 inline constexpr int kExitClockNotSet = 5;  // a clock refused its setting, or the zones disagreed
+// Before any call: CHRONEX_REFCLOCK names no reference clock.
+inline constexpr int kExitBadRefclock = 7;
 
 // Runs chronex on `pc` with its command line and returns the exit status:
 // 0 when no connection was made, 1 when the modem shows no CTS or DSR, 3

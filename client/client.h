@@ -13,6 +13,12 @@ namespace chronex {
 inline constexpr int kLineLength = 280;
 inline constexpr int kLineBufferSize = kLineLength + 1;
 
+// The reference-clock feed over one call (refclock_samples.h).
+struct SampleFeed {
+  bool on = false;            // this call sends samples
+  bool failure_said = false;  // a failed sample has been reported
+};
+
 // What became of the call's actions, as far as the exit status after the
 // hang-up needs to know. Each failure has been reported when it is marked.
 struct Outcome {
@@ -38,6 +44,7 @@ struct Client {
   // The verdict on the time code of every line read so far.
   TimeCodeSequence time_codes;
   Outcome outcome;
+  SampleFeed samples;
 };
 
 }  // namespace chronex

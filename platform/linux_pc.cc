@@ -51,6 +51,12 @@ LinuxPcSetup setup_from_environment() {
   if (const char* lpt = std::getenv("CHRONEX_LPT")) setup.lpt_file = lpt;
   setup.adjtime = environment("CHRONEX_ADJTIME", "/etc/adjtime");
   setup.lock_folder = lock_folder_from_environment();
+  const std::string refclock = environment("CHRONEX_REFCLOCK", "");
+  if (!parse_refclock(refclock, &setup.refclock)) {
+    setup.refclock_error = "chronex: CHRONEX_REFCLOCK=\"" + refclock +
+                           "\" names no reference clock; use " + kRefclockForms +
+                           ", or leave it unset\n";
+  }
   return setup;
 }
 
@@ -60,7 +66,8 @@ LinuxPc::LinuxPc(const LinuxPcSetup& setup)
       com2_(setup.com2, &reasons_),
       setup_(setup),
       clocks_(make_clocks(setup, &reasons_)),
-      printer_ports_(make_printer_ports(setup, &reasons_)) {}
+      printer_ports_(make_printer_ports(setup, &reasons_)),
+      refclock_(setup.refclock ? make_refclock_feed(*setup.refclock) : nullptr) {}
 
 // The line first: a console that takes nothing must not delay the modem's
 // hang-up; then a few seconds for the console to drain.
@@ -120,6 +127,7 @@ bool LinuxPc::serial_wait_receive(int port, SerialStatus* status) {
   return line(port).wait_receive(status);
 }
 bool LinuxPc::serial_wait_transmit(int port) { return line(port).wait_transmit(); }
+int64_t LinuxPc::serial_arrival_ns(int port) { return line(port).arrival_ns(); }
 
 DosTime LinuxPc::dos_get_time() {
   const LocalTime now = local_time_of(clocks_->dos_now_us());
@@ -223,6 +231,12 @@ int LinuxPc::console_read_char() {
     if (n < 0 && errno == EINTR && stop_signal_pending() == 0) continue;
     return -1;
   }
+}
+
+bool LinuxPc::refclock_present() { return refclock_ != nullptr; }
+
+bool LinuxPc::refclock_send(const ClockSample& sample, std::string* failure) {
+  return refclock_ != nullptr && refclock_->send(sample, failure);
 }
 
 }  // namespace chronex

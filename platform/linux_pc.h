@@ -18,6 +18,8 @@
 //                  (device_lock.h; default /run/lock, else /var/lock)
 //
 // The reasons behind its failures go to standard error (reasons.h).
+//   CHRONEX_REFCLOCK  unset or empty: no reference-clock feed; otherwise
+//                  sock:PATH or shm:N (refclock.h)
 #ifndef CHRONEX_PLATFORM_LINUX_PC_H_
 #define CHRONEX_PLATFORM_LINUX_PC_H_
 
@@ -33,6 +35,7 @@
 #include "platform/pc.h"
 #include "platform/printer_ports.h"
 #include "platform/reasons.h"
+#include "platform/refclock.h"
 #include "platform/serial_line.h"
 
 namespace chronex {
@@ -49,6 +52,10 @@ struct LinuxPcSetup {
   std::string parport_proc = "/proc/sys/dev/parport";
   std::string parport_dev = "/dev";
   std::string lock_folder = "/run/lock";
+  std::optional<RefclockTarget> refclock;  // none: no feed
+  // Not empty when CHRONEX_REFCLOCK names no feed: the message that says so.
+  // The program must not start then.
+  std::string refclock_error;
 };
 
 // The setup the environment variables above describe.
@@ -84,6 +91,9 @@ class LinuxPc : public Pc {
   void serial_release(int port) override;
   void serial_drop_dtr(int port) override;
   int take_stop_signal() override;
+  int64_t serial_arrival_ns(int port) override;
+  bool refclock_present() override;
+  bool refclock_send(const ClockSample& sample, std::string* failure) override;
 
  private:
   SerialLine& line(int port);
@@ -99,6 +109,7 @@ class LinuxPc : public Pc {
   std::unique_ptr<DeviceLock> locks_[2];  // by port, while held
   std::unique_ptr<Clocks> clocks_;
   std::unique_ptr<PrinterPorts> printer_ports_;
+  std::unique_ptr<RefclockFeed> refclock_;  // null: no feed
 };
 
 }  // namespace chronex

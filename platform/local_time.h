@@ -36,6 +36,8 @@ int zone_offset_minutes(int64_t unix_seconds);
 
 // The system clock now, in microseconds since the Unix epoch.
 int64_t system_now_us();
+// The same in nanoseconds.
+int64_t system_now_ns();
 
 // What DOS accepts: a time of day 00:00:00.00 to 23:59:59.99, and a date
 // from 1 January 1980 to 31 December 2099 that the month has.

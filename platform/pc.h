@@ -74,6 +74,15 @@ struct RtcDate {
   uint8_t day = 0;
 };
 
+// One sample for a time daemon's reference clock: the service's UTC second
+// as a line gave it, and the system clock's time at which the line's last
+// character (its on-time character) arrived. The daemon's offset is
+// utc_second - arrival: positive when the computer's clock is behind.
+struct ClockSample {
+  int64_t utc_second = 0;  // seconds since 1970-01-01 00:00:00 UTC
+  int64_t arrival_ns = 0;  // CLOCK_REALTIME, nanoseconds since 1970
+};
+
 // Durations of the DOS clock: it advances in timer ticks, 18.2 a second.
 inline constexpr double kTicksPerSecond = 18.2;
 
@@ -106,6 +115,11 @@ class Pc {
   // `status->line` has kLineDataReady. A wait period is 16 000 polls on the
   // simulated PC and about one second of silence on Linux.
   virtual bool serial_wait_receive(int port, SerialStatus* status) = 0;
+
+  // The system clock's time (CLOCK_REALTIME, nanoseconds since 1970) at which
+  // the read that got the byte last taken by serial_receive returned: taken
+  // first thing after the wake-up, before anything is done with the byte.
+  virtual int64_t serial_arrival_ns(int port) = 0;
 
   // Polls the status until the transmitter can take a byte. Returns false when
   // the send limit (20 000 polls, or a comparable span) ran out first.
@@ -180,6 +194,15 @@ class Pc {
   // length again, so the call can be ended with the guard times the modem
   // needs. While a stop is pending, waits return early.
   virtual int take_stop_signal() = 0;
+
+  // --- The reference-clock feed for a time daemon (none on a DOS PC; on
+  // Linux CHRONEX_REFCLOCK chooses it). ---
+
+  // Whether a feed is set up at all.
+  virtual bool refclock_present() = 0;
+  // Hands one sample to the feed. Returns false when it could not be
+  // delivered, with `failure` naming the feed and the system's reason.
+  virtual bool refclock_send(const ClockSample& sample, std::string* failure) = 0;
 };
 
 }  // namespace chronex

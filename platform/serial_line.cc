@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/local_time.h"
 #include "platform/stop_signals.h"
 #include "platform/waiting.h"
 
@@ -162,6 +163,8 @@ void SerialLine::take_queued() {
   if (head_ == tail_) head_ = tail_ = 0;
   const ssize_t n = read(fd_, received_ + tail_, sizeof received_ - tail_);
   if (n > 0) {
+    // The arrival time of a sample for a time daemon: taken at once.
+    queued_ns_ = system_now_ns();
     tail_ += static_cast<size_t>(n);
   } else if (n == 0 || errno == EIO) {
     // A read of 0, or EIO, is the other side gone: the line has hung up.
@@ -206,7 +209,11 @@ bool SerialLine::wait_receive(SerialStatus* status) {
   return false;
 }
 
-uint8_t SerialLine::receive() { return head_ != tail_ ? received_[head_++] : 0x00; }
+uint8_t SerialLine::receive() {
+  if (head_ == tail_) return 0x00;
+  arrival_ns_ = queued_ns_;
+  return received_[head_++];
+}
 
 bool SerialLine::wait_transmit() {
   const int64_t deadline = monotonic_now_us() + kSendLimitUs;

@@ -67,6 +67,7 @@ class SerialLine {
   uint8_t receive();
   void begin_read();
   bool wait_receive(SerialStatus* status);
+  int64_t arrival_ns() const { return arrival_ns_; }
   bool wait_transmit();
 
  private:
@@ -90,6 +91,10 @@ class SerialLine {
   uint8_t received_[256] = {};
   size_t head_ = 0;
   size_t tail_ = 0;
+  // The system clock (ns) when the read that got the bytes in `received_`
+  // returned, and when the one that got the byte last received did.
+  int64_t queued_ns_ = 0;
+  int64_t arrival_ns_ = 0;
 };
 
 }  // namespace chronex

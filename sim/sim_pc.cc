@@ -80,6 +80,8 @@ struct SimPc::State {
   // The 8250's receive holding register.
   uint8_t received = 0;
   bool received_ready = false;
+  int64_t received_at_us = 0;                   // when `received` came
+  int64_t taken_at_us = 0;                      // when the byte last taken came
   std::map<uint16_t, uint8_t> printer_control;  // by control register address
   uint8_t daylight_saving = 0;
   size_t console_read = 0;
@@ -87,6 +89,7 @@ struct SimPc::State {
   std::string console_output;
   std::string console_errors;
   std::vector<Event> events;
+  std::vector<ClockSample> samples;
 };
 
 // Runs the line from now to `until_us`, the events at `until_us` included;
@@ -108,6 +111,7 @@ void SimPc::State::run_line(int64_t until_us, bool stop_at_byte) {
     while (modem.next_output_us() <= now_us) {
       received = modem.take_output();  // overwrites what nobody took
       received_ready = arrived = true;
+      received_at_us = now_us;
     }
     if (arrived && stop_at_byte) return;
   }
@@ -145,6 +149,7 @@ void SimPc::serial_send(int /*port*/, uint8_t byte) {
 uint8_t SimPc::serial_receive(int /*port*/) {
   State& s = *state_;
   s.received_ready = false;
+  s.taken_at_us = s.received_at_us;
   s.record(format("recv %02x", s.received));
   return s.received;
 }
@@ -302,6 +307,30 @@ int SimPc::take_stop_signal() {
   return s.setup.stop_signal;
 }
 
+int64_t SimPc::serial_arrival_ns(int /*port*/) {
+  const State& s = *state_;
+  return (to_micros(s.setup.service_utc_start) + s.setup.system_clock_ahead_us + s.taken_at_us) *
+         1000;
+}
+
+bool SimPc::refclock_present() { return state_->setup.refclock; }
+
+bool SimPc::refclock_send(const ClockSample& sample, std::string* failure) {
+  State& s = *state_;
+  const CivilTime second = from_micros(sample.utc_second * kMicrosPerSecond);
+  const CivilTime arrival = from_micros(sample.arrival_ns / 1000);
+  const bool done = s.setup.refclock && s.setup.refclock_failure.empty();
+  s.record(format("sample %02d:%02d:%02d at %02d:%02d:%02d.%06d%s", second.hour, second.minute,
+                  second.second, arrival.hour, arrival.minute, arrival.second, arrival.microsecond,
+                  refused(done)));
+  if (!done) {
+    *failure = s.setup.refclock_failure;
+    return false;
+  }
+  s.samples.push_back(sample);
+  return true;
+}
+
 int64_t SimPc::now_us() const { return state_->now_us; }
 const std::string& SimPc::console_output() const { return state_->console_output; }
 const std::string& SimPc::console_errors() const { return state_->console_errors; }
@@ -315,5 +344,6 @@ const std::vector<Event>& SimPc::events() const { return state_->events; }
 std::vector<std::string> SimPc::modem_commands() const { return state_->modem.commands(); }
 bool SimPc::modem_connected() const { return state_->modem.connected(); }
 std::string SimPc::service_received() const { return state_->modem.service().received(); }
+const std::vector<ClockSample>& SimPc::samples() const { return state_->samples; }
 
 }  // namespace chronex::sim

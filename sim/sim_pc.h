@@ -60,6 +60,9 @@ class SimPc : public Pc {
   void serial_release(int port) override;
   void serial_drop_dtr(int port) override;
   int take_stop_signal() override;
+  int64_t serial_arrival_ns(int port) override;
+  bool refclock_present() override;
+  bool refclock_send(const ClockSample& sample, std::string* failure) override;
 
   // --- What a test looks at. ---
   int64_t now_us() const;
@@ -87,6 +90,9 @@ class SimPc : public Pc {
   //   "lock com1", "lock com1 refused", "release com1"
   //   "dtr off", "dtr on"                 around the half second it is low
   //   "stop 2"                            the client took the stop signal
+  //   "sample 17:03:10 at 17:03:09.999750"   a sample for the reference
+  //                              clock: the service's UTC second, then the
+  //                              arrival on the system clock, both UTC
   const std::vector<Event>& events() const;
   // The commands the modem received in command mode ("ATZ", "ATDT9,...").
   std::vector<std::string> modem_commands() const;
@@ -95,6 +101,8 @@ class SimPc : public Pc {
   // Every byte the service received once connected (returned on-time
   // characters, the "%"), in order.
   std::string service_received() const;
+  // The samples the reference-clock feed took (refused ones not included).
+  const std::vector<ClockSample>& samples() const;
 
  private:
   struct State;

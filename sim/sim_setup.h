@@ -45,6 +45,13 @@ struct SimSetup {
   // virtual time; 0 none.
   int stop_signal = 0;
   int64_t stop_signal_at_us = 0;
+  // The system clock (the clock that arrival times are read from) minus the
+  // service's UTC, in microseconds: positive when the computer is ahead.
+  int64_t system_clock_ahead_us = 0;
+  // A reference-clock feed is set up. When `refclock_failure` is not empty,
+  // it refuses every sample with that as its reason.
+  bool refclock = false;
+  std::string refclock_failure;
 
   // --- The modem. ---
   bool modem_silent = false;       // switched on, but never answers a command

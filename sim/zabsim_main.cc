@@ -25,7 +25,9 @@ int main(int argc, char* argv[]) {
   // Wake-ups as close to the line's byte times as the kernel allows.
   prctl(PR_SET_TIMERSLACK, 1UL);
   const int64_t start_us = monotonic_now_us();
-  if (!options.start_given) options.setup.service_utc_start = sim::from_micros(system_now_us());
+  if (!options.start_given) {
+    options.setup.service_utc_start = sim::from_micros(system_now_us() + options.lead_us);
+  }
   sim::PtyLine line(options.setup, start_us, options.fixed_bit_rate);
   if (line.slave_path().empty()) {
     std::perror("zabsim: cannot open a pseudo-terminal");

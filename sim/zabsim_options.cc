@@ -1,5 +1,6 @@
 #include "sim/zabsim_options.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,15 @@ bool parse_count(const char* text, int* value) {
   const long n = std::strtol(text, &end, 10);
   if (end == text || *end != '\0' || n < 0 || n > 1000000) return false;
   *value = static_cast<int>(n);
+  return true;
+}
+
+// Seconds with an optional sign and fraction, within a day either way.
+bool parse_lead(const char* text, int64_t* lead_us) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(seconds >= -86400 && seconds <= 86400)) return false;
+  *lead_us = std::llround(seconds * 1e6);
   return true;
 }
 
@@ -42,6 +52,7 @@ void add_noise(SimSetup* setup, int every) {
 bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* options,
                           std::string* error) {
   SimSetup& setup = options->setup;
+  bool lead_given = false;
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -66,6 +77,9 @@ bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* opt
     } else if (option == "--start" && parse_start(value, &setup.service_utc_start)) {
       options->start_given = true;
       ++i;
+    } else if (option == "--lead" && parse_lead(value, &options->lead_us)) {
+      lead_given = true;
+      ++i;
     } else if (option == "--carrier-lost" && parse_count(value, &n)) {
       setup.carrier_lost_after_lines = n;
       ++i;
@@ -82,6 +96,10 @@ bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* opt
       *error = "bad option: " + option + " " + value;
       return false;
     }
+  }
+  if (lead_given && options->start_given) {
+    *error = "--lead and --start exclude each other";
+    return false;
   }
   return true;
 }

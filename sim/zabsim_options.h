@@ -1,13 +1,16 @@
 // The command line of zabsim, the simulated time service on a
 // pseudo-terminal:
 //
-//   zabsim [--rate 1200|300] [--start "YYYY-MM-DD HH:MM:SS"]
+//   zabsim [--rate 1200|300] [--start "YYYY-MM-DD HH:MM:SS" | --lead SECONDS]
 //          [--busy | --no-carrier | --error | --silent] [--manual]
 //          [--carrier-lost N] [--stops N] [--noise N] [--record FILE]
 //
 //   --rate          run the line at this speed instead of the one the client
 //                   sets on its side
 //   --start         the service's UTC when zabsim starts (default: now)
+//   --lead          the service's clock runs this many seconds (a decimal
+//                   fraction allowed) ahead of the system clock; negative:
+//                   behind
 //   --busy, --no-carrier, --error
 //                   the modem's answer to the dial command (default CONNECT)
 //   --silent        the modem answers no command at all
@@ -31,8 +34,10 @@ namespace chronex::sim {
 struct ZabsimOptions {
   SimSetup setup;
   bool start_given = false;  // false: the service starts at the real UTC
-  int fixed_bit_rate = 0;    // 0: follow the client's speed
-  std::string record_path;   // empty: nothing recorded
+  // Without a start: the service's UTC minus the system clock, microseconds.
+  int64_t lead_us = 0;
+  int fixed_bit_rate = 0;   // 0: follow the client's speed
+  std::string record_path;  // empty: nothing recorded
 };
 
 // Reads the command line into `options`. Returns false, with a message in

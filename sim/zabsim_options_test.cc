@@ -50,12 +50,28 @@ TEST(ZabsimOptions, RefusesWhatItDoesNotKnow) {
       {"--carrier-lost", "x"},
       {"--fast"},
       {"--start", "2026-01-01"},
+      {"--lead", "0.25s"},
+      {"--lead", "nan"},
+      {"--lead", "1e9"},
+      {"--lead", "0.5", "--start", "2026-01-01 00:00:00"},
   };
   for (const auto& args : cases) {
     ZabsimOptions options;
     std::string error;
     EXPECT_FALSE(parse(args, &options, &error)) << args[0];
     EXPECT_FALSE(error.empty());
+  }
+}
+
+TEST(ZabsimOptions, LeadPutsTheServiceAheadOrBehindTheSystemClock) {
+  const std::vector<std::pair<const char*, int64_t>> cases = {
+      {"0.25", 250000}, {"-0.25", -250000}, {"-3", -3000000}, {"0.0000004", 0}};
+  for (const auto& [text, lead_us] : cases) {
+    ZabsimOptions options;
+    std::string error;
+    ASSERT_TRUE(parse({"--lead", text}, &options, &error)) << text << error;
+    EXPECT_EQ(options.lead_us, lead_us) << text;
+    EXPECT_FALSE(options.start_given);
   }
 }
 

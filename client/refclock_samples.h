@@ -1,0 +1,34 @@
+// Samples for a time daemon's reference clock: every line of the call with a
+// usable time code hands the daemon the service's UTC second and the system
+// clock's time at which the line's on-time character arrived, so the daemon
+// (chrony) can discipline the clock far finer than a once-a-call setting.
+//
+// Samples only go out at 1200 bit/s, where the time code has a date, and not
+// in a call that sets the computer clock itself: the daemon disciplines that
+// clock, and samples taken across a step contradict each other. Whatever
+// keeps samples back is said once on standard error at start-up; a feed that
+// fails is said once at its first failure, and the call goes on as it would
+// without one.
+#ifndef CHRONEX_CLIENT_REFCLOCK_SAMPLES_H_
+#define CHRONEX_CLIENT_REFCLOCK_SAMPLES_H_
+
+#include <cstdint>
+
+#include "client/client.h"
+#include "client/time_code.h"
+
+namespace chronex {
+
+// Decides, once the configuration is read, whether this call sends samples.
+void start_samples(Client& client);
+
+// Sends the sample of the line just read, whose time code `utc` (as
+// received, before any conversion to local time) was found usable.
+void send_sample(Client& client, const ReceivedTime& utc);
+
+// Seconds since 1970-01-01 00:00:00 UTC of a received UTC time.
+int64_t unix_seconds_of(const ReceivedTime& utc);
+
+}  // namespace chronex
+
+#endif  // CHRONEX_CLIENT_REFCLOCK_SAMPLES_H_

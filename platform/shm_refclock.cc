@@ -1,0 +1,73 @@
+#include "platform/shm_refclock.h"
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace chronex {
+namespace {
+
+void barrier() { std::atomic_thread_fence(std::memory_order_seq_cst); }
+
+}  // namespace
+
+ShmRefclock::~ShmRefclock() {
+  if (shared_ != nullptr) shmdt(const_cast<ShmTime*>(shared_));
+}
+
+bool ShmRefclock::attach(std::string* failure) {
+  const std::string name = "shm:" + std::to_string(unit_);
+  const key_t key = kShmKeyBase + unit_;
+  int id = shmget(key, 0, 0);
+  if (id < 0 && errno == ENOENT) {
+    id = shmget(key, sizeof(ShmTime), IPC_CREAT | IPC_EXCL | 0600);
+    // Someone else made it in the meantime: take theirs, if it fits.
+    if (id < 0 && errno == EEXIST) id = shmget(key, 0, 0);
+  }
+  shmid_ds status{};
+  if (id < 0 || shmctl(id, IPC_STAT, &status) != 0) {
+    *failure = name + ": " + std::strerror(errno);
+    return false;
+  }
+  if (status.shm_segsz != sizeof(ShmTime)) {
+    *failure = name + ": the segment is " + std::to_string(status.shm_segsz) + " bytes, not the " +
+               std::to_string(sizeof(ShmTime)) + " of a clock's record";
+    return false;
+  }
+  void* address = shmat(id, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    *failure = name + ": " + std::strerror(errno);
+    return false;
+  }
+  shared_ = static_cast<volatile ShmTime*>(address);
+  return true;
+}
+
+bool ShmRefclock::send(const ClockSample& sample, std::string* failure) {
+  if (shared_ == nullptr && !attach(failure)) return false;
+  volatile ShmTime& t = *shared_;
+  t.valid = 0;
+  barrier();
+  t.count = t.count + 1;
+  barrier();
+  t.mode = 1;
+  t.clock_sec = sample.utc_second;
+  t.clock_usec = 0;
+  t.clock_nsec = 0;
+  t.receive_sec = sample.arrival_ns / 1000000000;
+  t.receive_nsec = static_cast<uint32_t>(sample.arrival_ns % 1000000000);
+  t.receive_usec = static_cast<int32_t>(t.receive_nsec / 1000);
+  t.leap = 0;
+  t.precision = kShmPrecision;
+  t.nsamples = 0;
+  barrier();
+  t.count = t.count + 1;
+  barrier();
+  t.valid = 1;
+  return true;
+}
+
+}  // namespace chronex

@@ -1,0 +1,42 @@
+#include "platform/sock_refclock.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace chronex {
+
+SockSample sock_sample_of(const ClockSample& sample) {
+  SockSample record;
+  record.tv_sec = sample.arrival_ns / 1000000000;
+  record.tv_usec = sample.arrival_ns % 1000000000 / 1000;
+  record.offset = static_cast<double>(sample.utc_second - record.tv_sec) - record.tv_usec / 1e6;
+  return record;
+}
+
+SockRefclock::~SockRefclock() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool SockRefclock::send(const ClockSample& sample, std::string* failure) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (path_.size() >= sizeof address.sun_path) {
+    *failure = "sock:" + path_ + ": the path is too long for a socket";
+    return false;
+  }
+  std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
+  if (fd_ < 0) fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  const SockSample record = sock_sample_of(sample);
+  if (fd_ < 0 || sendto(fd_, &record, sizeof record, MSG_DONTWAIT | MSG_NOSIGNAL,
+                        reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+    *failure = "sock:" + path_ + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace chronex
