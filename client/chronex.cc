@@ -65,6 +65,7 @@ void read_into(Client& client, Line& line, const uint8_t (&ends)[3], int wait_pe
       read_line(client, line.text, kLineBufferSize, ends[0], ends[1], ends[2], wait_periods);
   if (line.good()) mark_second(client, line);
   client.time_codes.observe(line.good() ? line.text : nullptr);
+  send_sample(client);
 }
 
 void show(Client& client, const Line& line) { print(client, "\n %s", shown(line.text).c_str()); }

@@ -9,22 +9,10 @@ void say(Client& client, const std::string& text) {
   client.pc.console_error("chronex: " + text + "\n");
 }
 
-// Days from 1970-01-01 to a date of the Gregorian calendar.
-int64_t days_from_civil(int64_t year, int month, int day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const int64_t year_of_era = year - era * 400;
-  const int64_t day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
+// Seconds from 1900 to 1970: 70 years with 17 leap days.
+constexpr int64_t kSeconds1900To1970 = (70 * 365 + 17) * 86400LL;
 
 }  // namespace
-
-int64_t unix_seconds_of(const ReceivedTime& utc) {
-  return days_from_civil(1900 + utc.year, utc.month, utc.day) * 86400 + utc.hour * 3600 +
-         utc.minute * 60 + utc.second;
-}
 
 void start_samples(Client& client) {
   SampleFeed& feed = client.samples;
@@ -43,10 +31,12 @@ void start_samples(Client& client) {
   }
 }
 
-void send_sample(Client& client, const ReceivedTime& utc) {
+void send_sample(Client& client) {
   SampleFeed& feed = client.samples;
-  if (!feed.on) return;
-  const ClockSample sample{unix_seconds_of(utc), client.pc.serial_arrival_ns(client.config.cmport)};
+  const TimeCodeVerdict& verdict = client.time_codes.last();
+  if (!feed.on || !verdict.usable()) return;
+  const ClockSample sample{seconds_since_1900(verdict.time) - kSeconds1900To1970,
+                           client.pc.serial_arrival_ns(client.config.cmport)};
   std::string failure;
   if (!client.pc.refclock_send(sample, &failure) && !feed.failure_said) {
     say(client, "a sample for the reference clock could not be sent (" + failure +

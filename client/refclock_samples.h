@@ -12,22 +12,17 @@
 #ifndef CHRONEX_CLIENT_REFCLOCK_SAMPLES_H_
 #define CHRONEX_CLIENT_REFCLOCK_SAMPLES_H_
 
-#include <cstdint>
-
 #include "client/client.h"
-#include "client/time_code.h"
 
 namespace chronex {
 
 // Decides, once the configuration is read, whether this call sends samples.
 void start_samples(Client& client);
 
-// Sends the sample of the line just read, whose time code `utc` (as
-// received, before any conversion to local time) was found usable.
-void send_sample(Client& client, const ReceivedTime& utc);
-
-// Seconds since 1970-01-01 00:00:00 UTC of a received UTC time.
-int64_t unix_seconds_of(const ReceivedTime& utc);
+// Sends the sample of the line just read when client.time_codes found its
+// time code usable: its UTC second as received (before any conversion to
+// local time) and the arrival of its last character.
+void send_sample(Client& client);
 
 }  // namespace chronex
 

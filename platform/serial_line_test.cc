@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "platform/local_time.h"
 #include "platform/waiting.h"
 
 namespace chronex {
@@ -247,6 +248,33 @@ TEST(SerialLine, AnUnusableDeviceIsReportedWithItsReason) {
     line.init(kSerial300);
     EXPECT_EQ(written, c.reason);
   }
+}
+
+// Each byte carries the system clock's time of the read that got it, taken
+// as the read returned: not before the byte was written, not after it was
+// received; the last byte of a line keeps its own read's time.
+TEST(SerialLine, ReceivedBytesCarryTheSystemClockTimeOfTheirRead) {
+  Pty pty;
+  SerialLine line(pty.slave_path());
+  line.init(kSerial1200);
+  line.begin_read();
+  SerialStatus status;
+  pty.write_text("ab");
+  settle();
+  ASSERT_TRUE(line.wait_receive(&status));
+  line.receive();
+  const int64_t first_ns = line.arrival_ns();
+  sleep_until_us(monotonic_now_us() + 20000);
+  const int64_t written_ns = system_now_ns();
+  pty.write_text("*");
+  ASSERT_TRUE(line.wait_receive(&status));  // "b" is still waiting
+  EXPECT_EQ(line.receive(), 'b');
+  EXPECT_EQ(line.arrival_ns(), first_ns);
+  ASSERT_TRUE(line.wait_receive(&status));
+  EXPECT_EQ(line.receive(), '*');
+  const int64_t received_ns = system_now_ns();
+  EXPECT_GE(line.arrival_ns(), written_ns);
+  EXPECT_LE(line.arrival_ns(), received_ns);
 }
 
 }  // namespace

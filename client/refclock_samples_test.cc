@@ -1,0 +1,180 @@
+// The samples of whole calls on the simulated PC, in virtual time: which
+// lines give one, their seconds and arrival times, and what keeps them back.
+//
+// The service's clock starts at 17:02:57 UTC; the modem connects about ten
+// seconds in, the first line of the display phase ends with the time code of
+// 17:03:09, and each later line names the next second. Every on-time
+// character arrives exactly on the second it names, by the service's clock;
+// the system clock here runs a quarter of a second behind it, so each sample
+// arrives at .750000 of the second before.
+#include "client/refclock_samples.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "client/chronex.h"
+#include "client/test_directory.h"
+#include "sim/sim_pc.h"
+
+namespace chronex {
+namespace {
+
+// Tone dialing, COM1, echoing modem, 1200 bit/s, no pulses, clocks not set
+// ("d"), no log; US Mountain time.
+constexpr char kFeedingConfig[] = "T9,5550142\r\n1ehndn\r\nm\r\n1\r\n1";
+constexpr char kSettingConfig[] = "T9,5550142\r\n1ehnsn\r\nm\r\n1\r\n1";
+constexpr char k300Config[] = "T9,5550142\r\n1elndn\r\nm\r\n1\r\n1";
+
+// 17:03:00 UTC on the call's day, in seconds since 1970.
+const int64_t k170300 = sim::to_micros({2026, 12, 15, 17, 3, 0, 0}) / 1'000'000;
+
+sim::SimSetup feeding_setup() {
+  sim::SimSetup setup;
+  setup.refclock = true;
+  setup.system_clock_ahead_us = -250'000;
+  return setup;
+}
+
+struct FedCall {
+  std::string console;
+  std::string errors;
+  int status;
+  std::vector<std::string> events;
+  std::vector<std::pair<int64_t, int64_t>> samples;  // UTC second, arrival ns
+};
+
+FedCall run(const sim::SimSetup& setup) {
+  sim::SimPc pc(setup);
+  const char* argv[] = {"chronex"};
+  const int status = run_chronex(pc, 1, argv);
+  std::vector<std::string> events;
+  for (const sim::Event& e : pc.events()) events.push_back(e.what);
+  std::vector<std::pair<int64_t, int64_t>> samples;
+  for (const ClockSample& s : pc.samples()) samples.emplace_back(s.utc_second, s.arrival_ns);
+  return {pc.console_output(), pc.console_errors(), status, events, samples};
+}
+
+// The samples of the seconds 17:03:first to 17:03:last, each arriving
+// 0.25 s early by the system clock.
+std::vector<std::pair<int64_t, int64_t>> samples_of(std::vector<int> seconds) {
+  std::vector<std::pair<int64_t, int64_t>> samples;
+  for (const int s : seconds) {
+    samples.emplace_back(k170300 + s, (k170300 + s) * 1'000'000'000 - 250'000'000);
+  }
+  return samples;
+}
+
+std::vector<int> range(int first, int last) {
+  std::vector<int> seconds;
+  for (int s = first; s <= last; ++s) seconds.push_back(s);
+  return seconds;
+}
+
+std::vector<std::string> sample_events(const std::vector<std::string>& events) {
+  std::vector<std::string> found;
+  for (const std::string& e : events) {
+    if (e.rfind("sample ", 0) == 0) found.push_back(e);
+  }
+  return found;
+}
+
+using Samples = InTemporaryDirectory;
+
+TEST_F(Samples, EveryLineWithAUsableTimeCodeGivesOneAfterItsEcho) {
+  write_file("chronex.cfg", kFeedingConfig);
+  const FedCall fed = run(feeding_setup());
+  EXPECT_EQ(fed.status, 0);
+  EXPECT_EQ(fed.errors, "");
+  // 17:03:09 has no line before it to follow; from 17:03:10 on every line
+  // of the display phase counts, then the log, setting and comparison lines.
+  EXPECT_EQ(fed.samples, samples_of(range(10, 23)));
+
+  // The arrival is the on-time character's, and the sample goes out after
+  // its echo.
+  const auto at =
+      std::find(fed.events.begin(), fed.events.end(), "sample 17:03:10 at 17:03:09.750000");
+  ASSERT_NE(at, fed.events.end());
+  EXPECT_EQ(*(at - 1), "send 23");
+  EXPECT_EQ(*(at - 2), "recv 23");
+
+  // Without a feed the call is the same to the byte.
+  sim::SimSetup unfed = feeding_setup();
+  unfed.refclock = false;
+  const FedCall plain = run(unfed);
+  EXPECT_EQ(fed.console, plain.console);
+  EXPECT_EQ(plain.samples.size(), 0u);
+  EXPECT_TRUE(sample_events(plain.events).empty());
+}
+
+TEST_F(Samples, AGarbledLineAndTheLineAfterItGiveNone) {
+  write_file("chronex.cfg", kFeedingConfig);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"26-12-15 17:03:14", "26-13-15 17:03:14"},  // month 13
+      {"26-12-15 17:03:14", "26-12-15 17:03:41"},  // not the next second
+      {"26-12-15 17:03:14", "26-12-15 17:O3:14"},  // no time code left
+  };
+  for (const auto& [from, to] : cases) {
+    sim::SimSetup setup = feeding_setup();
+    setup.rewrite_line = [from = from, to = to](int, std::string line) {
+      const size_t at = line.find(from);
+      return at == std::string::npos ? line : line.replace(at, from.size(), to);
+    };
+    std::vector<int> seconds = range(10, 23);
+    seconds.erase(
+        std::remove_if(seconds.begin(), seconds.end(), [](int s) { return s == 14 || s == 15; }),
+        seconds.end());
+    EXPECT_EQ(run(setup).samples, samples_of(seconds)) << to;
+  }
+}
+
+TEST_F(Samples, ACallThatSetsTheClockSendsNoneAndSaysWhy) {
+  write_file("chronex.cfg", kSettingConfig);
+  const FedCall fed = run(feeding_setup());
+  EXPECT_TRUE(fed.samples.empty());
+  EXPECT_TRUE(sample_events(fed.events).empty());
+  EXPECT_EQ(fed.errors,
+            "chronex: no samples for the reference clock: this call sets the computer clock "
+            "itself, and the time daemon's samples would not survive the step. Let the daemon "
+            "alone keep the clock: answer d (set disable) to chroncfg's question on setting the "
+            "clocks.\n");
+  sim::SimSetup unfed = feeding_setup();
+  unfed.refclock = false;
+  const FedCall plain = run(unfed);
+  EXPECT_EQ(fed.console, plain.console);
+  EXPECT_EQ(fed.status, plain.status);
+  EXPECT_NE(fed.console.find("Computer clock set."), std::string::npos);
+}
+
+TEST_F(Samples, At300BitsPerSecondNoneGoOut) {
+  write_file("chronex.cfg", k300Config);
+  const FedCall fed = run(feeding_setup());
+  EXPECT_TRUE(fed.samples.empty());
+  EXPECT_TRUE(sample_events(fed.events).empty());
+  EXPECT_EQ(fed.errors,
+            "chronex: no samples for the reference clock: at 300 bit/s the time code has no "
+            "date.\n");
+}
+
+TEST_F(Samples, AFeedThatFailsIsReportedOnceAndTheCallGoesOn) {
+  write_file("chronex.cfg", kFeedingConfig);
+  sim::SimSetup setup = feeding_setup();
+  setup.refclock_failure = "sock:/run/chrony/chronex.sock: Connection refused";
+  const FedCall failing = run(setup);
+  EXPECT_EQ(failing.errors,
+            "chronex: a sample for the reference clock could not be sent "
+            "(sock:/run/chrony/chronex.sock: Connection refused); the call goes on without "
+            "it.\n");
+  // Every sample was still offered: a daemon that comes up mid-call gets
+  // the rest.
+  EXPECT_EQ(sample_events(failing.events).size(), 14u);
+  const FedCall working = run(feeding_setup());
+  EXPECT_EQ(failing.console, working.console);
+  EXPECT_EQ(failing.status, working.status);
+}
+
+}  // namespace
+}  // namespace chronex

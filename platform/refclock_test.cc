@@ -1,0 +1,193 @@
+// The reference-clock feeds against a local socket and segment of the
+// test's own: the datagram's bytes as chronyd reads them, the shared
+// record's handshake, and the failures that must not pass silently.
+#include "platform/refclock.h"
+
+#include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/shm_refclock.h"
+#include "platform/sock_refclock.h"
+#include "platform/test_files.h"
+
+namespace chronex {
+namespace {
+
+TEST(Refclock, ParsesTheTwoFormsAndRefusesAnythingElse) {
+  std::optional<RefclockTarget> target;
+  ASSERT_TRUE(parse_refclock("sock:/run/chrony/chronex.sock", &target));
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->kind, RefclockTarget::Kind::kSock);
+  EXPECT_EQ(target->path, "/run/chrony/chronex.sock");
+  EXPECT_EQ(target->name(), "sock:/run/chrony/chronex.sock");
+  for (const auto& [text, unit] : {std::pair{"shm:0", 0}, {"shm:2", 2}, {"shm:255", 255}}) {
+    ASSERT_TRUE(parse_refclock(text, &target)) << text;
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->kind, RefclockTarget::Kind::kShm);
+    EXPECT_EQ(target->unit, unit);
+    EXPECT_EQ(target->name(), text);
+  }
+  ASSERT_TRUE(parse_refclock("", &target));
+  EXPECT_FALSE(target);
+  for (const char* bad :
+       {"sock:", "shm:", "shm:256", "shm:-1", "shm:+1", "shm:0x1", "shm:1 ", "shm:00000001",
+        "SOCK:/x", "/run/chrony/chronex.sock", "udp:123", "shm"}) {
+    EXPECT_FALSE(parse_refclock(bad, &target)) << bad;
+  }
+}
+
+// A datagram socket of the test's own where chronyd's would be.
+class Receiver {
+ public:
+  explicit Receiver(const std::string& path) {
+    fd_ = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, path.c_str());
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  }
+  ~Receiver() { close(fd_); }
+  // The next datagram, empty when none is waiting.
+  std::string take() {
+    char buffer[256];
+    const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    return n > 0 ? std::string(buffer, n) : "";
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+template <typename T>
+T field(const std::string& bytes, size_t offset) {
+  T value{};
+  std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
+}
+
+// 17:03:10 UTC on 2026-12-15, arriving 250 123 456 ns before it.
+constexpr int64_t kSecond = 1797440590;
+const ClockSample kEarly{kSecond, kSecond * 1'000'000'000 - 250'123'456};
+
+TEST(SockRefclock, SendsChronydsFortyByteRecord) {
+  ScratchFolder folder;
+  const std::string path = folder.file("chronex.sock");
+  Receiver chronyd(path);
+  SockRefclock feed(path);
+  std::string failure;
+  ASSERT_TRUE(feed.send(kEarly, &failure)) << failure;
+  const std::string bytes = chronyd.take();
+  ASSERT_EQ(bytes.size(), 40u);
+  EXPECT_EQ(field<int64_t>(bytes, 0), kSecond - 1);  // tv_sec
+  EXPECT_EQ(field<int64_t>(bytes, 8), 749876);       // tv_usec
+  // The true time is tv + offset: from .749876 to the whole second.
+  EXPECT_DOUBLE_EQ(field<double>(bytes, 16), 0.250124);
+  EXPECT_EQ(field<int32_t>(bytes, 24), 0);  // pulse
+  EXPECT_EQ(field<int32_t>(bytes, 28), 0);  // leap
+  EXPECT_EQ(field<int32_t>(bytes, 36), 0x534f434b);
+  EXPECT_EQ(bytes.substr(36), "KCOS");  // the magic as it lies in memory
+
+  // A clock that runs ahead gets a negative offset.
+  ASSERT_TRUE(feed.send({kSecond, kSecond * 1'000'000'000 + 3'000'000}, &failure));
+  EXPECT_DOUBLE_EQ(field<double>(chronyd.take(), 16), -0.003);
+}
+
+TEST(SockRefclock, SurvivesADaemonThatRestartsAndNamesTheSocketWhenNoneListens) {
+  ScratchFolder folder;
+  const std::string path = folder.file("chronex.sock");
+  SockRefclock feed(path);
+  std::string failure;
+  EXPECT_FALSE(feed.send(kEarly, &failure));
+  EXPECT_EQ(failure, "sock:" + path + ": No such file or directory");
+  {
+    Receiver first(path);
+    ASSERT_TRUE(feed.send(kEarly, &failure));
+    EXPECT_EQ(first.take().size(), 40u);
+  }
+  // The daemon has gone; its socket file is left behind.
+  EXPECT_FALSE(feed.send(kEarly, &failure));
+  EXPECT_EQ(failure, "sock:" + path + ": Connection refused");
+  unlink(path.c_str());
+  Receiver second(path);
+  ASSERT_TRUE(feed.send(kEarly, &failure)) << failure;
+  EXPECT_EQ(second.take().size(), 40u);
+}
+
+// A unit whose segment does not exist, taken for the test and removed
+// afterwards with whatever the test made under its key.
+class FreeShmUnit {
+ public:
+  FreeShmUnit() {
+    for (unit_ = 255; unit_ > 0 && shmget(key(), 0, 0) >= 0; --unit_) {
+    }
+  }
+  ~FreeShmUnit() {
+    const int id = shmget(key(), 0, 0);
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+  }
+  int unit() const { return unit_; }
+  key_t key() const { return kShmKeyBase + unit_; }
+
+ private:
+  int unit_;
+};
+
+TEST(ShmRefclock, CreatesTheSegmentAndWritesTheRecordWithItsHandshake) {
+  FreeShmUnit unit;
+  ShmRefclock feed(unit.unit());
+  std::string failure;
+  ASSERT_TRUE(feed.send(kEarly, &failure)) << failure;
+  const int id = shmget(unit.key(), 0, 0);
+  ASSERT_GE(id, 0);
+  shmid_ds status{};
+  ASSERT_EQ(shmctl(id, IPC_STAT, &status), 0);
+  EXPECT_EQ(status.shm_segsz, 96u);
+  EXPECT_EQ(status.shm_perm.mode & 0777, 0600);
+
+  auto* record = static_cast<ShmTime*>(shmat(id, nullptr, 0));
+  ASSERT_NE(record, reinterpret_cast<ShmTime*>(-1));
+  EXPECT_EQ(record->mode, 1);
+  EXPECT_EQ(record->count, 2);  // once before the fields, once after
+  EXPECT_EQ(record->valid, 1);
+  EXPECT_EQ(record->clock_sec, kSecond);
+  EXPECT_EQ(record->clock_usec, 0);
+  EXPECT_EQ(record->clock_nsec, 0u);
+  EXPECT_EQ(record->receive_sec, kSecond - 1);
+  EXPECT_EQ(record->receive_usec, 749876);
+  EXPECT_EQ(record->receive_nsec, 749876544u);
+  EXPECT_EQ(record->leap, 0);
+  EXPECT_EQ(record->precision, -10);
+
+  // A reader that took the sample clears valid; the next one sets it again.
+  record->valid = 0;
+  ASSERT_TRUE(feed.send({kSecond + 1, (kSecond + 1) * 1'000'000'000}, &failure));
+  EXPECT_EQ(record->count, 4);
+  EXPECT_EQ(record->valid, 1);
+  EXPECT_EQ(record->clock_sec, kSecond + 1);
+  EXPECT_EQ(record->receive_nsec, 0u);
+  shmdt(record);
+}
+
+TEST(ShmRefclock, LeavesASegmentOfAnotherSizeAloneAndSaysSo) {
+  FreeShmUnit unit;
+  const int id = shmget(unit.key(), 48, IPC_CREAT | IPC_EXCL | 0600);
+  ASSERT_GE(id, 0);
+  ShmRefclock feed(unit.unit());
+  std::string failure;
+  EXPECT_FALSE(feed.send(kEarly, &failure));
+  EXPECT_EQ(failure, "shm:" + std::to_string(unit.unit()) +
+                         ": the segment is 48 bytes, not the 96 of a clock's record");
+  shmid_ds status{};
+  ASSERT_EQ(shmctl(id, IPC_STAT, &status), 0);
+  EXPECT_EQ(status.shm_segsz, 48u);
+  EXPECT_EQ(shmget(unit.key(), 0, 0), id);
+}
+
+}  // namespace
+}  // namespace chronex
