@@ -1,0 +1,144 @@
+// chronex as a reference clock for a real chronyd: whole calls of the real
+// chronex against zabsim, whose service runs a known fraction of a second
+// ahead of or behind the system clock, feeding a chronyd started for the test
+// (tests/chronyd.h: no clock control, private configuration). chronyd must
+// select the feed and see the system clock off by that fraction, with the
+// right sign, to within a few milliseconds.
+//
+// Safety: chronyd runs with -x and cannot touch the clock; chronex gets its
+// own pseudo-terminal, a clock file and a printer-port file.
+#include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/shm_refclock.h"
+#include "platform/test_files.h"
+#include "tests/chronyd.h"
+#include "tests/processes.h"
+
+namespace chronex {
+namespace {
+
+constexpr char kZone[] = "TZ=MST7MDT,M3.2.0,M11.1.0";
+// Tone dialing, COM1, echoing modem, 1200 bit/s, pulses (so the call goes on
+// while the service sends), clocks not set ("d") or set ("s"), no log.
+constexpr char kFeedingConfig[] = "T9,5550142\r\n1ehydn\r\nm\r\n1\r\n1";
+constexpr char kSettingConfig[] = "T9,5550142\r\n1ehysn\r\nm\r\n1\r\n1";
+// Lines the service sends: about twenty seconds of samples.
+constexpr char kLines[] = "22";
+// How far chronyd's view may be from the service's lead: the pty's delay
+// and a loaded machine's wake-ups.
+constexpr double kToleranceSeconds = 0.005;
+
+class Feed : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(kChronyd) && std::filesystem::exists(kChronyc))
+        << "chrony is not installed; scripts/test installs it";
+  }
+  Finished call(const std::string& com1, const std::string& refclock, const char* config) {
+    write_file(folder_.file("chronex.cfg"), config);
+    write_file(folder_.file("input"), "");
+    return run_chronex(
+        folder_.file(""),
+        {"CHRONEX_COM1=" + com1, "CHRONEX_COM2=" + folder_.file("no-com2"),
+         "CHRONEX_CLOCK=" + folder_.file("clock"), "CHRONEX_LPT=" + folder_.file("lpt"),
+         "CHRONEX_REFCLOCK=" + refclock, kZone},
+        "/dev/null", folder_.file("stderr"));
+  }
+  std::string daemon_log() const { return read_file(folder_.file("chronyd.log")); }
+
+  // After a feeding call: chronyd has selected the feed (ZAB) and sees the
+  // system clock `lead` seconds slow of it (negative: fast).
+  void expect_selected_with_offset(const Chronyd& chronyd, double lead) {
+    int status = -1;
+    const std::string waited = chronyd.chronyc({"waitsync", "10", "0", "0", "1"}, &status);
+    EXPECT_EQ(status, 0) << waited << daemon_log();
+    const std::string sources = chronyd.chronyc({"sources"});
+    EXPECT_EQ(sources.rfind("#,*,ZAB,", 0), 0u) << sources;
+    const std::vector<std::string> tracking = fields_of(chronyd.chronyc({"tracking"}));
+    ASSERT_GE(tracking.size(), 5u);
+    EXPECT_EQ(tracking[1], "ZAB");
+    // "System time": positive when the system clock is slow.
+    EXPECT_NEAR(std::strtod(tracking[4].c_str(), nullptr), lead, kToleranceSeconds)
+        << sources << daemon_log();
+  }
+
+  ScratchFolder folder_;
+};
+
+TEST_F(Feed, SockSamplesShowTheServiceAheadOfTheSystemClock) {
+  Chronyd chronyd(folder_, "refclock SOCK " + folder_.file("chronex.sock") + " refid ZAB poll 1");
+  ASSERT_TRUE(chronyd.ready()) << daemon_log();
+  Zabsim zabsim({"--lead", "0.25", "--stops", kLines});
+  const Finished run =
+      call(zabsim.slave_path(), "sock:" + folder_.file("chronex.sock"), kFeedingConfig);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.errors, "");
+  expect_selected_with_offset(chronyd, 0.25);
+}
+
+// A unit of the shared-memory clock that nothing uses; its segment, which
+// chronyd makes, is removed when the test ends.
+class FreeShmUnit {
+ public:
+  FreeShmUnit() {
+    for (unit_ = 200; unit_ > 0 && shmget(kShmKeyBase + unit_, 0, 0) >= 0; --unit_) {
+    }
+  }
+  ~FreeShmUnit() {
+    const int id = shmget(kShmKeyBase + unit_, 0, 0);
+    if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+  }
+  std::string text() const { return std::to_string(unit_); }
+
+ private:
+  int unit_;
+};
+
+TEST_F(Feed, ShmSamplesShowTheServiceBehindTheSystemClock) {
+  FreeShmUnit unit;
+  {
+    Chronyd chronyd(folder_, "refclock SHM " + unit.text() + " refid ZAB poll 1");
+    ASSERT_TRUE(chronyd.ready()) << daemon_log();
+    Zabsim zabsim({"--lead", "-0.25", "--stops", kLines});
+    const Finished run = call(zabsim.slave_path(), "shm:" + unit.text(), kFeedingConfig);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.errors, "");
+    expect_selected_with_offset(chronyd, -0.25);
+  }
+}
+
+TEST_F(Feed, ACallThatSetsTheClockSendsChronydNothingAndSaysWhy) {
+  Chronyd chronyd(folder_, "refclock SOCK " + folder_.file("chronex.sock") + " refid ZAB poll 1");
+  ASSERT_TRUE(chronyd.ready()) << daemon_log();
+  Zabsim zabsim({"--lead", "0.25", "--stops", "18"});
+  const Finished run =
+      call(zabsim.slave_path(), "sock:" + folder_.file("chronex.sock"), kSettingConfig);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.output.find("\n Computer clock set."), std::string::npos) << run.output;
+  EXPECT_NE(run.errors.find("this call sets the computer clock itself"), std::string::npos)
+      << run.errors;
+  // The feed was never reached: reach 0.
+  const std::vector<std::string> source = fields_of(chronyd.chronyc({"sources"}));
+  ASSERT_GE(source.size(), 6u) << daemon_log();
+  EXPECT_EQ(source[2], "ZAB");
+  EXPECT_EQ(source[5], "0");
+}
+
+TEST_F(Feed, AValueThatNamesNoFeedStopsChronexBeforeItStarts) {
+  const Finished run = call(folder_.file("no-such-tty"), "shm:256", kFeedingConfig);
+  EXPECT_EQ(run.status, 7);
+  EXPECT_EQ(run.output, "");
+  EXPECT_EQ(run.errors,
+            "chronex: CHRONEX_REFCLOCK=\"shm:256\" names no reference clock; use sock:PATH "
+            "(chrony's SOCK reference clock) or shm:N (the NTP shared-memory reference clock, "
+            "unit N from 0 to 255), or leave it unset\n");
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("clock")));
+}
+
+}  // namespace
+}  // namespace chronex
