@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "platform/local_time.h"
+#include "platform/low_latency.h"
 #include "platform/stop_signals.h"
 #include "platform/waiting.h"
 
@@ -120,6 +121,7 @@ uint8_t SerialLine::init(uint8_t params) {
   cfsetispeed(&mode, speed_of(params));
   cfsetospeed(&mode, speed_of(params));
   tcsetattr(fd_, TCSANOW, &mode);
+  ask_low_latency(fd_, path_);
   return modem_status();
 }
 
