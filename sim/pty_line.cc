@@ -88,6 +88,7 @@ void PtyLine::run(int stop_fd) {
     modem_.advance_to(now);
     while (modem_.next_output_us() <= now) {
       const uint8_t byte = modem_.take_output();
+      if (on_writing) on_writing(byte);
       // A full line (nobody reading) loses the byte, as a line would.
       if (write(master_, &byte, 1) == 1 && on_sent) on_sent(byte, monotonic_now_us());
     }

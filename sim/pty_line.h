@@ -51,6 +51,9 @@ class PtyLine {
   // the line, with its CLOCK_MONOTONIC time in microseconds.
   std::function<void(uint8_t byte, int64_t at_us)> on_sent;
   std::function<void(uint8_t byte, int64_t at_us)> on_received;
+  // Called just before each byte for the client is written: a reader on
+  // another processor may have it before the write returns.
+  std::function<void(uint8_t byte)> on_writing;
 
  private:
   void follow_bit_rate();

@@ -9,7 +9,14 @@
 //     Beside it the floor: the same round trip through a minimal echo loop
 //     on a pseudo-terminal (a process that reads a byte and writes it back),
 //     measured during the same call, midway between the on-time characters.
-// (b) The CPU time of that whole call, user and system, as a share of its
+// (b) The sample accuracy: for every on-time character, the arrival time
+//     chronex handed to its reference-clock feed (a SOCK socket of the
+//     bench's own) against the system clock's time just before the service
+//     wrote that character to the pseudo-terminal (taken before the write,
+//     as the reader may run before the writer's write returns). Beside it
+//     the one-way floor, measured the same way on the echo loop: from just
+//     before its write to the return of the echoing process's read.
+// (c) The CPU time of that whole call, user and system, as a share of its
 //     wall time; and the same for the simulated line that served it.
 //
 // chronex runs in a scratch folder with a clock file and a printer-port
@@ -21,21 +28,26 @@
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/local_time.h"
+#include "platform/sock_refclock.h"
 #include "platform/waiting.h"
 #include "sim/pty_line.h"
 #include "sim/sim_setup.h"
@@ -62,11 +74,23 @@ double cpu_seconds(const rusage& usage) {
          usage.ru_stime.tv_usec / 1e6;
 }
 
-// The floor: a process that echoes the slave side of a pseudo-terminal, and
-// round trips of one byte through it.
+// One byte through the echo loop: the round trip on CLOCK_MONOTONIC, and the
+// one way to the echoing process's read on the system clock; -1 when the
+// byte did not come back.
+struct Trip {
+  int64_t round_trip_us = -1;
+  int64_t one_way_us = -1;
+};
+
+// The floors: a process that echoes the slave side of a pseudo-terminal and
+// reports, through a pipe, the system clock's time at which each read
+// returned; and trips of one byte through it.
 class EchoLoop {
  public:
   EchoLoop() {
+    int times[2];
+    if (pipe2(times, O_CLOEXEC) != 0) return;
+    times_ = times[0];
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     grantpt(master_);
     unlockpt(master_);
@@ -80,32 +104,81 @@ class EchoLoop {
     echo_ = fork();
     if (echo_ == 0) {
       char byte = 0;
-      while (read(slave, &byte, 1) == 1 && write(slave, &byte, 1) == 1) {
+      while (read(slave, &byte, 1) == 1) {
+        const int64_t arrival_us = system_now_us();
+        if (write(slave, &byte, 1) != 1 ||
+            write(times[1], &arrival_us, sizeof arrival_us) != sizeof arrival_us) {
+          break;
+        }
       }
       _exit(0);
     }
     close(slave);
+    close(times[1]);
   }
   ~EchoLoop() {
     kill(echo_, SIGTERM);
     waitpid(echo_, nullptr, 0);
     close(master_);
+    close(times_);
   }
 
-  // One round trip in microseconds; -1 when the byte did not come back.
-  int64_t round_trip() {
+  Trip trip() {
     const char byte = '#';
-    if (write(master_, &byte, 1) != 1) return -1;
+    const int64_t writing_system = system_now_us();
+    if (write(master_, &byte, 1) != 1) return {};
     const int64_t sent = monotonic_now_us();
     pollfd p{master_, POLLIN, 0};
     char back = 0;
-    if (poll(&p, 1, 1000) != 1 || read(master_, &back, 1) != 1) return -1;
-    return monotonic_now_us() - sent;
+    int64_t arrival_us = 0;
+    if (poll(&p, 1, 1000) != 1 || read(master_, &back, 1) != 1 ||
+        read(times_, &arrival_us, sizeof arrival_us) != sizeof arrival_us) {
+      return {};
+    }
+    return {monotonic_now_us() - sent, arrival_us - writing_system};
   }
 
  private:
   int master_ = -1;
+  int times_ = -1;
   pid_t echo_ = -1;
+};
+
+// The bench's end of chronex's reference-clock feed: a datagram socket where
+// chronyd's would be, read in its own thread while the call lasts.
+class SampleSink {
+ public:
+  explicit SampleSink(const std::string& path) {
+    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      std::perror("timing_bench: sample socket");
+    }
+    reader_ = std::thread([this] {
+      while (!stop_) {
+        pollfd p{fd_, POLLIN, 0};
+        SockSample sample;
+        if (poll(&p, 1, 100) == 1 && recv(fd_, &sample, sizeof sample, 0) == sizeof sample) {
+          samples_.push_back(sample);
+        }
+      }
+    });
+  }
+  ~SampleSink() { close(fd_); }
+  // Stops reading; the samples taken so far.
+  std::vector<SockSample> finish() {
+    stop_ = true;
+    reader_.join();
+    return samples_;
+  }
+
+ private:
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::vector<SockSample> samples_;
+  std::thread reader_;
 };
 
 // Sleeps until the next half second of the system clock: midway between two
@@ -119,6 +192,8 @@ void sleep_to_half_second() {
 struct Call {
   std::vector<int64_t> latencies;
   std::vector<int64_t> echoes;
+  std::vector<int64_t> sample_errors;
+  std::vector<int64_t> one_ways;
   double client_cpu = 0;
   double client_wall = 0;
   double line_cpu = 0;
@@ -132,8 +207,10 @@ Call measured_call(const std::string& chronex, int lines) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("timing-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(folder);
-  // Tone dialing, COM1, echo, 1200 bit/s, pulses, set, no log; US Mountain.
-  std::ofstream(folder / "chronex.cfg", std::ios::binary) << "T9,5550142\r\n1ehysn\r\nm\r\n1\r\n1";
+  // Tone dialing, COM1, echo, 1200 bit/s, pulses, clocks not set (so that
+  // samples go out), no log; US Mountain.
+  std::ofstream(folder / "chronex.cfg", std::ios::binary) << "T9,5550142\r\n1ehydn\r\nm\r\n1\r\n1";
+  SampleSink sink((folder / "samples.sock").string());
 
   SimSetup setup;
   setup.service_utc_start = from_micros(system_now_us());
@@ -143,6 +220,14 @@ Call measured_call(const std::string& chronex, int lines) {
   Call call;
   int64_t pending_at = -1;
   uint8_t pending = 0;
+  // When the service's write of each on-time character returned, on the
+  // system clock, by the second it marks (the service runs on the system
+  // clock, so the nearest whole second).
+  std::map<int64_t, int64_t> on_time_written_us;  // taken as the write starts
+  line.on_writing = [&](uint8_t byte) {
+    const int64_t system_us = system_now_us();
+    if (byte == '*' || byte == '#') on_time_written_us[(system_us + 500000) / 1000000] = system_us;
+  };
   line.on_sent = [&](uint8_t byte, int64_t at_us) {
     if (byte == '*' || byte == '#') {
       pending = byte;
@@ -160,6 +245,7 @@ Call measured_call(const std::string& chronex, int lines) {
       "CHRONEX_CLOCK=" + (folder / "clock").string(),
       "CHRONEX_LPT=" + (folder / "lpt").string(),
       "TZ=MST7MDT,M3.2.0,M11.1.0",
+      "CHRONEX_REFCLOCK=sock:" + (folder / "samples.sock").string(),
   };
   const int64_t call_start = monotonic_now_us();
   const pid_t client = fork();
@@ -168,9 +254,13 @@ Call measured_call(const std::string& chronex, int lines) {
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
     if (chdir(folder.c_str()) != 0) _exit(126);
-    char* envp[] = {const_cast<char*>(env[0].c_str()), const_cast<char*>(env[1].c_str()),
-                    const_cast<char*>(env[2].c_str()), const_cast<char*>(env[3].c_str()),
-                    const_cast<char*>(env[4].c_str()), nullptr};
+    char* envp[] = {const_cast<char*>(env[0].c_str()),
+                    const_cast<char*>(env[1].c_str()),
+                    const_cast<char*>(env[2].c_str()),
+                    const_cast<char*>(env[3].c_str()),
+                    const_cast<char*>(env[4].c_str()),
+                    const_cast<char*>(env[5].c_str()),
+                    nullptr};
     char* argv[] = {const_cast<char*>(chronex.c_str()), nullptr};
     execve(argv[0], argv, envp);
     _exit(127);
@@ -185,8 +275,11 @@ Call measured_call(const std::string& chronex, int lines) {
   std::atomic<bool> call_over{false};
   std::thread echoes([&] {
     for (sleep_to_half_second(); !call_over; sleep_to_half_second()) {
-      const int64_t trip = echo_loop.round_trip();
-      if (trip >= 0) call.echoes.push_back(trip);
+      const Trip trip = echo_loop.trip();
+      if (trip.round_trip_us >= 0) {
+        call.echoes.push_back(trip.round_trip_us);
+        call.one_ways.push_back(trip.one_way_us);
+      }
     }
   });
   int status = 0;
@@ -201,6 +294,12 @@ Call measured_call(const std::string& chronex, int lines) {
   if (write(stop, &one, sizeof one) < 0) std::perror("timing_bench: stop");
   driver.join();
   close(stop);
+  for (const SockSample& sample : sink.finish()) {
+    const int64_t second = std::llround(sample.tv_sec + sample.tv_usec / 1e6 + sample.offset);
+    const auto written = on_time_written_us.find(second);
+    if (written == on_time_written_us.end()) continue;
+    call.sample_errors.push_back(sample.tv_sec * 1000000 + sample.tv_usec - written->second);
+  }
   std::filesystem::remove_all(folder);
   return call;
 }
@@ -227,6 +326,8 @@ int main(int argc, char* argv[]) {
   const Call call = measured_call(chronex, lines);
   const Figures floor = figures_of(call.echoes);
   const Figures on_time = figures_of(call.latencies);
+  const Figures one_way = figures_of(call.one_ways);
+  const Figures sample_error = figures_of(call.sample_errors);
 
   std::printf("chronex exit status            %d\n", call.status);
   std::printf("on-time latency (%3zu lines)     median %7.1f us   p99 %7.1f us\n",
@@ -234,6 +335,12 @@ int main(int argc, char* argv[]) {
   std::printf("pty echo floor  (%3zu trips)     median %7.1f us   p99 %7.1f us\n",
               call.echoes.size(), floor.median_us, floor.p99_us);
   std::printf("median above the floor         %7.1f us\n", on_time.median_us - floor.median_us);
+  std::printf("sample error    (%3zu samples)   median %7.1f us   p99 %7.1f us\n",
+              call.sample_errors.size(), sample_error.median_us, sample_error.p99_us);
+  std::printf("pty one-way floor (%3zu trips)   median %7.1f us   p99 %7.1f us\n",
+              call.one_ways.size(), one_way.median_us, one_way.p99_us);
+  std::printf("sample median above the floor  %7.1f us\n",
+              sample_error.median_us - one_way.median_us);
   std::printf("chronex CPU                    %.3f s of %.1f s wall = %.3f %%\n", call.client_cpu,
               call.client_wall, 100 * call.client_cpu / call.client_wall);
   std::printf("simulated line CPU             %.3f s = %.3f %%\n", call.line_cpu,
