@@ -47,7 +47,7 @@ class Feed : public testing::Test {
         {"CHRONEX_COM1=" + com1, "CHRONEX_COM2=" + folder_.file("no-com2"),
          "CHRONEX_CLOCK=" + folder_.file("clock"), "CHRONEX_LPT=" + folder_.file("lpt"),
          "CHRONEX_REFCLOCK=" + refclock, kZone},
-        "/dev/null", folder_.file("stderr"));
+        folder_.file("input"));
   }
   std::string daemon_log() const { return read_file(folder_.file("chronyd.log")); }
 
