@@ -27,11 +27,14 @@ constexpr char kZone[] = "TZ=MST7MDT,M3.2.0,M11.1.0";
 // while the service sends), clocks not set ("d") or set ("s"), no log.
 constexpr char kFeedingConfig[] = "T9,5550142\r\n1ehydn\r\nm\r\n1\r\n1";
 constexpr char kSettingConfig[] = "T9,5550142\r\n1ehysn\r\nm\r\n1\r\n1";
-// Lines the service sends: about twenty seconds of samples.
-constexpr char kLines[] = "22";
-// How far chronyd's view may be from the service's lead: the pty's delay
-// and a loaded machine's wake-ups.
-constexpr double kToleranceSeconds = 0.005;
+// Lines the service sends: some twenty-five seconds of samples, several of
+// chronyd's polls of four seconds (each takes the median of its samples).
+constexpr char kLines[] = "26";
+// How far chronyd's view may be from the service's lead: the pty's delay,
+// and a machine so loaded (and slowed by the sanitizers) that some wake-ups
+// come milliseconds late; a sample late by 8 ms has been seen to move it by
+// as much. Still far from any fault of sign, unit or lead.
+constexpr double kToleranceSeconds = 0.010;
 
 class Feed : public testing::Test {
  protected:
@@ -71,7 +74,7 @@ class Feed : public testing::Test {
 };
 
 TEST_F(Feed, SockSamplesShowTheServiceAheadOfTheSystemClock) {
-  Chronyd chronyd(folder_, "refclock SOCK " + folder_.file("chronex.sock") + " refid ZAB poll 1");
+  Chronyd chronyd(folder_, "refclock SOCK " + folder_.file("chronex.sock") + " refid ZAB poll 2");
   ASSERT_TRUE(chronyd.ready()) << daemon_log();
   Zabsim zabsim({"--lead", "0.25", "--stops", kLines});
   const Finished run =
@@ -102,7 +105,7 @@ class FreeShmUnit {
 TEST_F(Feed, ShmSamplesShowTheServiceBehindTheSystemClock) {
   FreeShmUnit unit;
   {
-    Chronyd chronyd(folder_, "refclock SHM " + unit.text() + " refid ZAB poll 1");
+    Chronyd chronyd(folder_, "refclock SHM " + unit.text() + " refid ZAB poll 2");
     ASSERT_TRUE(chronyd.ready()) << daemon_log();
     Zabsim zabsim({"--lead", "-0.25", "--stops", kLines});
     const Finished run = call(zabsim.slave_path(), "shm:" + unit.text(), kFeedingConfig);
@@ -113,7 +116,7 @@ TEST_F(Feed, ShmSamplesShowTheServiceBehindTheSystemClock) {
 }
 
 TEST_F(Feed, ACallThatSetsTheClockSendsChronydNothingAndSaysWhy) {
-  Chronyd chronyd(folder_, "refclock SOCK " + folder_.file("chronex.sock") + " refid ZAB poll 1");
+  Chronyd chronyd(folder_, "refclock SOCK " + folder_.file("chronex.sock") + " refid ZAB poll 2");
   ASSERT_TRUE(chronyd.ready()) << daemon_log();
   Zabsim zabsim({"--lead", "0.25", "--stops", "18"});
   const Finished run =
