@@ -630,6 +630,15 @@ Measured measure_pulse_call(World& world, const std::function<void(LinePeer&)>& 
   return m;
 }
 
+// AddressSanitizer keeps freed memory in quarantine (up to 256 MB), so a
+// process that allocates and frees as it goes grows there by design; its
+// leak check at exit covers what this measurement is for.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasurable = false;
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
+
 void report(const char* what, const Measured& m) {
   const double cpu = m.late.cpu_seconds - m.early.cpu_seconds;
   std::printf("%s: %.0f s sampled: CPU %.2f %%, memory %ld -> %ld kB, output %zu bytes in %.0f s\n",
@@ -658,7 +667,9 @@ TEST(PulsePhase, MemoryAndCpuStayFlat) {
   report("pulse phase", m);
   ASSERT_TRUE(m.run.ended);
   EXPECT_EQ(m.run.status, 0);
-  EXPECT_LE(m.late.rss_kb - m.early.rss_kb, 64);
+  if (kMemoryMeasurable) {
+    EXPECT_LE(m.late.rss_kb - m.early.rss_kb, 64);
+  }
   EXPECT_LT((m.late.cpu_seconds - m.early.cpu_seconds) / m.span_seconds, 0.02);
   // The probe, then a pulse (two writes) for every line.
   const std::string pulses = read_file(world.lpt);
@@ -686,7 +697,9 @@ TEST(PulsePhase, FloodWithoutLineEndsKeepsTheCallGoingAtABoundedCost) {
   // Not one line held a time code.
   EXPECT_EQ(m.run.status, 4);
   EXPECT_LE(m.run.wall_seconds, seconds + 30);
-  EXPECT_LE(m.late.rss_kb - m.early.rss_kb, 64);
+  if (kMemoryMeasurable) {
+    EXPECT_LE(m.late.rss_kb - m.early.rss_kb, 64);
+  }
   console_safe(world, m.run);
 }
 
