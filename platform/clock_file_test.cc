@@ -232,7 +232,10 @@ TEST_F(ClockFilePc, CmosClockHoldsWhatItIsGivenInBcd) {
     EXPECT_EQ(date.day, c.date.day);
     EXPECT_EQ(time.hour, c.time.hour);
     EXPECT_EQ(time.minute, c.time.minute);
-    EXPECT_EQ(time.second, c.time.second);
+    // The clock keeps the phase of its seconds, so it may have ticked once
+    // between the setting and the reading (none of the cases ends in 9).
+    EXPECT_TRUE(time.second == c.time.second || time.second == c.time.second + 1)
+        << std::hex << int{time.second};
   }
   // The DOS clock is a clock of its own.
   EXPECT_EQ(read_clock_offsets(path_).dos_us, 0);
