@@ -1,6 +1,8 @@
 #include "cfggen/existing_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -48,10 +50,21 @@ int old_name_taken() {
   end_generator(1);
 }
 
+// Opens an existing chronex.cfg only to learn that it is there. Without
+// O_NONBLOCK a chronex.cfg that is a FIFO would hold the open until some
+// other process wrote to it, before the first question.
+std::FILE* open_existing() {
+  const int fd = open(kConfigFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::FILE* file = fdopen(fd, "r");
+  if (file == nullptr) close(fd);
+  return file;
+}
+
 }  // namespace
 
 void settle_existing_file(Generator& generator) {
-  File existing(std::fopen(kConfigFileName, "r"), &std::fclose);
+  File existing(open_existing(), &std::fclose);
   if (!existing) {
     return;
   }

@@ -3,6 +3,7 @@
 #include "cfggen/existing_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <iterator>
@@ -79,6 +80,16 @@ INSTANTIATE_TEST_SUITE_P(
              kBanner + kAskExistingFile + kAsk1a + kAsk2a + kAsk2b + kAsk2c + kEndOfInput, kOldFile,
              "<absent>"}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// A chronex.cfg that is a FIFO is there like any file: the question is asked
+// at once, and overwriting puts a plain file in its place.
+TEST_F(InTempDir, FifoIsAskedAboutAndReplaced) {
+  ASSERT_EQ(mkfifo("chronex.cfg", 0644), 0);
+  const RunResult result = run_with_input("C\n" + kManualAnswers);
+  EXPECT_EQ(result.out, kBanner + kAskExistingFile + kManualQuestions);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(file_bytes("chronex.cfg"), kManualFile);
+}
 
 // A chronex.cfg that is a symbolic link to a file kept elsewhere: overwriting
 // replaces that file and keeps the link; keeping the old file gives the link
