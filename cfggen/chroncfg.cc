@@ -24,7 +24,7 @@ const char kUsage[] =
     "be overwritten or kept as config.old; it is replaced only once every\n"
     "question is answered.\n"
     "\n"
-    "Read more in the README.\n";
+    "Read more in chroncfg(8), chronex.cfg(5) and the README.\n";
 
 void print_banner(Generator& generator) {
   print(generator, "\nProgram to Generate Configuration File for CHRONEX.");

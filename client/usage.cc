@@ -24,9 +24,11 @@ const char kUsage[] =
     "Environment: CHRONEX_COM1, CHRONEX_COM2 (serial devices), CHRONEX_CLOCK\n"
     "(a clock file instead of the system clock and RTC), CHRONEX_LPT (a\n"
     "printer-port file), CHRONEX_LOCKDIR (folder of the serial device's lock\n"
-    "file, default /run/lock), TZ.\n"
+    "file, default /run/lock), CHRONEX_ADJTIME (whether the RTC keeps UTC,\n"
+    "default /etc/adjtime), CHRONEX_REFCLOCK (sock:PATH or shm:N, samples for\n"
+    "chrony), TZ.\n"
     "\n"
-    "Read more in the README.\n";
+    "Read more in chronex(8) and the README.\n";
 
 }  // namespace
 
