@@ -78,11 +78,11 @@ const ClockSample kEarly{kSecond, kSecond * 1'000'000'000 - 250'123'456};
 TEST(SockRefclock, SendsChronydsFortyByteRecord) {
   ScratchFolder folder;
   const std::string path = folder.file("chronex.sock");
-  Receiver chronyd(path);
+  Receiver receiver(path);
   SockRefclock feed(path);
   std::string failure;
   ASSERT_TRUE(feed.send(kEarly, &failure)) << failure;
-  const std::string bytes = chronyd.take();
+  const std::string bytes = receiver.take();
   ASSERT_EQ(bytes.size(), 40u);
   EXPECT_EQ(field<int64_t>(bytes, 0), kSecond - 1);  // tv_sec
   EXPECT_EQ(field<int64_t>(bytes, 8), 749876);       // tv_usec
@@ -95,7 +95,7 @@ TEST(SockRefclock, SendsChronydsFortyByteRecord) {
 
   // A clock that runs ahead gets a negative offset.
   ASSERT_TRUE(feed.send({kSecond, kSecond * 1'000'000'000 + 3'000'000}, &failure));
-  EXPECT_DOUBLE_EQ(field<double>(chronyd.take(), 16), -0.003);
+  EXPECT_DOUBLE_EQ(field<double>(receiver.take(), 16), -0.003);
 }
 
 TEST(SockRefclock, SurvivesADaemonThatRestartsAndNamesTheSocketWhenNoneListens) {
