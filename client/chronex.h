@@ -11,7 +11,7 @@ namespace chronex {
 // 5, and 5 before 4.
 inline constexpr int kExitLogLost = 2;      // chronex.dif not opened, or its line not written
 inline constexpr int kExitNoTimeCode = 4;   // an action went without a usable time code
-inline constexpr int kExitClockNotSet = 5;  // a clock refused its setting, or the zones disagreed
+inline constexpr int kExitClockNotSet = 5;  // a clock refused its setting
 // Before any call: CHRONEX_REFCLOCK names no reference clock.
 inline constexpr int kExitBadRefclock = 7;
 

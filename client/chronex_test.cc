@@ -577,27 +577,6 @@ TEST_F(WholeCall, ADifferenceLogThatCannotBeWrittenIsReportedAtOnce) {
   EXPECT_EQ(c.status, 2);
 }
 
-// The clocks of a PC whose own zone is UTC, with chronex.cfg's zone of
-// Mountain time: set to 10:03 they would read 10:03 UTC, seven hours slow.
-TEST_F(WholeCall, APcInAnotherZoneSetsNeitherClockAndShowsTheHours) {
-  write_file("chronex.cfg", "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
-  sim::SimSetup setup;
-  setup.zone_offset = [](int64_t) { return 0; };
-  const Call c = call(setup);
-  EXPECT_EQ(c.console, version() + kConnect + display_after_dial() +
-                           "\n Computer clock could not be set.\n CMOS clock could not be set." +
-                           kComparedUnset);
-  EXPECT_EQ(c.errors,
-            "chronex: clocks not set: chronex.cfg's zone (line 3, with the service's "
-            "daylight-saving hour) gives UTC-07:00 at 26-12-15 17:03:22 UTC, the system's zone "
-            "UTC+00:00; set TZ to the zone of chronex.cfg, or line 3 of chronex.cfg to the "
-            "system's zone\n");
-  EXPECT_EQ(c.status, kExitClockNotSet);
-  for (const std::string& e : c.events) EXPECT_EQ(e.find("refused"), std::string::npos) << e;
-  // Logged as usual: the log shows the offsets of the moment.
-  EXPECT_EQ(read_file("chronex.dif"), "26-12-15 10:03:21     2.95s     3.00s\r\n");
-}
-
 // The status after a normal hang-up, with its precedence: a lost log line
 // (2) before a clock not set (5) before an action without a usable time
 // code (4).

@@ -23,7 +23,7 @@ struct SampleFeed {
 // hang-up needs to know. Each failure has been reported when it is marked.
 struct Outcome {
   bool log_failed = false;     // chronex.dif could not be opened, or its line not written
-  bool clock_not_set = false;  // a clock refused its setting, or the zones disagreed
+  bool clock_not_set = false;  // a clock refused its setting
   // An action chronex.cfg asked for (log, setting, comparison) went without a
   // usable time code: its read failed, or its time code did not hold.
   bool action_missed = false;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "client/clock_zone.h"
 #include "client/console.h"
 
 namespace chronex {
@@ -68,7 +69,8 @@ void report_cmos_clock(Client& client, const ClockReading& cmos, const ReceivedT
 
 void compare_clocks(Client& client, const TimeCodeVerdict& verdict) {
   // The clocks are read before the line is looked at, so that the readings
-  // belong to the moment the line arrived.
+  // belong to the moment the line arrived. They read in the line's own zone.
+  use_zone_of(client, verdict);
   const ClockReading dos = read_dos_clock(client);
   ClockReading cmos;
   const bool cmos_read = client.config.atflag != 0 && read_cmos_clock(client, &cmos);

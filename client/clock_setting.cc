@@ -1,24 +1,14 @@
 // Setting the DOS clock and, on an AT-class machine, the CMOS clock to the
-// local time of one time-code line.
-//
-// Before either clock is set, the local time that chronex.cfg's zone gives
-// is checked against the PC's own zone: on Linux the system clock is an
-// instant that the system's zone shows as local time, so the local time of
-// another zone would put it hours off while the report said all was well.
+// local time of one time-code line, in the zone that line gives
+// (clock_zone.h).
 #include "client/clock_setting.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
+#include "client/clock_zone.h"
 #include "client/console.h"
 #include "client/time_code.h"
 
 namespace chronex {
 namespace {
-
-// Seconds from 1900-01-01 to 1970-01-01.
-constexpr long long kUnixEpochSince1900 = 2'208'988'800LL;
 
 // The DOS clock goes to the line's second plus 10 hundredths, times before
 // dates. False when DOS refused either.
@@ -41,38 +31,6 @@ bool set_cmos_clock(Client& client, const ReceivedTime& time) {
   return time_set && date_set;
 }
 
-// "UTC-07:00", "UTC+05:30".
-std::string offset_text(int minutes) {
-  char text[16];
-  std::snprintf(text, sizeof text, "UTC%c%02d:%02d", minutes < 0 ? '-' : '+',
-                std::abs(minutes) / 60, std::abs(minutes) % 60);
-  return text;
-}
-
-// True when the PC has no zone of its own, or its zone gives the same
-// offset at this instant as the conversion did; otherwise reports the two.
-bool zones_agree(Client& client, const ReceivedTime& utc, const ReceivedTime& local) {
-  const long long utc_seconds = seconds_since_1900(utc);
-  const int ours = static_cast<int>((seconds_since_1900(local) - utc_seconds) / 60);
-  int system = 0;
-  if (!client.pc.zone_offset(utc_seconds - kUnixEpochSince1900, &system) || system == ours) {
-    return true;
-  }
-  reason(client,
-         "clocks not set: chronex.cfg's zone (line 3, with the service's daylight-saving hour) "
-         "gives %s at %02d-%02d-%02d %02d:%02d:%02d UTC, the system's zone %s; set TZ to the "
-         "zone of chronex.cfg, or line 3 of chronex.cfg to the system's zone",
-         offset_text(ours).c_str(), utc.year % 100, utc.month, utc.day, utc.hour, utc.minute,
-         utc.second, offset_text(system).c_str());
-  return false;
-}
-
-void report_not_set(Client& client) {
-  print(client, "\n Computer clock could not be set.");
-  if (client.config.atflag != 0) print(client, "\n CMOS clock could not be set.");
-  client.outcome.clock_not_set = true;
-}
-
 }  // namespace
 
 void set_clocks(Client& client, const TimeCodeVerdict& verdict) {
@@ -83,10 +41,7 @@ void set_clocks(Client& client, const TimeCodeVerdict& verdict) {
   }
   ReceivedTime time = verdict.time;
   to_local_time(time, client.config.utcdif, client.config.dsflag);
-  if (!zones_agree(client, verdict.time, time)) {
-    report_not_set(client);
-    return;
-  }
+  use_zone_of(client, verdict);
   if (set_dos_clock(client, time)) {
     print(client, "\n Computer clock set.");
   } else {

@@ -11,9 +11,8 @@ namespace chronex {
 
 // Sets the DOS clock (and with atflag the CMOS clock) to the local time of
 // the setting line's time code, judged in `verdict`, and reports it. Neither
-// clock is set from a time code that is not usable, nor when the PC's own
-// zone disagrees with the local time of chronex.cfg's zone; a clock that
-// could not be set is marked in client.outcome.
+// clock is set from a time code that is not usable; a clock that could not
+// be set is marked in client.outcome.
 void set_clocks(Client& client, const TimeCodeVerdict& verdict);
 
 // Packed BCD of a value from 0 to 99 (47 gives 0x47).

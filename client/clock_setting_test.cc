@@ -9,7 +9,10 @@
 
 #include "client/clock_reading.h"
 #include "client/test_verdict.h"
+#include "platform/clock_file.h"
+#include "platform/linux_pc.h"
 #include "platform/local_time.h"
+#include "platform/test_files.h"
 #include "sim/sim_pc.h"
 
 namespace chronex {
@@ -143,62 +146,86 @@ TEST(SetClocks, SetsBothClocksToTheLocalTimeOfTheLine) {
   }
 }
 
-// The PC's own zone against the local time of chronex.cfg's zone (US
-// Mountain time with the service's daylight-saving countdown), at the
-// instants the PC's zone is asked about.
-TEST(SetClocks, SetsNothingWhenThePcsZoneDisagrees) {
-  const char kSet[] = "\n Computer clock set.\n CMOS clock set.";
-  const char kNotSet[] = "\n Computer clock could not be set.\n CMOS clock could not be set.";
+// The Linux PC over a clock file, whatever the system's zone: the DOS clock
+// lands on the line's UTC plus 0.10 s, the CMOS clock (an RTC in UTC) on the
+// line's UTC second, and both read back as chronex.cfg's local time.
+TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
   const char kMountain[] = "MST7MDT,M3.2.0,M11.1.0";
   const struct {
     const char* what;
-    const char* zone;  // TZ of the PC
-    int dsflag;
+    const char* zone;  // TZ of the PC; nullptr: unset
+    int utcdif, dsflag;
     const char* line;
-    const char* console;
-    const char* errors;
+    const char* clock_file;  // before the setting
+    time_t utc;              // the line's time code
+    const char* local;       // chronex.cfg's local time of it
   } cases[] = {
-      {"winter", kMountain, 1, "\r\n26-12-15 17:03:22 00*", kSet, ""},
-      {"summer", kMountain, 1, "\r\n26-07-05 12:00:00 50*", kSet, ""},
-      {"a second after daylight time began", kMountain, 1, "\r\n26-03-08 09:00:01 51*", kSet, ""},
+      {"Berlin, daylight saving on, in the weeks the US change comes first",
+       "CET-1CEST,M3.5.0,M10.5.0/3", 1, 1, "\r\n27-03-20 12:00:00 50*", "", 1805544000,
+       "2027-03-20 14:00:00"},
+      {"Berlin, daylight saving off, in summer", "CET-1CEST,M3.5.0,M10.5.0/3", 1, 0,
+       "\r\n27-07-05 12:00:00 50*", "", 1814788800, "2027-07-05 13:00:00"},
       // The service ends daylight time at 2 o'clock standard time, an hour
-      // after the zone's rule (2 o'clock daylight time): for that hour the
-      // two disagree, and the clocks are left alone.
-      {"in the hour after daylight time ended", kMountain, 1, "\r\n26-11-01 08:30:00 01*", kNotSet,
-       "chronex: clocks not set: chronex.cfg's zone (line 3, with the service's daylight-saving "
-       "hour) gives UTC-06:00 at 26-11-01 08:30:00 UTC, the system's zone UTC-07:00; set TZ to "
-       "the zone of chronex.cfg, or line 3 of chronex.cfg to the system's zone\n"},
-      {"after that hour", kMountain, 1, "\r\n26-11-01 09:00:01 01*", kSet, ""},
-      {"a PC in UTC", "UTC0", 1, "\r\n26-12-15 17:03:22 00*", kNotSet,
-       "chronex: clocks not set: chronex.cfg's zone (line 3, with the service's daylight-saving "
-       "hour) gives UTC-07:00 at 26-12-15 17:03:22 UTC, the system's zone UTC+00:00; set TZ to "
-       "the zone of chronex.cfg, or line 3 of chronex.cfg to the system's zone\n"},
-      {"daylight saving off in chronex.cfg, on in the zone", kMountain, 0,
-       "\r\n26-07-05 12:00:00 50*", kNotSet,
-       "chronex: clocks not set: chronex.cfg's zone (line 3, with the service's daylight-saving "
-       "hour) gives UTC-07:00 at 26-07-05 12:00:00 UTC, the system's zone UTC-06:00; set TZ to "
-       "the zone of chronex.cfg, or line 3 of chronex.cfg to the system's zone\n"},
-      {"a zone half an hour off", "IST-5:30", 1, "\r\n26-12-15 17:03:22 00*", kNotSet,
-       "chronex: clocks not set: chronex.cfg's zone (line 3, with the service's daylight-saving "
-       "hour) gives UTC-07:00 at 26-12-15 17:03:22 UTC, the system's zone UTC+05:30; set TZ to "
-       "the zone of chronex.cfg, or line 3 of chronex.cfg to the system's zone\n"},
+      // after the zone's rule: the service's hour counts.
+      {"the hour after the zone ended daylight time", kMountain, -7, 1,
+       "\r\n26-11-01 08:30:00 01*", "", 1793521800, "2026-11-01 02:30:00"},
+      // The first pass of the hour the zone repeats, from a clock a day off:
+      // the date is set after the time, from a time of day in that hour.
+      {"the first pass of the repeated hour", kMountain, -7, 1, "\r\n26-11-01 07:30:00 01*",
+       "dos -86400\n", 1793518200, "2026-11-01 01:30:00"},
+      {"a system zone of +05:30", "IST-5:30", 5, 0, "\r\n26-12-15 17:03:22 00*", "", 1797354202,
+       "2026-12-15 22:03:22"},
+      {"a system zone whose offset has seconds", "ABC+0:00:30", 0, 0,
+       "\r\n26-12-15 17:03:22 00*", "", 1797354202, "2026-12-15 17:03:22"},
+      {"TZ unset", nullptr, -7, 1, "\r\n26-12-15 17:03:22 00*", "", 1797354202,
+       "2026-12-15 10:03:22"},
+      {"TZ invalid", "No/Such/Zone", -7, 1, "\r\n26-12-15 17:03:22 00*", "", 1797354202,
+       "2026-12-15 10:03:22"},
   };
   for (const auto& c : cases) {
-    setenv("TZ", c.zone, 1);
-    tzset();
-    sim::SimSetup setup;
-    setup.zone_offset = zone_offset_minutes;
-    sim::SimPc pc(setup);
-    Client client(pc);
-    client.config.dsflag = static_cast<int16_t>(c.dsflag);
-    set_clocks(client, verdict_in_steady_run(c.line));
-    EXPECT_EQ(pc.console_output(), c.console) << c.what;
-    EXPECT_EQ(pc.console_errors(), c.errors) << c.what;
-    EXPECT_EQ(client.outcome.clock_not_set, c.console == kNotSet) << c.what;
-    for (const auto& event : pc.events()) {
-      EXPECT_EQ(c.console, kSet) << c.what << ": " << event.what;
+    SCOPED_TRACE(c.what);
+    if (c.zone != nullptr) {
+      setenv("TZ", c.zone, 1);
+    } else {
+      unsetenv("TZ");
     }
+    tzset();
+    ScratchFolder folder;
+    LinuxPcSetup setup;
+    setup.clock_file = folder.file("clock");
+    setup.adjtime = folder.file("no-adjtime");  // an RTC in UTC
+    setup.lpt_file = folder.file("lpt");
+    write_file(*setup.clock_file, c.clock_file);
+    LinuxPc pc(setup);
+    Client client(pc);
+    client.config.utcdif = static_cast<int16_t>(c.utcdif);
+    client.config.dsflag = static_cast<int16_t>(c.dsflag);
+    client.config.atflag = 1;
+
+    // The setting reads the system clock somewhere in between; on a loaded
+    // machine the two readings may be far apart, so the offsets are
+    // bracketed.
+    const int64_t before = system_now_us();
+    set_clocks(client, verdict_in_steady_run(c.line));
+    const int64_t after = system_now_us();
+    EXPECT_FALSE(client.outcome.clock_not_set);
+    const ClockOffsets offsets = read_clock_offsets(*setup.clock_file);
+    const int64_t dos_us = int64_t{c.utc} * 1000000 + 100000;
+    EXPECT_LE(offsets.dos_us, dos_us - before);
+    EXPECT_GE(offsets.dos_us, dos_us - after);
+    // The CMOS clock keeps the phase of its seconds, here the system clock's.
+    EXPECT_LE(offsets.cmos_us / 1000000, c.utc - before / 1000000);
+    EXPECT_GE(offsets.cmos_us / 1000000, c.utc - after / 1000000);
+    EXPECT_EQ(offsets.cmos_us % 1000000, 0);
+
+    const ClockReading dos = read_dos_clock(client);
+    char shown[64];
+    std::snprintf(shown, sizeof shown, "%04d-%02d-%02d %02d:%02d:%02d", 1900 + dos.year, dos.month,
+                  dos.day, dos.hour, dos.minute, dos.second);
+    EXPECT_EQ(std::string(shown), c.local);
   }
+  unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace

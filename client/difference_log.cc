@@ -25,6 +25,7 @@
 #include <string>
 
 #include "client/clock_comparison.h"
+#include "client/clock_zone.h"
 #include "client/console.h"
 
 namespace chronex {
@@ -78,7 +79,8 @@ int append_whole(std::FILE* file, const std::string& text, bool* fragment_left) 
 
 void log_difference(Client& client, const TimeCodeVerdict& verdict) {
   // The clocks are read before the line is looked at: the offsets are those
-  // of the moment the line arrived.
+  // of the moment the line arrived. They read in the line's own zone.
+  use_zone_of(client, verdict);
   const ClockReading dos = read_dos_clock(client);
   ClockReading cmos;
   const bool cmos_read = client.config.atflag != 0 && read_cmos_clock(client, &cmos);

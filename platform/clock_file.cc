@@ -152,16 +152,18 @@ bool ClockFile::dos_set_us(int64_t unix_us) {
   return write_clock_offsets(path_, offsets, reasons_);
 }
 
-bool ClockFile::cmos_read(LocalTime* time) {
+bool ClockFile::cmos_read(LocalTime* fields) {
   if (!usable()) return false;
-  *time = local_time_of(system_now_us() + read_clock_offsets(path_, reasons_).cmos_us);
-  time->microsecond = 0;
+  *fields = fields_in_zone(system_now_us() + read_clock_offsets(path_, reasons_).cmos_us, 0);
+  fields->microsecond = 0;
   return true;
 }
 
-bool ClockFile::cmos_write(const LocalTime& time) {
-  int64_t target_us = 0;
-  if (!usable() || !unix_time_of(time, &target_us)) return false;
+bool ClockFile::cmos_write(const LocalTime& fields) {
+  if (!usable()) return false;
+  LocalTime whole = fields;
+  whole.microsecond = 0;
+  const int64_t target_us = unix_time_in_zone(whole, 0);
   ClockOffsets offsets = read_clock_offsets(path_, reasons_);
   // Setting an RTC rewrites its counters but leaves its divider running, so
   // the clock keeps the phase of its seconds: it moves by whole seconds from

@@ -7,7 +7,11 @@
 // file renamed over the old one, so a reader never sees half of it. With such
 // a file a whole call can set "the computer's clocks" without privileges and
 // without touching the machine's own. The CMOS clock reads in whole seconds
-// and, like a PC's RTC, keeps the phase of its seconds when it is set.
+// and, like a PC's RTC, keeps the phase of its seconds when it is set. It
+// holds fields as an RTC does: its offset is that of its fields, read as UTC,
+// so for an RTC that keeps UTC it is the offset of the instant it shows, and
+// for one that keeps local time (hardware_clock_mode.h) it includes the
+// zone's offset.
 //
 // Only a regular file (or a symbolic link to one) is a clock file: a FIFO
 // would block every read while the call is on line, a folder or a device
@@ -62,8 +66,8 @@ class ClockFile : public Clocks {
 
   int64_t dos_now_us() override;
   bool dos_set_us(int64_t unix_us) override;
-  bool cmos_read(LocalTime* time) override;
-  bool cmos_write(const LocalTime& time) override;
+  bool cmos_read(LocalTime* fields) override;
+  bool cmos_write(const LocalTime& fields) override;
 
  private:
   // False, with the reason reported, when the path is not a regular file.

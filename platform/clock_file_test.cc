@@ -101,7 +101,7 @@ TEST(ClockFileNotRegular, ReadsAsTheSystemClockAndIsNeverSet) {
     LinuxPc pc(setup);
     const int64_t before = system_now_us();
     const DosTime time = pc.dos_get_time();
-    const LocalTime now = local_time_of(before);
+    const LocalTime now = fields_in_zone(before, 0);  // until told, the zone is UTC
     EXPECT_EQ(time.hour * 60 + time.minute, now.hour * 60 + now.minute);
     RtcTime rtc;
     EXPECT_FALSE(pc.rtc_read_time(&rtc));
@@ -113,17 +113,22 @@ TEST(ClockFileNotRegular, ReadsAsTheSystemClockAndIsNeverSet) {
   }
 }
 
-// The Linux PC over a clock file, in a fixed zone with daylight-saving time
-// (US Mountain rules, no zone database needed).
+// The Linux PC over a clock file, its clocks shown in Central European
+// summer time while the system's zone (TZ) is US Mountain time, which plays
+// no part.
 class ClockFilePc : public testing::Test {
  protected:
+  static constexpr int kZoneS = 2 * 3600;
+
   ClockFilePc() {
     setenv("TZ", "MST7MDT,M3.2.0,M11.1.0", 1);
     tzset();
     LinuxPcSetup setup;
     setup.clock_file = path_;
+    setup.adjtime = folder_.file("no-adjtime");
     setup.lpt_file = folder_.file("lpt");
     pc_ = std::make_unique<LinuxPc>(setup);
+    pc_->set_clock_zone(kZoneS);
   }
 
   ScratchFolder folder_;
@@ -131,18 +136,16 @@ class ClockFilePc : public testing::Test {
   std::unique_ptr<LinuxPc> pc_;
 };
 
-TEST_F(ClockFilePc, DosClockReadsAsLocalTimePlusItsOffset) {
+TEST_F(ClockFilePc, DosClockReadsInItsZonePlusItsOffset) {
   write_file(path_, "dos 3600\n");
-  const time_t later = time(nullptr) + 3600;
-  std::tm expected{};
-  localtime_r(&later, &expected);
+  const LocalTime expected = fields_in_zone(system_now_us() + 3600000000, kZoneS);
   const DosTime time = pc_->dos_get_time();
   const DosDate date = pc_->dos_get_date();
-  EXPECT_EQ(date.year, expected.tm_year + 1900);
-  EXPECT_EQ(date.month, expected.tm_mon + 1);
-  EXPECT_EQ(date.day, expected.tm_mday);
+  EXPECT_EQ(date.year, expected.year);
+  EXPECT_EQ(date.month, expected.month);
+  EXPECT_EQ(date.day, expected.day);
   const int seconds = time.hour * 3600 + time.minute * 60 + time.second;
-  const int expected_seconds = expected.tm_hour * 3600 + expected.tm_min * 60 + expected.tm_sec;
+  const int expected_seconds = expected.hour * 3600 + expected.minute * 60 + expected.second;
   EXPECT_NEAR(seconds, expected_seconds, 1);
 }
 
@@ -180,11 +183,10 @@ TEST_F(ClockFilePc, SettingTheDosClockStoresItsOffsetFromTheSystemClock) {
   const int64_t before = system_now_us();
   ASSERT_TRUE(pc_->dos_set_time({12, 0, 0, 0}));
   const int64_t after = system_now_us();
-  LocalTime noon = local_time_of(before);
+  LocalTime noon = fields_in_zone(before, kZoneS);
   noon.hour = 12;
   noon.minute = noon.second = noon.microsecond = 0;
-  int64_t noon_us = 0;
-  ASSERT_TRUE(unix_time_of(noon, &noon_us));
+  const int64_t noon_us = unix_time_in_zone(noon, kZoneS);
   // Positive when noon is still to come: the clock was put ahead.
   const int64_t offset = read_clock_offsets(path_).dos_us;
   EXPECT_LE(offset, noon_us - before + 1000);
@@ -249,6 +251,44 @@ TEST_F(ClockFilePc, CmosClockKeepsThePhaseOfItsSecondsWhenSet) {
   ASSERT_TRUE(pc_->rtc_set_time(time, 0));
   const int64_t offset = read_clock_offsets(path_).cmos_us;
   EXPECT_EQ((offset % 1000000 + 1000000) % 1000000, 250000) << offset;
+}
+
+// With an adjtime file that says LOCAL, the clock file's CMOS clock keeps
+// the system zone's local time as the machine's RTC would: set in the
+// client's zone, it holds TZ's fields for that instant, and reads back in
+// the client's zone.
+TEST(ClockFileLocalRtc, HoldsTheSystemZonesLocalTime) {
+  setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+  tzset();
+  ScratchFolder folder;
+  write_file(folder.file("adjtime"), "0.0 0 0.0\n0\nLOCAL\n");
+  LinuxPcSetup setup;
+  setup.clock_file = folder.file("clock");
+  setup.adjtime = folder.file("adjtime");
+  setup.lpt_file = folder.file("lpt");
+  LinuxPc pc(setup);
+  // The service's summer time, a week before the zone's.
+  pc.set_clock_zone(2 * 3600);
+  const int64_t before = system_now_us() / 1000000;
+  ASSERT_TRUE(pc.rtc_set_time({0x14, 0x00, 0x00}, 1));
+  ASSERT_TRUE(pc.rtc_set_date({0x20, 0x27, 0x03, 0x20}));
+  const int64_t after = system_now_us() / 1000000;
+  // 12:00 UTC, which the zone shows as 13:00 (standard time): those fields,
+  // read as UTC, are what the file's offset holds.
+  const int64_t fields_as_utc = 1805544000 + 3600;
+  const int64_t offset = read_clock_offsets(setup.clock_file.value()).cmos_us / 1000000;
+  EXPECT_LE(offset, fields_as_utc - before);
+  EXPECT_GE(offset, fields_as_utc - after);
+  RtcTime time;
+  RtcDate date;
+  ASSERT_TRUE(pc.rtc_read_time(&time));
+  ASSERT_TRUE(pc.rtc_read_date(&date));
+  EXPECT_EQ(time.hour, 0x14);
+  EXPECT_EQ(time.minute, 0x00);
+  EXPECT_EQ(date.day, 0x20);
+  EXPECT_EQ(date.month, 0x03);
+  unsetenv("TZ");
+  tzset();
 }
 
 TEST_F(ClockFilePc, RefusedCmosValuesLeaveTheClockAlone) {

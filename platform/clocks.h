@@ -1,8 +1,9 @@
 // The two clocks of the Linux PC, as a source the PC reads and sets.
 //
 // The DOS clock is an instant on the Unix timeline that the PC shows as local
-// time; the CMOS clock holds civil fields in whole seconds, whatever the
-// client gives it (a PC's RTC has no notion of zones). Two sources exist: the
+// time; the CMOS clock holds civil fields in whole seconds, as an RTC does,
+// and the PC reads them as UTC or as the system zone's local time by the
+// hardware-clock mode (hardware_clock_mode.h). Two sources exist: the
 // machine's own clocks (system_clocks.h) and a clock file of two virtual
 // clocks that anyone may set (clock_file.h).
 #ifndef CHRONEX_PLATFORM_CLOCKS_H_
@@ -25,11 +26,12 @@ class Clocks {
   // then unchanged.
   virtual bool dos_set_us(int64_t unix_us) = 0;
 
-  // The CMOS clock's fields now (microsecond 0). False when it cannot be read.
-  virtual bool cmos_read(LocalTime* time) = 0;
-  // Sets the CMOS clock to `time` (whole seconds). False when refused; the
+  // The CMOS clock's fields now, as it keeps them (microsecond 0). False
+  // when it cannot be read.
+  virtual bool cmos_read(LocalTime* fields) = 0;
+  // Sets the CMOS clock's fields (whole seconds). False when refused; the
   // clock is then unchanged.
-  virtual bool cmos_write(const LocalTime& time) = 0;
+  virtual bool cmos_write(const LocalTime& fields) = 0;
 };
 
 }  // namespace chronex

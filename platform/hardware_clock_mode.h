@@ -5,10 +5,17 @@
 // convention) says LOCAL; a missing file or line means UTC. Writing local
 // time into an RTC that keeps UTC would put the system clock off by the
 // zone's offset after the next boot.
+//
+// The RTC only holds fields; the mode says which instant they stand for, and
+// the conversions below are the one place that knows it, for the machine's
+// RTC and a clock file's alike.
 #ifndef CHRONEX_PLATFORM_HARDWARE_CLOCK_MODE_H_
 #define CHRONEX_PLATFORM_HARDWARE_CLOCK_MODE_H_
 
+#include <cstdint>
 #include <string>
+
+#include "platform/local_time.h"
 
 namespace chronex {
 
@@ -16,6 +23,16 @@ enum class HardwareClockMode { kUtc, kLocal };
 
 // The mode the adjtime file at `path` gives.
 HardwareClockMode hardware_clock_mode(const std::string& path);
+
+// The fields an RTC in `mode` is given for the instant `unix_seconds`: UTC,
+// or the local time of the system's zone (TZ) as hwclock writes it.
+LocalTime rtc_fields_of(HardwareClockMode mode, int64_t unix_seconds);
+
+// The instant (Unix seconds) that the fields of an RTC in `mode` stand for.
+// Local fields are read through the system's zone as hwclock reads them: in
+// the hour that the zone repeats in autumn they are ambiguous, and the C
+// library picks one of the two. False when they cannot be placed.
+bool rtc_instant_of(HardwareClockMode mode, const LocalTime& fields, int64_t* unix_seconds);
 
 }  // namespace chronex
 

@@ -20,6 +20,8 @@ namespace {
 // low for a few tens of milliseconds; half a second is safe for any.
 constexpr int64_t kDtrDropUs = 500000;
 
+constexpr int64_t kMicrosPerSecond = 1000000;
+
 std::string environment(const char* name, const char* fallback) {
   const char* value = std::getenv(name);
   return value != nullptr ? value : fallback;
@@ -27,8 +29,7 @@ std::string environment(const char* name, const char* fallback) {
 
 std::unique_ptr<Clocks> make_clocks(const LinuxPcSetup& setup, Reasons* reasons) {
   if (!setup.clock_file) {
-    return std::make_unique<SystemClocks>(std::make_unique<LinuxRtc>(setup.rtc, reasons),
-                                          hardware_clock_mode(setup.adjtime), reasons);
+    return std::make_unique<SystemClocks>(std::make_unique<LinuxRtc>(setup.rtc, reasons), reasons);
   }
   return std::make_unique<ClockFile>(*setup.clock_file, reasons);
 }
@@ -66,6 +67,7 @@ LinuxPc::LinuxPc(const LinuxPcSetup& setup)
       com2_(setup.com2, &reasons_),
       setup_(setup),
       clocks_(make_clocks(setup, &reasons_)),
+      rtc_mode_(hardware_clock_mode(setup.adjtime)),
       printer_ports_(make_printer_ports(setup, &reasons_)),
       refclock_(setup.refclock ? make_refclock_feed(*setup.refclock) : nullptr) {}
 
@@ -130,52 +132,63 @@ bool LinuxPc::serial_wait_transmit(int port) { return line(port).wait_transmit()
 int64_t LinuxPc::serial_arrival_ns(int port) { return line(port).arrival_ns(); }
 
 DosTime LinuxPc::dos_get_time() {
-  const LocalTime now = local_time_of(clocks_->dos_now_us());
+  const LocalTime now = fields_in_zone(clocks_->dos_now_us(), zone_offset_s_);
   return {now.hour, now.minute, now.second, now.microsecond / 10000};
 }
 
 DosDate LinuxPc::dos_get_date() {
-  const LocalTime now = local_time_of(clocks_->dos_now_us());
+  const LocalTime now = fields_in_zone(clocks_->dos_now_us(), zone_offset_s_);
   return {now.year, now.month, now.day};
 }
 
 bool LinuxPc::dos_set_time(const DosTime& time) {
   if (!valid_time_of_day(time.hour, time.minute, time.second, time.hundredths)) return false;
   // DOS sets the time of day and keeps the date.
-  LocalTime target = local_time_of(clocks_->dos_now_us());
+  LocalTime target = fields_in_zone(clocks_->dos_now_us(), zone_offset_s_);
   target.hour = time.hour;
   target.minute = time.minute;
   target.second = time.second;
   target.microsecond = time.hundredths * 10000;
-  int64_t unix_us = 0;
-  return unix_time_of(target, &unix_us) && clocks_->dos_set_us(unix_us);
+  return clocks_->dos_set_us(unix_time_in_zone(target, zone_offset_s_));
 }
 
 bool LinuxPc::dos_set_date(const DosDate& date) {
   if (!valid_date(date.year, date.month, date.day)) return false;
   // DOS sets the date and keeps the time of day.
-  LocalTime target = local_time_of(clocks_->dos_now_us());
+  LocalTime target = fields_in_zone(clocks_->dos_now_us(), zone_offset_s_);
   target.year = date.year;
   target.month = date.month;
   target.day = date.day;
-  int64_t unix_us = 0;
-  return unix_time_of(target, &unix_us) && clocks_->dos_set_us(unix_us);
+  return clocks_->dos_set_us(unix_time_in_zone(target, zone_offset_s_));
 }
 
 void LinuxPc::wait_ticks(int ticks) {
   sleep_until_us(monotonic_now_us() + static_cast<int64_t>(ticks * 1e6 / kTicksPerSecond));
 }
 
+bool LinuxPc::cmos_local(LocalTime* local) {
+  LocalTime fields;
+  int64_t instant = 0;
+  if (!clocks_->cmos_read(&fields) || !rtc_instant_of(rtc_mode_, fields, &instant)) return false;
+  *local = fields_in_zone(instant * kMicrosPerSecond, zone_offset_s_);
+  return true;
+}
+
+bool LinuxPc::set_cmos_local(const LocalTime& local) {
+  const int64_t instant = unix_time_in_zone(local, zone_offset_s_) / kMicrosPerSecond;
+  return clocks_->cmos_write(rtc_fields_of(rtc_mode_, instant));
+}
+
 bool LinuxPc::rtc_read_time(RtcTime* time) {
   LocalTime now;
-  if (!clocks_->cmos_read(&now)) return false;
+  if (!cmos_local(&now)) return false;
   *time = {encode_bcd(now.hour), encode_bcd(now.minute), encode_bcd(now.second)};
   return true;
 }
 
 bool LinuxPc::rtc_read_date(RtcDate* date) {
   LocalTime now;
-  if (!clocks_->cmos_read(&now)) return false;
+  if (!cmos_local(&now)) return false;
   *date = {encode_bcd(now.year / 100), encode_bcd(now.year % 100), encode_bcd(now.month),
            encode_bcd(now.day)};
   return true;
@@ -190,11 +203,11 @@ bool LinuxPc::rtc_set_time(const RtcTime& time, uint8_t /*daylight_saving*/) {
     return false;
   }
   LocalTime target;
-  if (!clocks_->cmos_read(&target)) return false;
+  if (!cmos_local(&target)) return false;
   target.hour = hour;
   target.minute = minute;
   target.second = second;
-  return clocks_->cmos_write(target);
+  return set_cmos_local(target);
 }
 
 bool LinuxPc::rtc_set_date(const RtcDate& date) {
@@ -205,16 +218,11 @@ bool LinuxPc::rtc_set_date(const RtcDate& date) {
     return false;
   }
   LocalTime target;
-  if (!clocks_->cmos_read(&target)) return false;
+  if (!cmos_local(&target)) return false;
   target.year = century * 100 + year;
   target.month = month;
   target.day = day;
-  return clocks_->cmos_write(target);
-}
-
-bool LinuxPc::zone_offset(int64_t unix_seconds, int* minutes) {
-  *minutes = zone_offset_minutes(unix_seconds);
-  return true;
+  return set_cmos_local(target);
 }
 
 uint8_t LinuxPc::port_in(uint16_t address) { return printer_ports_->in(address); }

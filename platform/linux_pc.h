@@ -12,8 +12,13 @@
 //   CHRONEX_LPT    unset: the kernel's parallel ports (parport_devices.h);
 //                  otherwise the path of a printer-port file
 //                  (printer_port_file.h)
-//   CHRONEX_ADJTIME  the adjtime file that says whether the RTC keeps UTC
-//                  (default /etc/adjtime; hardware_clock_mode.h)
+//   CHRONEX_ADJTIME  the adjtime file that says whether the RTC (or the
+//                  clock file's CMOS clock) keeps UTC (default /etc/adjtime;
+//                  hardware_clock_mode.h)
+//
+// Both clocks are instants on the Unix timeline; the client reads and sets
+// them as the local time of the zone it names (set_clock_zone), so TZ plays
+// no part except for an RTC that keeps the system zone's local time.
 //   CHRONEX_LOCKDIR  the folder of the serial devices' lock files
 //                  (device_lock.h; default /run/lock, else /var/lock)
 //
@@ -32,6 +37,7 @@
 #include "platform/clocks.h"
 #include "platform/console_writer.h"
 #include "platform/device_lock.h"
+#include "platform/hardware_clock_mode.h"
 #include "platform/pc.h"
 #include "platform/printer_ports.h"
 #include "platform/reasons.h"
@@ -81,7 +87,7 @@ class LinuxPc : public Pc {
   bool rtc_read_date(RtcDate* date) override;
   bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) override;
   bool rtc_set_date(const RtcDate& date) override;
-  bool zone_offset(int64_t unix_seconds, int* minutes) override;
+  void set_clock_zone(int utc_offset_s) override { zone_offset_s_ = utc_offset_s; }
   uint8_t port_in(uint16_t address) override;
   void port_out(uint16_t address, uint8_t value) override;
   void console_write(std::string_view text) override;
@@ -98,6 +104,10 @@ class LinuxPc : public Pc {
  private:
   SerialLine& line(int port);
   const std::string& device(int port) const;
+  // The CMOS clock in the client's zone, its fields read and written
+  // through the hardware-clock mode.
+  bool cmos_local(LocalTime* local);
+  bool set_cmos_local(const LocalTime& local);
 
   // First in, last out: every other part may speak on the console.
   ConsoleWriter console_{STDOUT_FILENO, STDERR_FILENO};
@@ -108,6 +118,8 @@ class LinuxPc : public Pc {
   LinuxPcSetup setup_;
   std::unique_ptr<DeviceLock> locks_[2];  // by port, while held
   std::unique_ptr<Clocks> clocks_;
+  HardwareClockMode rtc_mode_;
+  int zone_offset_s_ = 0;  // the client's local time minus UTC, seconds
   std::unique_ptr<PrinterPorts> printer_ports_;
   std::unique_ptr<RefclockFeed> refclock_;  // null: no feed
 };

@@ -134,7 +134,7 @@ TEST(LinuxPc, UnusableRtcIsReportedAsAFailure) {
 
 // Reads the machine's RTC, never sets it.
 TEST(SystemClocks, RtcReadsAsCivilTime) {
-  SystemClocks clocks(std::make_unique<LinuxRtc>("/dev/rtc0"), HardwareClockMode::kLocal);
+  SystemClocks clocks(std::make_unique<LinuxRtc>("/dev/rtc0"));
   LocalTime time;
   if (!clocks.cmos_read(&time)) GTEST_SKIP() << "no readable /dev/rtc0 on this machine";
   EXPECT_GE(time.month, 1);

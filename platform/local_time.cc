@@ -18,13 +18,9 @@ int days_in_month(int year, int month) {
 // from 0 to 999 999.
 int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
-}  // namespace
-
-LocalTime local_time_of(int64_t unix_us) {
+// The fields of a broken-down time, with the microseconds of `unix_us`.
+LocalTime fields_of(const std::tm& tm, int64_t unix_us) {
   const int64_t seconds = floor_div(unix_us, kMicrosPerSecond);
-  const time_t t = static_cast<time_t>(seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
   LocalTime local;
   local.year = tm.tm_year + 1900;
   local.month = tm.tm_mon + 1;
@@ -36,7 +32,7 @@ LocalTime local_time_of(int64_t unix_us) {
   return local;
 }
 
-bool unix_time_of(const LocalTime& time, int64_t* unix_us) {
+std::tm tm_of(const LocalTime& time) {
   std::tm tm{};
   tm.tm_year = time.year - 1900;
   tm.tm_mon = time.month - 1;
@@ -44,19 +40,40 @@ bool unix_time_of(const LocalTime& time, int64_t* unix_us) {
   tm.tm_hour = time.hour;
   tm.tm_min = time.minute;
   tm.tm_sec = time.second;
+  return tm;
+}
+
+}  // namespace
+
+LocalTime fields_in_zone(int64_t unix_us, int utc_offset_s) {
+  const int64_t shifted_us = unix_us + int64_t{utc_offset_s} * kMicrosPerSecond;
+  const time_t t = static_cast<time_t>(floor_div(shifted_us, kMicrosPerSecond));
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return fields_of(tm, shifted_us);
+}
+
+int64_t unix_time_in_zone(const LocalTime& time, int utc_offset_s) {
+  std::tm tm = tm_of(time);
+  const int64_t shifted = static_cast<int64_t>(timegm(&tm));
+  return (shifted - utc_offset_s) * kMicrosPerSecond + time.microsecond;
+}
+
+LocalTime local_time_of(int64_t unix_us) {
+  const time_t t = static_cast<time_t>(floor_div(unix_us, kMicrosPerSecond));
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return fields_of(tm, unix_us);
+}
+
+bool unix_time_of(const LocalTime& time, int64_t* unix_us) {
+  std::tm tm = tm_of(time);
   tm.tm_isdst = -1;  // let the zone's rules say whether daylight time is in force
   const time_t t = mktime(&tm);
   // -1 is also the last second of 1969, which no clock here is set to.
   if (t == static_cast<time_t>(-1)) return false;
   *unix_us = static_cast<int64_t>(t) * kMicrosPerSecond + time.microsecond;
   return true;
-}
-
-int zone_offset_minutes(int64_t unix_seconds) {
-  const time_t t = static_cast<time_t>(unix_seconds);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return static_cast<int>(tm.tm_gmtoff / 60);
 }
 
 int64_t system_now_us() {

@@ -1,9 +1,12 @@
-// Local civil time under the process's TZ, and its link to the Unix timeline.
+// Civil time and its link to the Unix timeline.
 //
 // The Linux PC keeps both of its clocks as instants on the Unix timeline
 // (microseconds since 1970-01-01 00:00:00 UTC) and shows them to the client as
-// local time, the way DOS showed its clock. These helpers convert between the
-// two and check what DOS and the CMOS clock accept as a time or a date.
+// local time, the way DOS showed its clock. The client's local time is that of
+// a fixed offset from UTC, which converts by arithmetic alone; the system's
+// zone (TZ) only matters for an RTC that keeps local time. These helpers
+// convert between fields and instants and check what DOS and the CMOS clock
+// accept as a time or a date.
 #ifndef CHRONEX_PLATFORM_LOCAL_TIME_H_
 #define CHRONEX_PLATFORM_LOCAL_TIME_H_
 
@@ -21,6 +24,15 @@ struct LocalTime {
   int microsecond = 0;
 };
 
+// The fields that a fixed zone `utc_offset_s` seconds ahead of UTC (negative
+// west of Greenwich) shows at the Unix time `unix_us` (microseconds).
+LocalTime fields_in_zone(int64_t unix_us, int utc_offset_s);
+
+// The Unix time in microseconds at which that fixed zone shows `time`. A
+// fixed zone shows every time exactly once, so no daylight-saving change of
+// any other zone can make this guess.
+int64_t unix_time_in_zone(const LocalTime& time, int utc_offset_s);
+
 // The local time under TZ at the Unix time `unix_us` (microseconds).
 LocalTime local_time_of(int64_t unix_us);
 
@@ -29,10 +41,6 @@ LocalTime local_time_of(int64_t unix_us);
 // change) is taken as the C library takes it. Returns false when the C
 // library cannot place it.
 bool unix_time_of(const LocalTime& time, int64_t* unix_us);
-
-// The offset of local time under TZ from UTC at the Unix time `unix_seconds`,
-// in minutes: local minus UTC, positive east of Greenwich.
-int zone_offset_minutes(int64_t unix_seconds);
 
 // The system clock now, in microseconds since the Unix epoch.
 int64_t system_now_us();

@@ -147,16 +147,16 @@ class Pc {
   virtual bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) = 0;
   virtual bool rtc_set_date(const RtcDate& date) = 0;  // function 05h
 
-  // --- The PC's own time zone. A DOS PC has none: its clocks show whatever
-  // local time they were set to. On Linux the system's zone (TZ) decides how
-  // the system clock's instant reads as local time, so a clock set to the
-  // local time of another zone would be hours off. ---
+  // --- The zone of the clocks' local time. A DOS PC has none: its clocks
+  // show whatever local time they were set to, and this changes nothing. On
+  // Linux the system clock counts UTC: the client names the zone its local
+  // time is in before it reads or sets a clock, so that the clock reads as
+  // that zone shows it and a setting puts it at the instant meant. ---
 
-  // Stores in `minutes` the offset of local time from UTC that the PC's zone
-  // gives at the UTC instant `unix_seconds` (seconds since 1970-01-01
-  // 00:00:00 UTC), in minutes: local minus UTC, positive east of Greenwich.
-  // Returns false when the PC has no zone of its own.
-  virtual bool zone_offset(int64_t unix_seconds, int* minutes) = 0;
+  // From now on the DOS and CMOS clocks read and are set as the local time
+  // of a fixed zone `utc_offset_s` seconds ahead of UTC (negative west of
+  // Greenwich). Until the first call the zone is UTC.
+  virtual void set_clock_zone(int utc_offset_s) = 0;
 
   // --- I/O ports. An address with nothing behind it reads 0xFF. ---
 

@@ -3,10 +3,8 @@
 //
 // Setting either needs the right to set the clock (root or CAP_SYS_TIME, and
 // a writable RTC device); without it the set is refused and nothing changes.
-// The client reads and sets the CMOS clock in local time, as under DOS; an
-// RTC that keeps UTC (the usual on Linux, hardware_clock_mode.h) is converted
-// through the system's zone on the way in and out, one that keeps local time
-// is given the fields as they are.
+// The RTC's fields pass as they are: what they mean is the PC's business
+// (hardware_clock_mode.h).
 #ifndef CHRONEX_PLATFORM_SYSTEM_CLOCKS_H_
 #define CHRONEX_PLATFORM_SYSTEM_CLOCKS_H_
 
@@ -14,7 +12,6 @@
 #include <string>
 
 #include "platform/clocks.h"
-#include "platform/hardware_clock_mode.h"
 #include "platform/reasons.h"
 #include "platform/rtc_device.h"
 
@@ -24,17 +21,16 @@ class SystemClocks : public Clocks {
  public:
   // A refused setting of the system clock is reported to `reasons` when
   // there is one.
-  SystemClocks(std::unique_ptr<RtcDevice> rtc, HardwareClockMode mode, Reasons* reasons = nullptr)
-      : rtc_(std::move(rtc)), mode_(mode), reasons_(reasons) {}
+  explicit SystemClocks(std::unique_ptr<RtcDevice> rtc, Reasons* reasons = nullptr)
+      : rtc_(std::move(rtc)), reasons_(reasons) {}
 
   int64_t dos_now_us() override;
   bool dos_set_us(int64_t unix_us) override;
-  bool cmos_read(LocalTime* time) override;
-  bool cmos_write(const LocalTime& time) override;
+  bool cmos_read(LocalTime* fields) override { return rtc_->read(fields); }
+  bool cmos_write(const LocalTime& fields) override { return rtc_->write(fields); }
 
  private:
   std::unique_ptr<RtcDevice> rtc_;
-  HardwareClockMode mode_;
   Reasons* reasons_;
 };
 

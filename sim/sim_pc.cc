@@ -249,13 +249,6 @@ bool SimPc::rtc_set_date(const RtcDate& date) {
   return done;
 }
 
-bool SimPc::zone_offset(int64_t unix_seconds, int* minutes) {
-  State& s = *state_;
-  if (!s.setup.zone_offset) return false;
-  *minutes = s.setup.zone_offset(unix_seconds);
-  return true;
-}
-
 uint8_t SimPc::port_in(uint16_t address) {
   State& s = *state_;
   const auto found = s.printer_control.find(address);

@@ -50,7 +50,9 @@ class SimPc : public Pc {
   bool rtc_read_date(RtcDate* date) override;
   bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) override;
   bool rtc_set_date(const RtcDate& date) override;
-  bool zone_offset(int64_t unix_seconds, int* minutes) override;
+  // Like a DOS PC's, the clocks have no zone: they show whatever local time
+  // they were given.
+  void set_clock_zone(int /*utc_offset_s*/) override {}
   uint8_t port_in(uint16_t address) override;
   void port_out(uint16_t address, uint8_t value) override;
   void console_write(std::string_view text) override;

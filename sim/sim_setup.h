@@ -33,10 +33,6 @@ struct SimSetup {
   bool has_cmos = true;          // false: every CMOS call reports carry
   bool cmos_readable = true;     // false: reads report carry, sets still work
   bool dos_refuses_set = false;  // DOS answers AL = FFh to set time and set date
-  // The PC's own zone: local minus UTC in minutes at a UTC instant (seconds
-  // since 1970). None by default, like a DOS PC, whose clocks take whatever
-  // local time they are given.
-  std::function<int(int64_t unix_seconds)> zone_offset;
   // Standard input of the console, read byte by byte; then end of input.
   std::string console_input;
   // Another process holds the serial device: the text serial_lock returns.

@@ -7,10 +7,13 @@
 // both ports, a clock file and a printer-port file, never a default device.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <sstream>
 
 #include "platform/clock_file.h"
+#include "platform/local_time.h"
 #include "platform/test_files.h"
 #include "tests/processes.h"
 
@@ -148,35 +151,168 @@ TEST_F(Call, NoDeviceIsRefusedForWantOfCts) {
   EXPECT_FALSE(std::filesystem::exists(clock_));
 }
 
-// The machine's zone is UTC, chronex.cfg's Mountain time: with the system
-// clock this would have moved the machine's clock by seven hours.
-TEST_F(Call, AMachineInAnotherZoneHasItsClocksLeftAlone) {
-  write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
-  write_file(clock_, "dos -267.3\r\ncmos 41\r\n");
-  Zabsim zabsim({"--stops", "20"});
+// A whole call in some zone: the service starts at a chosen UTC, the
+// computer's clocks start off by known amounts from it, and the system's
+// zone (TZ, and an RTC that keeps local time) is whatever the site has.
+struct ZoneCase {
+  const char* name;
+  const char* tz;  // nullptr: TZ unset
+  const char* line3;
+  int dsflag;
+  const char* start;  // the service's UTC when zabsim starts
+  int zone_s;         // the local time of chronex.cfg and the service minus UTC
+  bool local_rtc;     // the adjtime file says LOCAL
+  int rtc_zone_s;     // the RTC's fields minus UTC: TZ's offset for a local RTC
+  double dos_off_s;   // the DOS clock minus the service's UTC, before the call
+};
 
-  std::vector<std::string> env = environment(zabsim.slave_path());
-  env.back() = "TZ=UTC0";
-  write_file(folder_.file("input"), "");
-  const Finished run = run_chronex(folder_.file(""), env, folder_.file("input"));
-  EXPECT_EQ(run.status, 5) << run.output;
-  EXPECT_NE(run.output.find("\n Computer clock could not be set.\n CMOS clock could not be set."),
-            std::string::npos)
-      << run.output;
-  EXPECT_EQ(read_file(clock_), "dos -267.3\r\ncmos 41\r\n");
-  EXPECT_NE(run.errors.find("gives UTC-07:00 at "), std::string::npos) << run.errors;
-  EXPECT_NE(run.errors.find(" UTC, the system's zone UTC+00:00; set TZ to the zone of chronex.cfg,"
-                            " or line 3 of chronex.cfg to the system's zone\n"),
-            std::string::npos)
-      << run.errors;
-  // The comparison shows the hours: the DOS clock, 4.5 minutes slow, reads
-  // seven hours ahead in the zone it is shown in (six when those minutes
-  // cross an hour, as the report counts whole hours only).
-  const bool hours_shown =
-      run.output.find("\n Computer clock fast by 7.00 hours.") != std::string::npos ||
-      run.output.find("\n Computer clock fast by 6.00 hours.") != std::string::npos;
-  EXPECT_TRUE(hours_shown) << run.output;
+void PrintTo(const ZoneCase& c, std::ostream* out) { *out << c.name; }
+
+// Central European time; US Mountain time. POSIX rules, no zone database.
+constexpr char kBerlin[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+constexpr char kDenver[] = "MST7MDT,M3.2.0,M11.1.0";
+constexpr int kHour = 3600;
+
+// 20 March 2027 lies in the weeks when the US already keeps daylight time
+// (the service's countdown says so) and the EU does not yet; 5 July in
+// summer for both.
+const ZoneCase kZoneCases[] = {
+    {"BerlinDaylightSavingOnBetweenTheChanges", kBerlin, "+1", 1, "2027-03-20 12:00:00", 2 * kHour,
+     false, 0, -267.3},
+    {"BerlinDaylightSavingOnInSummer", kBerlin, "+1", 1, "2027-07-05 12:00:00", 2 * kHour, false,
+     0, -267.3},
+    {"BerlinDaylightSavingOffBetweenTheChanges", kBerlin, "+1", 0, "2027-03-20 12:00:00", kHour,
+     false, 0, -267.3},
+    {"BerlinDaylightSavingOffInSummer", kBerlin, "+1", 0, "2027-07-05 12:00:00", kHour, false, 0,
+     -267.3},
+    {"DenverWithUniversalTime", kDenver, "z", 0, "2027-07-05 12:00:00", 0, false, 0, -267.3},
+    {"TzUnset", nullptr, "m", 1, "2026-12-15 17:03:00", -7 * kHour, false, 0, -267.3},
+    {"TzInvalid", "No/Such/Zone", "m", 1, "2026-12-15 17:03:00", -7 * kHour, false, 0, -267.3},
+    {"HalfHourSystemZoneWholeHourLine3", "IST-5:30", "+5", 0, "2026-12-15 17:03:00", 5 * kHour,
+     false, 0, -267.3},
+    // 01:30 daylight time on the day the zone repeats that hour, from a DOS
+    // clock a day behind: the time of day is set on the wrong date first.
+    {"FirstPassOfTheRepeatedHourFromADayOff", kDenver, "m", 1, "2026-11-01 07:30:00", -6 * kHour,
+     false, 0, -86400 - 267.3},
+    // The RTC gets the zone's standard time, an hour behind the service's
+    // daylight time.
+    {"RtcInLocalTime", kBerlin, "+1", 1, "2027-03-20 12:00:00", 2 * kHour, true, kHour, -267.3},
+};
+
+class ZoneCall : public Call, public testing::WithParamInterface<ZoneCase> {};
+
+// Seconds since 1970 of "YYYY-MM-DD hh:mm:ss" read as UTC.
+int64_t utc_seconds(const std::string& text) {
+  std::tm tm{};
+  std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d", &tm.tm_year, &tm.tm_mon, &tm.tm_mday, &tm.tm_hour,
+              &tm.tm_min, &tm.tm_sec);
+  tm.tm_year -= 1900;
+  tm.tm_mon -= 1;
+  return timegm(&tm);
 }
+
+// The fields of a report or log line ("YY-MM-DD hh:mm:ss", hundredths after
+// a point when `with_hundredths`) after `label`, as seconds since 1970 read
+// as UTC; -1 when the label is missing.
+double shown_seconds(const std::string& text, const std::string& label, bool with_hundredths) {
+  const size_t at = text.find(label);
+  if (at == std::string::npos) return -1;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, hundredths = 0;
+  const int fields = std::sscanf(text.c_str() + at + label.size(), "%d-%d-%d %d:%d:%d.%d", &year,
+                                 &month, &day, &hour, &minute, &second, &hundredths);
+  if (fields < (with_hundredths ? 7 : 6)) return -1;
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, "%d-%d-%d %d:%d:%d", 2000 + year, month, day, hour, minute,
+                second);
+  return utc_seconds(stamp) + (with_hundredths ? hundredths / 100.0 : 0);
+}
+
+// A logged offset in seconds ("-267.30s", "-1.00d").
+double logged_seconds(double value, char unit) {
+  switch (unit) {
+    case 'd':
+      return value * 86400;
+    case 'h':
+      return value * 3600;
+    case 'm':
+      return value * 60;
+  }
+  return value;
+}
+
+TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
+  const ZoneCase& c = GetParam();
+  write_file(folder_.file("chronex.cfg"),
+             std::string("T9,5550142\r\n1ehnsa\r\n") + c.line3 + "\r\n" +
+                 std::to_string(c.dsflag) + "\r\n1");
+  const int64_t start = utc_seconds(c.start);
+  // The service's UTC minus the system clock lies between these two, by
+  // when zabsim took its start.
+  const double lead_high = start - system_now_us() / 1e6;
+  Zabsim zabsim({"--start", c.start, "--stops", "20"});
+  const double lead_low = start - system_now_us() / 1e6;
+  const double lead = (lead_low + lead_high) / 2;
+  const double window = lead_high - lead_low;
+  // The CMOS clock 41 s fast, in whole seconds of the system clock.
+  write_file(clock_, "dos " + std::to_string(lead + c.dos_off_s) + "\r\ncmos " +
+                         std::to_string(std::llround(lead) + c.rtc_zone_s + 41) + "\r\n");
+  std::vector<std::string> env = environment(zabsim.slave_path());
+  env.pop_back();
+  if (c.tz != nullptr) env.push_back(std::string("TZ=") + c.tz);
+  write_file(folder_.file("adjtime"), c.local_rtc ? "0.0 0 0.0\n0\nLOCAL\n" : "0.0 0 0.0\n0\nUTC\n");
+  env.push_back("CHRONEX_ADJTIME=" + folder_.file("adjtime"));
+  write_file(folder_.file("input"), "");
+
+  const Finished run = run_chronex(folder_.file(""), env, folder_.file("input"));
+  EXPECT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_NE(run.output.find("\n Computer clock set.\n CMOS clock set."), std::string::npos)
+      << run.output;
+
+  // The DOS clock at the service's UTC plus 0.10 s, a few ms late; the RTC's
+  // fields at its UTC second, or the zone's local time of it, keeping the
+  // phase of its seconds.
+  const ClockOffsets offsets = read_clock_offsets(clock_);
+  EXPECT_LE(offsets.dos_us / 1e6, lead_high + 0.10);
+  EXPECT_GE(offsets.dos_us / 1e6, lead_low + 0.10 - kLateUs / 1e6);
+  EXPECT_LE(offsets.cmos_us / 1e6, lead_high + c.rtc_zone_s + 1);
+  EXPECT_GE(offsets.cmos_us / 1e6, lead_low + c.rtc_zone_s - 1);
+
+  // Logged before the setting: the service's local time, then the true
+  // offsets of both clocks.
+  const std::string log = read_file(folder_.file("chronex.dif"));
+  const double stamp = shown_seconds(log, "", false);
+  EXPECT_GE(stamp - c.zone_s, start) << log;
+  EXPECT_LE(stamp - c.zone_s, start + 120) << log;  // the dial and the first lines
+  double dos = 0, cmos = 0;
+  char dos_unit = 0, cmos_unit = 0;
+  ASSERT_EQ(std::sscanf(log.c_str(), "%*2d-%*2d-%*2d %*2d:%*2d:%*2d %lf%c %lf%c", &dos, &dos_unit,
+                        &cmos, &cmos_unit),
+            4)
+      << log;
+  const double dos_tolerance = dos_unit == 's' ? 0.01 + window + kLateUs / 1e6 : 0.01 * 86400;
+  EXPECT_NEAR(logged_seconds(dos, dos_unit), c.dos_off_s, dos_tolerance) << log;
+  EXPECT_EQ(cmos_unit, 's') << log;
+  EXPECT_NEAR(cmos, 41.0, 1.0 + window) << log;
+
+  // Compared one line after the setting, both clocks in the line's zone:
+  // the DOS clock 0.10 s fast and a little, the CMOS clock within a tick of
+  // its second.
+  const double zab = shown_seconds(run.output, "\n ZAB time     = ", true);
+  EXPECT_GE(zab - c.zone_s, start) << run.output;
+  EXPECT_LE(zab - c.zone_s, start + 120) << run.output;
+  const double dos_shown = shown_seconds(run.output, "\n Computer time= ", true);
+  EXPECT_GE(dos_shown - zab, 0.10 - kLateUs / 1e6) << run.output;
+  EXPECT_LE(dos_shown - zab, 0.10 + kLateUs / 1e6) << run.output;
+  const double cmos_shown = shown_seconds(run.output, "\nCMOS time= ", false);
+  EXPECT_EQ(shown_seconds(run.output, "\nZAB  time= ", false), zab) << run.output;
+  EXPECT_LE(std::abs(cmos_shown - zab), 1.0) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, ZoneCall, testing::ValuesIn(kZoneCases),
+                         [](const testing::TestParamInfo<ZoneCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace chronex
