@@ -167,16 +167,16 @@ TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
        "\r\n27-07-05 12:00:00 50*", "", 1814788800, "2027-07-05 13:00:00"},
       // The service ends daylight time at 2 o'clock standard time, an hour
       // after the zone's rule: the service's hour counts.
-      {"the hour after the zone ended daylight time", kMountain, -7, 1,
-       "\r\n26-11-01 08:30:00 01*", "", 1793521800, "2026-11-01 02:30:00"},
+      {"the hour after the zone ended daylight time", kMountain, -7, 1, "\r\n26-11-01 08:30:00 01*",
+       "", 1793521800, "2026-11-01 02:30:00"},
       // The first pass of the hour the zone repeats, from a clock a day off:
       // the date is set after the time, from a time of day in that hour.
       {"the first pass of the repeated hour", kMountain, -7, 1, "\r\n26-11-01 07:30:00 01*",
        "dos -86400\n", 1793518200, "2026-11-01 01:30:00"},
       {"a system zone of +05:30", "IST-5:30", 5, 0, "\r\n26-12-15 17:03:22 00*", "", 1797354202,
        "2026-12-15 22:03:22"},
-      {"a system zone whose offset has seconds", "ABC+0:00:30", 0, 0,
-       "\r\n26-12-15 17:03:22 00*", "", 1797354202, "2026-12-15 17:03:22"},
+      {"a system zone whose offset has seconds", "ABC+0:00:30", 0, 0, "\r\n26-12-15 17:03:22 00*",
+       "", 1797354202, "2026-12-15 17:03:22"},
       {"TZ unset", nullptr, -7, 1, "\r\n26-12-15 17:03:22 00*", "", 1797354202,
        "2026-12-15 10:03:22"},
       {"TZ invalid", "No/Such/Zone", -7, 1, "\r\n26-12-15 17:03:22 00*", "", 1797354202,

@@ -63,8 +63,8 @@ LinuxPcSetup setup_from_environment() {
 
 LinuxPc::LinuxPc(const LinuxPcSetup& setup)
     : reasons_([this](std::string_view text) { console_error(text); }),
-      com1_(setup.com1, &reasons_),
-      com2_(setup.com2, &reasons_),
+      com1_(setup.com1, &reasons_, setup.sysfs),
+      com2_(setup.com2, &reasons_, setup.sysfs),
       setup_(setup),
       clocks_(make_clocks(setup, &reasons_)),
       rtc_mode_(hardware_clock_mode(setup.adjtime)),

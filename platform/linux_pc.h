@@ -58,6 +58,7 @@ struct LinuxPcSetup {
   std::string parport_proc = "/proc/sys/dev/parport";
   std::string parport_dev = "/dev";
   std::string lock_folder = "/run/lock";
+  std::string sysfs = "/sys";              // where the serial devices' latency settings are
   std::optional<RefclockTarget> refclock;  // none: no feed
   // Not empty when CHRONEX_REFCLOCK names no feed: the message that says so.
   // The program must not start then.

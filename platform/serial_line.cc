@@ -13,7 +13,6 @@
 #include <ctime>
 
 #include "platform/local_time.h"
-#include "platform/low_latency.h"
 #include "platform/stop_signals.h"
 #include "platform/waiting.h"
 
@@ -54,6 +53,7 @@ void SerialLine::open_device() {
 
 void SerialLine::close_device() {
   if (fd_ >= 0) {
+    low_latency_.restore(fd_);
     unguard_serial_device(fd_);
     close(fd_);
   }
@@ -121,7 +121,7 @@ uint8_t SerialLine::init(uint8_t params) {
   cfsetispeed(&mode, speed_of(params));
   cfsetospeed(&mode, speed_of(params));
   tcsetattr(fd_, TCSANOW, &mode);
-  ask_low_latency(fd_, path_);
+  low_latency_.engage(fd_, path_);
   return modem_status();
 }
 

@@ -16,9 +16,10 @@
 //
 // Set-up first claims the device for this process (an exclusive flock on
 // it, beside the lock file the PC takes), unless it has been claimed
-// already. When the run is done with it, release gives the device its own
-// settings back, with HUPCL so that closing it drops DTR and a modem that
-// still stands on line hangs up.
+// already, and asks for low latency (low_latency.h). When the run is done
+// with it, release gives the device its own settings back, its latency ones
+// too, with HUPCL so that closing it drops DTR and a modem that still stands
+// on line hangs up.
 //
 // Every wait blocks in the kernel: a wait period is one second with no byte
 // received (the client starts a new one after each byte), the send limit
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/low_latency.h"
 #include "platform/pc.h"
 #include "platform/reasons.h"
 
@@ -43,9 +45,9 @@ inline constexpr int64_t kSendLimitUs = 1250000;
 class SerialLine {
  public:
   // A device that cannot be opened or set up is reported to `reasons` when
-  // there is one.
-  explicit SerialLine(std::string path, Reasons* reasons = nullptr)
-      : path_(std::move(path)), reasons_(reasons) {}
+  // there is one. `sysfs` is where sysfs is mounted; tests give a fake tree.
+  explicit SerialLine(std::string path, Reasons* reasons = nullptr, std::string sysfs = "/sys")
+      : path_(std::move(path)), reasons_(reasons), low_latency_(std::move(sysfs)) {}
   ~SerialLine();
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;
@@ -81,6 +83,7 @@ class SerialLine {
 
   std::string path_;
   Reasons* reasons_;
+  LowLatency low_latency_;
   int fd_ = -1;
   bool claimed_ = false;
   bool have_original_ = false;

@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "platform/local_time.h"
@@ -124,6 +126,62 @@ TEST(SerialLine, ReleaseRestoresTheDevicesSettingsWithHangUpOnClose) {
   EXPECT_NE(after.c_lflag & ICANON, 0u);
   EXPECT_NE(after.c_lflag & ECHO, 0u);
   EXPECT_NE(after.c_cflag & HUPCL, 0u);
+}
+
+// A fake sysfs tree for the pty's device name, as the 8250 driver (the
+// trigger level) and a USB serial driver (the latency timer) offer them.
+struct FakeSysfs {
+  explicit FakeSysfs(const std::string& device) {
+    char pattern[] = "/tmp/chronex-sysfs-XXXXXX";
+    root = mkdtemp(pattern);
+    tty = root + "/class/tty/" + std::filesystem::path(device).filename().string();
+    std::filesystem::create_directories(tty + "/device");
+  }
+  ~FakeSysfs() { std::filesystem::remove_all(root); }
+  std::string root;
+  std::string tty;
+};
+
+std::string file_text(const std::string& path) {
+  std::ifstream file(path);
+  std::string text;
+  std::getline(file, text);
+  return text;
+}
+
+// Both go to their lowest for the call, also across a second set-up, and
+// back to what they were when the line is released.
+TEST(SerialLine, LatencySettingsAreLowForTheCallAndRestoredOnRelease) {
+  Pty pty;
+  FakeSysfs sysfs(pty.slave_path());
+  std::ofstream(sysfs.tty + "/rx_trig_bytes") << "14\n";
+  std::ofstream(sysfs.tty + "/device/latency_timer") << "16\n";
+  SerialLine line(pty.slave_path(), nullptr, sysfs.root);
+  ASSERT_TRUE(line.claim());
+  EXPECT_EQ(line.init(kSerial1200), kAllSignals);
+  EXPECT_EQ(line.init(kSerial300), kAllSignals);
+  EXPECT_EQ(file_text(sysfs.tty + "/rx_trig_bytes"), "1");
+  EXPECT_EQ(file_text(sysfs.tty + "/device/latency_timer"), "1");
+  line.release();
+  EXPECT_EQ(file_text(sysfs.tty + "/rx_trig_bytes"), "14");
+  EXPECT_EQ(file_text(sysfs.tty + "/device/latency_timer"), "16");
+}
+
+// A trigger level the driver refuses to change (here a file that takes no
+// write), and a device without a latency timer, cost nothing but accuracy:
+// no error, and nothing is written on release.
+TEST(SerialLine, ARefusedOrMissingLatencySettingIsNoError) {
+  Pty pty;
+  FakeSysfs sysfs(pty.slave_path());
+  std::filesystem::create_symlink("/dev/full", sysfs.tty + "/rx_trig_bytes");
+  std::string reported;
+  Reasons reasons([&reported](std::string_view text) { reported += text; });
+  SerialLine line(pty.slave_path(), &reasons, sysfs.root);
+  EXPECT_EQ(line.init(kSerial1200), kAllSignals);
+  line.release();
+  EXPECT_EQ(reported, "");
+  EXPECT_FALSE(std::filesystem::exists(sysfs.tty + "/device/latency_timer"));
+  EXPECT_TRUE(std::filesystem::is_symlink(sysfs.tty + "/rx_trig_bytes"));
 }
 
 // Two programs never share a line: the second claim fails while the first

@@ -179,8 +179,8 @@ constexpr int kHour = 3600;
 const ZoneCase kZoneCases[] = {
     {"BerlinDaylightSavingOnBetweenTheChanges", kBerlin, "+1", 1, "2027-03-20 12:00:00", 2 * kHour,
      false, 0, -267.3},
-    {"BerlinDaylightSavingOnInSummer", kBerlin, "+1", 1, "2027-07-05 12:00:00", 2 * kHour, false,
-     0, -267.3},
+    {"BerlinDaylightSavingOnInSummer", kBerlin, "+1", 1, "2027-07-05 12:00:00", 2 * kHour, false, 0,
+     -267.3},
     {"BerlinDaylightSavingOffBetweenTheChanges", kBerlin, "+1", 0, "2027-03-20 12:00:00", kHour,
      false, 0, -267.3},
     {"BerlinDaylightSavingOffInSummer", kBerlin, "+1", 0, "2027-07-05 12:00:00", kHour, false, 0,
@@ -242,9 +242,8 @@ double logged_seconds(double value, char unit) {
 
 TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
   const ZoneCase& c = GetParam();
-  write_file(folder_.file("chronex.cfg"),
-             std::string("T9,5550142\r\n1ehnsa\r\n") + c.line3 + "\r\n" +
-                 std::to_string(c.dsflag) + "\r\n1");
+  write_file(folder_.file("chronex.cfg"), std::string("T9,5550142\r\n1ehnsa\r\n") + c.line3 +
+                                              "\r\n" + std::to_string(c.dsflag) + "\r\n1");
   const int64_t start = utc_seconds(c.start);
   // The service's UTC minus the system clock lies between these two, by
   // when zabsim took its start.
@@ -259,7 +258,8 @@ TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
   std::vector<std::string> env = environment(zabsim.slave_path());
   env.pop_back();
   if (c.tz != nullptr) env.push_back(std::string("TZ=") + c.tz);
-  write_file(folder_.file("adjtime"), c.local_rtc ? "0.0 0 0.0\n0\nLOCAL\n" : "0.0 0 0.0\n0\nUTC\n");
+  write_file(folder_.file("adjtime"),
+             c.local_rtc ? "0.0 0 0.0\n0\nLOCAL\n" : "0.0 0 0.0\n0\nUTC\n");
   env.push_back("CHRONEX_ADJTIME=" + folder_.file("adjtime"));
   write_file(folder_.file("input"), "");
 
