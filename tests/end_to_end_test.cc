@@ -33,12 +33,11 @@ constexpr int64_t kLateUs = 200000;
 class Call : public testing::Test {
  protected:
   std::vector<std::string> environment(const std::string& com1) const {
-    return {"CHRONEX_COM1=" + com1,
-            "CHRONEX_COM2=" + folder_.file("no-com2"),
-            "CHRONEX_CLOCK=" + clock_,
-            "CHRONEX_LPT=" + lpt_,
-            "CHRONEX_LOCKDIR=" + folder_.file(""),
-            kZone};
+    return {"CHRONEX_COM1=" + com1, "CHRONEX_COM2=" + folder_.file("no-com2"),
+            "CHRONEX_CLOCK=" + clock_, "CHRONEX_LPT=" + lpt_, "CHRONEX_LOCKDIR=" + folder_.file(""),
+            // Missing unless a test writes it: an RTC in UTC, whatever the
+            // machine's own adjtime file says.
+            "CHRONEX_ADJTIME=" + folder_.file("adjtime"), kZone};
   }
   Finished call(const std::string& com1, const std::string& input = "") {
     write_file(folder_.file("input"), input);
@@ -201,6 +200,11 @@ const ZoneCase kZoneCases[] = {
 
 class ZoneCall : public Call, public testing::WithParamInterface<ZoneCase> {};
 
+// These calls check zones, not milliseconds (the first test above does): a
+// machine loaded by other builds may wake chronex late by this much, still
+// far from any fault of a zone or of its seconds.
+constexpr double kZoneLateS = 0.5;
+
 // Seconds since 1970 of "YYYY-MM-DD hh:mm:ss" read as UTC.
 int64_t utc_seconds(const std::string& text) {
   std::tm tm{};
@@ -255,12 +259,11 @@ TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
   // The CMOS clock 41 s fast, in whole seconds of the system clock.
   write_file(clock_, "dos " + std::to_string(lead + c.dos_off_s) + "\r\ncmos " +
                          std::to_string(std::llround(lead) + c.rtc_zone_s + 41) + "\r\n");
-  std::vector<std::string> env = environment(zabsim.slave_path());
-  env.pop_back();
-  if (c.tz != nullptr) env.push_back(std::string("TZ=") + c.tz);
   write_file(folder_.file("adjtime"),
              c.local_rtc ? "0.0 0 0.0\n0\nLOCAL\n" : "0.0 0 0.0\n0\nUTC\n");
-  env.push_back("CHRONEX_ADJTIME=" + folder_.file("adjtime"));
+  std::vector<std::string> env = environment(zabsim.slave_path());
+  env.pop_back();  // the fixture's TZ
+  if (c.tz != nullptr) env.push_back(std::string("TZ=") + c.tz);
   write_file(folder_.file("input"), "");
 
   const Finished run = run_chronex(folder_.file(""), env, folder_.file("input"));
@@ -274,7 +277,7 @@ TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
   // phase of its seconds.
   const ClockOffsets offsets = read_clock_offsets(clock_);
   EXPECT_LE(offsets.dos_us / 1e6, lead_high + 0.10);
-  EXPECT_GE(offsets.dos_us / 1e6, lead_low + 0.10 - kLateUs / 1e6);
+  EXPECT_GE(offsets.dos_us / 1e6, lead_low + 0.10 - kZoneLateS);
   EXPECT_LE(offsets.cmos_us / 1e6, lead_high + c.rtc_zone_s + 1);
   EXPECT_GE(offsets.cmos_us / 1e6, lead_low + c.rtc_zone_s - 1);
 
@@ -290,7 +293,7 @@ TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
                         &cmos, &cmos_unit),
             4)
       << log;
-  const double dos_tolerance = dos_unit == 's' ? 0.01 + window + kLateUs / 1e6 : 0.01 * 86400;
+  const double dos_tolerance = dos_unit == 's' ? 0.01 + window + kZoneLateS : 0.01 * 86400;
   EXPECT_NEAR(logged_seconds(dos, dos_unit), c.dos_off_s, dos_tolerance) << log;
   EXPECT_EQ(cmos_unit, 's') << log;
   EXPECT_NEAR(cmos, 41.0, 1.0 + window) << log;
@@ -302,8 +305,8 @@ TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
   EXPECT_GE(zab - c.zone_s, start) << run.output;
   EXPECT_LE(zab - c.zone_s, start + 120) << run.output;
   const double dos_shown = shown_seconds(run.output, "\n Computer time= ", true);
-  EXPECT_GE(dos_shown - zab, 0.10 - kLateUs / 1e6) << run.output;
-  EXPECT_LE(dos_shown - zab, 0.10 + kLateUs / 1e6) << run.output;
+  EXPECT_GE(dos_shown - zab, 0.10 - kZoneLateS) << run.output;
+  EXPECT_LE(dos_shown - zab, 0.10 + kZoneLateS) << run.output;
   const double cmos_shown = shown_seconds(run.output, "\nCMOS time= ", false);
   EXPECT_EQ(shown_seconds(run.output, "\nZAB  time= ", false), zab) << run.output;
   EXPECT_LE(std::abs(cmos_shown - zab), 1.0) << run.output;
