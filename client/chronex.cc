@@ -15,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "client/call_summary.h"
 #include "client/client.h"
 #include "client/clock_comparison.h"
 #include "client/clock_setting.h"
@@ -63,7 +64,10 @@ void mark_second(Client& client, const Line& line) {
 void read_into(Client& client, Line& line, const uint8_t (&ends)[3], int wait_periods) {
   line.count =
       read_line(client, line.text, kLineBufferSize, ends[0], ends[1], ends[2], wait_periods);
-  if (line.good()) mark_second(client, line);
+  if (line.good()) {
+    mark_second(client, line);
+    ++client.outcome.lines;
+  }
   client.time_codes.observe(line.good() ? line.text : nullptr);
   send_sample(client);
 }
@@ -92,6 +96,8 @@ void print_dump(Client& client) {
 }
 
 void start_up(Client& client, int argc, const char* const argv[]) {
+  const std::string fault = client.pc.environment_fault();
+  if (!fault.empty()) end_program(client, kExitBadEnvironment, fault);
   examine_command_line(client, argc, argv);
   print(client, "\nVersion of %s \n", build_date());
   read_config(client);
@@ -133,8 +139,7 @@ void pulse_phase(Client& client, Line& line) {
 int call(Client& client, int argc, const char* const argv[]) {
   start_up(client, argc, argv);
   predial_check(client);
-  const int connected = dial_service(client);
-  if (connected != 1) return connected;
+  if (dial_service(client) != 1) return kExitNoConnection;
   const Configuration& config = client.config;
   Outcome& outcome = client.outcome;
   Line line;
@@ -145,10 +150,11 @@ int call(Client& client, int argc, const char* const argv[]) {
   // was not usable.
   const TimeCodeVerdict& verdict = client.time_codes.last();
   if (time_code_line(client, line) && config.wrtfile == 1) log_difference(client, verdict);
-  if (config.wrtfile == 1 && !verdict.usable()) outcome.action_missed = true;
+  outcome.log_missed = config.wrtfile == 1 && !verdict.usable();
   const bool setting = config.setclk == 1 && config.hs == 1;
   if (time_code_line(client, line) && setting) set_clocks(client, verdict);
-  if (setting && !verdict.usable()) outcome.action_missed = true;
+  outcome.setting_missed = setting && !verdict.usable();
+  if (outcome.log_missed || outcome.setting_missed) outcome.action_missed = true;
   if (!failed) {
     if (time_code_line(client, line)) {
       compare_clocks(client, verdict);
@@ -156,13 +162,15 @@ int call(Client& client, int argc, const char* const argv[]) {
       failed = true;
     }
   }
-  if (failed || !verdict.usable()) outcome.action_missed = true;
+  outcome.comparison_missed = failed || !verdict.usable();
+  if (outcome.comparison_missed) outcome.action_missed = true;
   if (config.lpt1 == 1 && !failed) pulse_phase(client, line);
   hang_up(client);
   outcome.hung_up = true;
   // At 300 bit/s the lines carry no time code by design: a call that
   // showed its lines did all it could.
   if (config.hs == 0) outcome.action_missed = shown_lines == 0;
+  finish_samples(client);
   return 0;
 }
 
@@ -205,10 +213,11 @@ int run_chronex(Pc& pc, int argc, const char* const argv[]) {
     status = end.status;
   } catch (const StopRequest& stop) {
     hang_up_quickly(client);
-    status = 128 + stop.signal;
+    status = kExitSignalBase + stop.signal;
   }
   close_difference_log(client);
   if (client.outcome.hung_up) status = status_after_hang_up(client.outcome);
+  report_summary(client, status);
   // On every way out: the device's own settings back, DTR dropped, the
   // lock released.
   if (client.port_locked) pc.serial_release(client.config.cmport);

@@ -103,7 +103,9 @@ const std::vector<std::string> kModemDialCommands = {"ATZ", "AT E1 M1 Q0 V1 ", "
 
 struct Call {
   std::string console;
-  std::string errors;
+  std::string errors;   // standard error but its last line
+  std::string summary;  // that line, the run's summary
+  std::string journal;  // all of standard error as the journal takes it
   int status;
   std::vector<std::string> events;
   std::vector<int64_t> event_times_us;
@@ -121,8 +123,22 @@ Call finish(sim::SimPc& pc, std::vector<const char*> args) {
     events.push_back(e.what);
     times.push_back(e.at_us);
   }
-  return {pc.console_output(), pc.console_errors(),   status,     events, times,
-          pc.modem_commands(), pc.service_received(), pc.now_us()};
+  // A run ends with its summary: the last line of standard error.
+  std::string errors = pc.console_errors();
+  const size_t last = errors.size() < 2 ? std::string::npos : errors.rfind('\n', errors.size() - 2);
+  const size_t start = last == std::string::npos ? 0 : last + 1;
+  std::string summary = errors.substr(start);
+  errors.erase(start);
+  return {pc.console_output(),
+          errors,
+          summary,
+          pc.console_journal(),
+          status,
+          events,
+          times,
+          pc.modem_commands(),
+          pc.service_received(),
+          pc.now_us()};
 }
 
 Call call(const sim::SimSetup& setup, std::vector<const char*> args = {}) {
@@ -222,7 +238,7 @@ TEST_F(WholeCall, HelpAndVersionTouchNothing) {
     const Call got = call(sim::SimSetup{}, c.args);
     EXPECT_EQ(got.status, 0) << c.args[0];
     EXPECT_EQ(got.console.substr(0, c.starts.size()), c.starts) << c.args[0];
-    EXPECT_EQ(got.errors, "");
+    EXPECT_EQ(got.errors + got.summary, "");
     EXPECT_TRUE(got.events.empty()) << c.args[0] << ": " << got.events.front();
     EXPECT_FALSE(std::filesystem::exists("chronex.dif"));
   }
@@ -272,7 +288,7 @@ TEST_F(WholeCall, ManualDialingReadsTheWholeAnswerLine) {
     setup.on_line_at_start = true;
     sim::SimPc pc(setup);
     const char* args[] = {"chronex"};
-    EXPECT_EQ(run_chronex(pc, 1, args), 0);
+    EXPECT_EQ(run_chronex(pc, 1, args), c.connected == 1 ? 0 : kExitNoConnection);
     EXPECT_EQ(pc.console_input_left(), c.left) << c.input;
     EXPECT_EQ(pc.service_received().empty(), c.connected == 0) << c.input;
   }
@@ -280,7 +296,16 @@ TEST_F(WholeCall, ManualDialingReadsTheWholeAnswerLine) {
 
 TEST_F(WholeCall, ManualDialingNotConnected) {
   write_file("chronex.cfg", "Manual Dialing\r\n1ehnsn\r\nm\r\n1\r\n1");
-  for (const char* input : {"n\n", "\n", "x\n", ""}) {
+  const struct {
+    const char* input;
+    const char* summary;
+  } cases[] = {
+      {"n\n", "chronex: no connection: not connected by hand (answer not y)\n"},
+      {"\n", "chronex: no connection: not connected by hand (answer not y)\n"},
+      {"x\n", "chronex: no connection: not connected by hand (answer not y)\n"},
+      {"", "chronex: no connection: no answer to the manual-dialing question\n"},
+  };
+  for (const auto& [input, summary] : cases) {
     sim::SimSetup setup;
     setup.console_input = input;
     const Call c = call(setup);
@@ -288,29 +313,39 @@ TEST_F(WholeCall, ManualDialingNotConnected) {
                              "\n Ready for manual dialing. Please dial now. \n enter"
                              " y <return> if connected, n <return> otherwise\n")
         << input;
-    EXPECT_EQ(c.status, 0) << input;
+    EXPECT_EQ(c.status, kExitNoConnection) << input;
+    EXPECT_EQ(c.errors, "") << input;
+    EXPECT_EQ(c.summary, summary) << input;
     EXPECT_EQ(c.events,
               (std::vector<std::string>{"lock com1", "init com1 83 status 30", "release com1"}))
         << input;
   }
 }
 
+// Every answer but CONNECT is no connection, with a status of its own and
+// the modem's result named in full; NO DIALTONE has a "T" too.
 TEST_F(WholeCall, TheModemReportsNoConnection) {
   const struct {
     sim::DialResult result;
     const char* shown;  // up to the letter that ended the read
+    const char* summary;
   } cases[] = {
-      {sim::DialResult::kBusy, "BUSY"},
-      {sim::DialResult::kNoCarrier, "NO CAR"},
-      {sim::DialResult::kError, "ER"},
+      {sim::DialResult::kBusy, "BUSY", "BUSY"},
+      {sim::DialResult::kNoCarrier, "NO CAR", "NO CARRIER"},
+      {sim::DialResult::kNoDialtone, "NO DIALT", "NO DIALTONE"},
+      {sim::DialResult::kNoAnswer, "NO ANSWER", "NO ANSWER"},
+      {sim::DialResult::kError, "ER", "ERROR"},
   };
   for (const auto& c : cases) {
     sim::SimSetup setup;
     setup.dial_result = c.result;
     const Call got = call(setup);
     EXPECT_EQ(got.console, version() + kNoConfig + "\n modem answer= " + c.shown) << c.shown;
-    EXPECT_EQ(got.status, 0) << c.shown;
+    EXPECT_EQ(got.status, kExitNoConnection) << c.shown;
+    EXPECT_EQ(got.errors, "") << c.shown;
+    EXPECT_EQ(got.summary, std::string("chronex: no connection: ") + c.summary + "\n");
     EXPECT_EQ(got.commands, kModemDialCommands) << c.shown;  // no hang-up
+    EXPECT_TRUE(got.returned.empty()) << c.shown;
   }
 }
 
@@ -320,21 +355,35 @@ TEST_F(WholeCall, AModemThatStopsAnsweringEndsTheRun) {
   // "OK" (the echo "TZ\r" and "\r\nOK": 7 bytes), the line end behind it
   // (2), the "K" of the set-up's "OK" ("1 \r" and "\r\nOK": 7), and the
   // "\r" that ends the echo of the dial command ("42\r": 3).
+  // Silence to the dial itself is no connection rather than a fatal stop.
   const struct {
     int bytes;
     const char* message;
     size_t commands;
+    int status;
+    const char* errors;
+    const char* summary;
   } cases[] = {
-      {0, "\n No response from modem. -1\n", 1},  {7, "\n No response from modem. -2\n", 1},
-      {9, "\n No response from modem. -3\n", 2},  {16, "\n No response from modem. -4\n", 3},
-      {19, "\n No response from modem. -5\n", 3},
+      {0, "\n No response from modem. -1\n", 1, kExitFatal, kAbnormalEnd,
+       "no call: no response from the modem to ATZ (step 1); is it on, and its cable in?"},
+      {7, "\n No response from modem. -2\n", 1, kExitFatal, kAbnormalEnd,
+       "no call: no response from the modem to ATZ (step 2); is it on, and its cable in?"},
+      {9, "\n No response from modem. -3\n", 2, kExitFatal, kAbnormalEnd,
+       "no call: no response from the modem to AT E1 M1 Q0 V1 (step 3); is it on, and its "
+       "cable in?"},
+      {16, "\n No response from modem. -4\n", 3, kExitFatal, kAbnormalEnd,
+       "no call: no response from the modem to the dial command (step 4); is it on, and its "
+       "cable in?"},
+      {19, "\n No response from modem. -5\n", 3, kExitNoConnection, "",
+       "no connection: no answer from the modem to the dial"},
   };
   for (const auto& c : cases) {
     FallsSilentAfter pc(sim::SimSetup{}, c.bytes);
     const Call got = finish(pc, {});
     EXPECT_EQ(got.console, version() + kNoConfig + c.message);
-    EXPECT_EQ(got.errors, kAbnormalEnd) << c.message;
-    EXPECT_EQ(got.status, 3) << c.message;
+    EXPECT_EQ(got.errors, c.errors) << c.message;
+    EXPECT_EQ(got.summary, std::string("chronex: ") + c.summary + "\n");
+    EXPECT_EQ(got.status, c.status) << c.message;
     EXPECT_EQ(got.commands, std::vector<std::string>(kModemDialCommands.begin(),
                                                      kModemDialCommands.begin() + c.commands))
         << c.message;
@@ -347,7 +396,8 @@ TEST_F(WholeCall, ABlindModemThatNeverAnswersIsWaitedForAndGivesNoConnection) {
   setup.modem_silent = true;
   const Call c = call(setup);
   EXPECT_EQ(c.console, version() + "\n modem answer= ");
-  EXPECT_EQ(c.status, 0);
+  EXPECT_EQ(c.status, kExitNoConnection);
+  EXPECT_EQ(c.summary, "chronex: no connection: no answer from the modem to the dial\n");
   EXPECT_EQ(c.commands, kModemDialCommands);
   // 3 + 3 + 3 + 3 + 40 wait periods, two pauses of about 18 ticks and the
   // time the three commands take to send (all but their first bytes wait
@@ -361,10 +411,11 @@ TEST_F(WholeCall, AModemWithoutItsSignalsIsNotDialled) {
     bool dsr;
     const char* message;
     const char* init;
+    const char* missing;
   } cases[] = {
-      {false, true, "show clear to send (CTS).", "init com1 83 status 20"},
-      {true, false, "show data set ready (DSR).", "init com1 83 status 10"},
-      {false, false, "show clear to send (CTS).", "init com1 83 status 00"},
+      {false, true, "show clear to send (CTS).", "init com1 83 status 20", "CTS"},
+      {true, false, "show data set ready (DSR).", "init com1 83 status 10", "DSR"},
+      {false, false, "show clear to send (CTS).", "init com1 83 status 00", "CTS"},
   };
   for (const auto& c : cases) {
     sim::SimSetup setup;
@@ -375,6 +426,8 @@ TEST_F(WholeCall, AModemWithoutItsSignalsIsNotDialled) {
               version() + kNoConfig + "\nCannot dial because modem does not " + c.message);
     EXPECT_EQ(got.status, 1) << c.message;
     EXPECT_EQ(got.errors, "") << c.message;
+    EXPECT_EQ(got.summary, std::string("chronex: no call: the modem shows no ") + c.missing +
+                               "; is it on, and its cable in?\n");
     EXPECT_EQ(got.events, (std::vector<std::string>{"lock com1", c.init, "release com1"}))
         << c.message;
   }
@@ -587,34 +640,44 @@ TEST_F(WholeCall, TheStatusAfterTheHangUpSaysWhatWasNotDone) {
     std::function<void(sim::SimSetup&)> fault;
     bool dif_is_full = false;
     int status;
+    const char* summary;  // what the summary says was done, behind the call's length
   } cases[] = {
-      {"all done", "ehnsa", [](sim::SimSetup&) {}, false, 0},
-      {"compared only, all done", "ehndn", [](sim::SimSetup&) {}, false, 0},
+      {"all done", "ehnsa", [](sim::SimSetup&) {}, false, 0, "15 lines, clocks set, log written"},
+      {"compared only, all done", "ehndn", [](sim::SimSetup&) {}, false, 0,
+       "15 lines, clocks not set (d), no log"},
       {"DOS refuses the setting", "ehnsn", [](sim::SimSetup& s) { s.dos_refuses_set = true; },
-       false, kExitClockNotSet},
+       false, kExitClockNotSet, "15 lines, a clock refused its setting, no log"},
       {"no CMOS clock to set", "ehnsn", [](sim::SimSetup& s) { s.has_cmos = false; }, false,
-       kExitClockNotSet},
+       kExitClockNotSet, "15 lines, a clock refused its setting, no log"},
       {"the line drops before any time code", "ehnsa",
-       [](sim::SimSetup& s) { s.carrier_lost_after_lines = 6; }, false, kExitNoTimeCode},
+       [](sim::SimSetup& s) { s.carrier_lost_after_lines = 6; }, false, kExitNoTimeCode,
+       "2 lines, clocks not set (no usable time code), log not written (no usable time code), "
+       "clocks not compared"},
       {"the service falls silent before the comparison", "ehnsn",
-       [](sim::SimSetup& s) { s.service_stops_after_lines = 17; }, false, kExitNoTimeCode},
+       [](sim::SimSetup& s) { s.service_stops_after_lines = 17; }, false, kExitNoTimeCode,
+       "14 lines, clocks set, no log, clocks not compared"},
       {"the setting line garbled", "ehnsn",
        [](sim::SimSetup& s) {
          s.rewrite_line = [](int n, std::string line) { return n == 16 ? "\r\nnoise#" : line; };
        },
-       false, kExitNoTimeCode},
+       false, kExitNoTimeCode,
+       "15 lines, clocks not set (no usable time code), no log, clocks not compared"},
       {"a clock refused, then no comparison", "ehnsn",
        [](sim::SimSetup& s) {
          s.dos_refuses_set = true;
          s.service_stops_after_lines = 17;
        },
-       false, kExitClockNotSet},
+       false, kExitClockNotSet,
+       "14 lines, a clock refused its setting, no log, clocks not compared"},
       {"a full disk and a clock refused", "ehnsa",
-       [](sim::SimSetup& s) { s.dos_refuses_set = true; }, true, kExitLogLost},
+       [](sim::SimSetup& s) { s.dos_refuses_set = true; }, true, kExitLogLost,
+       "15 lines, a clock refused its setting, log not written"},
       {"at 300 bit/s, lines shown", "elnsa",
-       [](sim::SimSetup& s) { s.service_stops_after_lines = 4; }, false, 0},
+       [](sim::SimSetup& s) { s.service_stops_after_lines = 4; }, false, 0,
+       "4 lines, clocks not set (300 bit/s), log not written (no usable time code)"},
       {"at 300 bit/s, no line at all", "elnsa",
-       [](sim::SimSetup& s) { s.service_stops_after_lines = 0; }, false, kExitNoTimeCode},
+       [](sim::SimSetup& s) { s.service_stops_after_lines = 0; }, false, kExitNoTimeCode,
+       "0 lines, clocks not set (300 bit/s), log not written (no usable time code)"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove("chronex.dif");
@@ -622,7 +685,17 @@ TEST_F(WholeCall, TheStatusAfterTheHangUpSaysWhatWasNotDone) {
     write_file("chronex.cfg", std::string("T9,5550142\r\n1") + c.options + "\r\nm\r\n1\r\n1");
     sim::SimSetup setup;
     c.fault(setup);
-    EXPECT_EQ(call(setup).status, c.status) << c.name;
+    const Call got = call(setup);
+    EXPECT_EQ(got.status, c.status) << c.name;
+    const size_t done = got.summary.find(" s: ");
+    ASSERT_EQ(got.summary.rfind("chronex: call of ", 0), 0u) << got.summary;
+    ASSERT_NE(done, std::string::npos) << got.summary;
+    EXPECT_EQ(got.summary.substr(done + 4), c.summary + std::string("\n")) << c.name;
+    // The journal sees a call that did all it was asked as news, any other
+    // as an error.
+    EXPECT_EQ(got.journal.substr(got.journal.rfind("<")),
+              (c.status == 0 ? "<6>" : "<3>") + got.summary)
+        << c.name;
   }
 }
 
@@ -645,6 +718,21 @@ TEST_F(WholeCall, AConfigurationThatCannotBeReadGivesItsReasonAndTheDefaults) {
   EXPECT_EQ(c.status, 0);
 }
 
+// A value the environment gave wrong stops the run before anything is
+// printed, read, locked or dialed.
+TEST_F(WholeCall, AnEnvironmentFaultStopsTheRunBeforeItStarts) {
+  write_file("chronex.cfg", "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  sim::SimSetup setup;
+  setup.environment_fault = "CHRONEX_REFCLOCK=\"x\" names no reference clock";
+  const Call c = call(setup);
+  EXPECT_EQ(c.status, kExitBadEnvironment);
+  EXPECT_EQ(c.console, "");
+  EXPECT_EQ(c.errors, "");
+  EXPECT_EQ(c.summary, "chronex: no call: CHRONEX_REFCLOCK=\"x\" names no reference clock\n");
+  EXPECT_TRUE(c.events.empty());
+  EXPECT_FALSE(std::filesystem::exists("chronex.dif"));
+}
+
 // --- Another process on the line, and stop signals. ---
 
 TEST_F(WholeCall, ALockedDeviceIsLeftAloneWithStatusSix) {
@@ -653,7 +741,8 @@ TEST_F(WholeCall, ALockedDeviceIsLeftAloneWithStatusSix) {
   setup.lock_holder = "/dev/ttyS0 is in use by process 4321";
   const Call c = call(setup);
   EXPECT_EQ(c.status, 6);
-  EXPECT_EQ(c.errors, "chronex: /dev/ttyS0 is in use by process 4321; nothing sent.\n");
+  EXPECT_EQ(c.errors, "");
+  EXPECT_EQ(c.summary, "chronex: no call: /dev/ttyS0 is in use by process 4321; nothing sent\n");
   EXPECT_EQ(c.console, version());
   // Not set up, nothing sent, and the other process's lock not touched.
   EXPECT_EQ(c.events, std::vector<std::string>{"lock com1 refused"});
@@ -693,23 +782,27 @@ TEST_F(WholeCall, AStopSignalHangsUpAsFarAsTheCallHasCome) {
     bool on_line_at_start;
     std::string done;
     int64_t most_us;  // from the stop to the end
+    const char* summary;
   } cases[] = {
       // On line: the "%", DTR down and up again (the modem hangs up), then
       // the escape and ATH in case it did not.
       {"DuringTheDisplay", nullptr, 2, 15 * kSecond, "", false,
-       "%<dtr off><dtr on>+++ATH\r<release com1>", 6 * kSecond},
+       "%<dtr off><dtr on>+++ATH\r<release com1>", 6 * kSecond,
+       "call stopped by signal 2 after 20 s: 3 lines"},
       {"DuringTheNormalHangUp", nullptr, 15, 28 * kSecond, "", false,
-       "%<dtr off><dtr on>+++ATH\r<release com1>", 6 * kSecond},
+       "%<dtr off><dtr on>+++ATH\r<release com1>", 6 * kSecond,
+       "call stopped by signal 15 after 33 s: 15 lines"},
       // Dialling: no service to tell and no call to escape from.
       {"WhileTheModemDials", nullptr, 1, 5 * kSecond, "", false,
-       "<dtr off><dtr on>ATH\r<release com1>", 3 * kSecond},
+       "<dtr off><dtr on>ATH\r<release com1>", 3 * kSecond, "no call: stopped by signal 1"},
       // By hand: only the "%"; the user hangs up.
       {"AfterManualDialing", "Manual Dialing\r\n1ehnsn\r\nm\r\n1\r\n1", 2, 8 * kSecond, "y\n", true,
-       "%<release com1>", kSecond / 10},
+       "%<release com1>", kSecond / 10, "call stopped by signal 2 after 8 s: 6 lines"},
       // Outside a call the run ends at once.
       {"AtTheManualDialingPrompt", "Manual Dialing\r\n1ehnsn\r\nm\r\n1\r\n1", 2, 0, "", false,
-       "<release com1>", 0},
-      {"BeforeTheModemIsReset", nullptr, 15, 0, "", false, "<release com1>", 0},
+       "<release com1>", 0, "no call: stopped by signal 2"},
+      {"BeforeTheModemIsReset", nullptr, 15, 0, "", false, "<release com1>", 0,
+       "no call: stopped by signal 15"},
   };
   for (const auto& c : cases) {
     if (c.config != nullptr) write_file("chronex.cfg", c.config);
@@ -723,6 +816,7 @@ TEST_F(WholeCall, AStopSignalHangsUpAsFarAsTheCallHasCome) {
     int64_t stop_at = -1;
     EXPECT_EQ(after_stop(got, &stop_at), c.done) << c.name;
     EXPECT_EQ(got.status, 128 + c.signal) << c.name;
+    EXPECT_EQ(got.summary, std::string("chronex: ") + c.summary + "\n") << c.name;
     // The stop is taken the moment it comes, not at the end of a wait.
     EXPECT_EQ(stop_at, c.at_us) << c.name;
     EXPECT_LE(got.end_us - stop_at, c.most_us) << c.name;

@@ -3,6 +3,9 @@
 #ifndef CHRONEX_CLIENT_CLIENT_H_
 #define CHRONEX_CLIENT_CLIENT_H_
 
+#include <cstdint>
+#include <string>
+
 #include "client/configuration.h"
 #include "client/time_code_check.h"
 #include "platform/pc.h"
@@ -15,8 +18,11 @@ inline constexpr int kLineBufferSize = kLineLength + 1;
 
 // The reference-clock feed over one call (refclock_samples.h).
 struct SampleFeed {
+  std::string name;           // as the user named it; empty: no feed
   bool on = false;            // this call sends samples
   bool failure_said = false;  // a failed sample has been reported
+  int sent = 0;               // samples the feed took
+  int lost = 0;               // samples it refused
 };
 
 // What became of the call's actions, as far as the exit status after the
@@ -27,12 +33,20 @@ struct Outcome {
   // An action chronex.cfg asked for (log, setting, comparison) went without a
   // usable time code: its read failed, or its time code did not hold.
   bool action_missed = false;
-  bool hung_up = false;  // the call went through to its normal hang-up
+  bool log_missed = false;         // of those, the log
+  bool setting_missed = false;     // of those, the setting
+  bool comparison_missed = false;  // of those, the comparison
+  bool hung_up = false;            // the call went through to its normal hang-up
+  int lines = 0;                   // good lines received from the service
+  // Why the run ended without a call, or the modem's answer when the dial
+  // made no connection: for the summary.
+  std::string why;
 };
 
 struct Client {
-  explicit Client(Pc& pc) : pc(pc) {}
+  explicit Client(Pc& pc) : pc(pc), started_us(pc.steady_now_us()) {}
   Pc& pc;
+  int64_t started_us;  // on the PC's steady clock, for the call's length
   Configuration config;
   // How far the call has come, for ending it early on a stop signal: the
   // serial device is locked for us; the modem got the dial command; the

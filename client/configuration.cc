@@ -63,14 +63,17 @@ int next(Reader& in) {
   return c;
 }
 
-[[noreturn]] void stop(Reader& in) {
+// `why` says on standard error what standard output has just said in the
+// written words.
+[[noreturn]] void stop(Reader& in, const char* why) {
   std::fclose(in.file);
-  abnormal_end(in.client);
+  abnormal_end(in.client, std::string("syntax error in chronex.cfg: ") + why +
+                              "; run chroncfg to write it afresh");
 }
 
 [[noreturn]] void premature_eof(Reader& in) {
   print(in.client, "%s %s", kSyntaxError, " -- premature EOF \n ");
-  stop(in);
+  stop(in, "the file ends before its five lines");
 }
 
 // The next character; the end of the file stops the run.
@@ -98,7 +101,7 @@ void read_dial_text(Reader& in) {
     text[i] = static_cast<char>(c);
   }
   print(in.client, "%s -- telephone # too long. \n", kSyntaxError);
-  stop(in);
+  stop(in, "line 1, the dial text, is too long");
 }
 
 // One option letter of line 2: 1 for `yes`, 0 for `no`, otherwise the
@@ -129,7 +132,7 @@ void read_options(Reader& in) {
   const int port = next_or_stop(in);
   if (port != '1' && port != '2') {
     print(in.client, "%s -- comport not 1 or 2 \n", kSyntaxError);
-    stop(in);
+    stop(in, "line 2 does not start with the port, 1 or 2");
   }
   config.cmport = static_cast<int16_t>(port - '1');
   config.echo = option(in, 'e', 'b', 2, 1);
@@ -164,7 +167,7 @@ bool read_integer(Reader& in, int16_t* value) {
 
 [[noreturn]] void bad_time_zone(Reader& in) {
   print(in.client, "\n %s -- syntax error in Line 3 -- utc dif.\n", kSyntaxError);
-  stop(in);
+  stop(in, "line 3 is not a time zone");
 }
 
 // The U. S. time zones and Universal time by their letters.
@@ -216,7 +219,7 @@ void read_flags(Reader& in) {
     premature_eof(in);
   }
   print(in.client, "%s -- syntax error in AT flag or ds flag \n", kSyntaxError);
-  stop(in);
+  stop(in, "lines 4 and 5 are not the daylight-saving and CMOS flags");
 }
 
 }  // namespace
@@ -229,7 +232,9 @@ void read_config(Client& client) {
     print(client, "\n can't open file chronex.cfg, use default configuration.");
     // A missing file is the ordinary way to run on the defaults; one that is
     // there but cannot be read is a mistake the user should hear of.
-    if (error != ENOENT) reason(client, "cannot read chronex.cfg: %s", why.c_str());
+    if (error != ENOENT) {
+      report(client, Severity::kWarning, "cannot read chronex.cfg: %s", why.c_str());
+    }
     return;
   }
   Reader in{client, file};

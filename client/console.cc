@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "client/exit_status.h"
+
 namespace chronex {
 
 namespace {
@@ -22,6 +24,10 @@ std::string formatted(const char* format, va_list args) {
   return text;
 }
 
+void say(Client& client, Severity severity, const char* format, va_list args) {
+  client.pc.console_error(severity, "chronex: " + formatted(format, args) + "\n");
+}
+
 }  // namespace
 
 void print(Client& client, const char* format, ...) {
@@ -32,12 +38,18 @@ void print(Client& client, const char* format, ...) {
   if (!text.empty()) client.pc.console_write(text);
 }
 
+void report(Client& client, Severity severity, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  say(client, severity, format, args);
+  va_end(args);
+}
+
 void reason(Client& client, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string text = "chronex: " + formatted(format, args) + "\n";
+  say(client, Severity::kError, format, args);
   va_end(args);
-  client.pc.console_error(text);
 }
 
 void time_code_reason(Client& client, const char* not_done, const TimeCodeVerdict& verdict) {
@@ -68,11 +80,14 @@ void check_stop(Client& client) {
   if (const int signal = client.pc.take_stop_signal()) throw StopRequest{signal};
 }
 
-void end_program(int status) { throw ProgramEnd{status}; }
+void end_program(Client& client, int status, const std::string& why) {
+  client.outcome.why = why;
+  throw ProgramEnd{status};
+}
 
-void abnormal_end(Client& client) {
-  client.pc.console_error("Abnormal program termination\r\n");
-  throw ProgramEnd{3};
+void abnormal_end(Client& client, const std::string& why) {
+  client.pc.console_error(Severity::kError, "Abnormal program termination\r\n");
+  end_program(client, kExitFatal, why);
 }
 
 }  // namespace chronex

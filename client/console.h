@@ -11,9 +11,15 @@ namespace chronex {
 // Formatted output to standard output, as printf.
 void print(Client& client, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-// One line on standard error, "chronex: " and the formatted text: the reason
-// behind a failure that standard output reports in its own fixed words, or
-// that it does not report at all.
+// One line on standard error, "chronex: " and the formatted text, of
+// `severity`: the reason behind a failure that standard output reports in its
+// own fixed words, or that it does not report at all, and the call's summary.
+// Everything the client says on standard error passes here or through
+// abnormal_end, so that on the journal every line carries its priority.
+void report(Client& client, Severity severity, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// An error: report with Severity::kError.
 void reason(Client& client, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The reason behind an action not done for want of a usable time code:
@@ -44,12 +50,15 @@ struct StopRequest {
 // already being ended. Every wait of the client passes here.
 void check_stop(Client& client);
 
-// Ends the run through the normal exit (files flushed and closed).
-[[noreturn]] void end_program(int status);
+// Ends the run through the normal exit (files flushed and closed), before a
+// call was made or when none could be; `why` is for the summary on standard
+// error ("the modem shows no CTS", "BUSY").
+[[noreturn]] void end_program(Client& client, int status, const std::string& why);
 
 // The fatal stop: "Abnormal program termination" and CR LF on standard error,
-// exit status 3. The caller has printed its own message first.
-[[noreturn]] void abnormal_end(Client& client);
+// exit status 3. The caller has printed its own message first; `why` says
+// it again for the summary.
+[[noreturn]] void abnormal_end(Client& client, const std::string& why);
 
 }  // namespace chronex
 

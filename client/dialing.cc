@@ -5,7 +5,9 @@
 // So the set-up reads in turn the "K" of OK, the line end behind it, the "K"
 // of the next OK, the carriage return that closes the echo of the dial
 // command, and then the result: CONNECT up to its "T", BUSY up to its "Y",
-// NO CARRIER and ERROR up to their first "R".
+// NO CARRIER and ERROR up to their first "R", NO ANSWER up to its "R", NO
+// DIALTONE up to its "T". Only CONNECT is a connection: a "T" alone would
+// take NO DIALTONE for one.
 #include "client/dialing.h"
 
 #include <cstdint>
@@ -31,6 +33,8 @@ constexpr int kHangUpWait = 5;
 constexpr int kSecondsBeforeHangUp = 5;
 // Wait periods for the modem's OK when a call is ended on a stop signal.
 constexpr int kQuickHangUpWait = 2;
+// The set-up's step that reads the dial's result.
+constexpr int kDialStep = 5;
 
 bool dials_by_hand(const Configuration& config) {
   const char mode = config.dial_mode();
@@ -43,10 +47,11 @@ bool dials_by_tone_or_pulse(const Configuration& config) {
   return mode == 't' || mode == 'T' || mode == 'p' || mode == 'P';
 }
 
-[[noreturn]] void refuse_to_dial(Client& client, const char* missing) {
+[[noreturn]] void refuse_to_dial(Client& client, const char* missing, const char* signal) {
   print(client, "\nCannot dial because modem does not ");
   print(client, "%s", missing);
-  end_program(kExitNoModemSignals);
+  end_program(client, kExitNoModemSignals,
+              std::string("the modem shows no ") + signal + "; is it on, and its cable in?");
 }
 
 int dial_by_hand(Client& client) {
@@ -60,8 +65,29 @@ int dial_by_hand(Client& client) {
     c = client.pc.console_read_char();
     check_stop(client);
   }
-  return answer == 'y' || answer == 'Y' ? 1 : 0;
+  if (answer == 'y' || answer == 'Y') return 1;
+  client.outcome.why = answer == -1 ? "no answer to the manual-dialing question"
+                                    : "not connected by hand (answer not y)";
+  return 0;
 }
+
+// The modem's result codes for a dial that made no connection, by which the
+// summary names what a read cut short ("NO CAR") left of them.
+constexpr const char* kNoConnectionCodes[] = {"BUSY",         "NO CARRIER", "NO DIALTONE",
+                                              "NO DIAL TONE", "NO ANSWER",  "ERROR"};
+
+// The dial's result as the modem gave it, in full where it is a known code.
+std::string result_named(const char* text) {
+  const std::string received = shown(text);
+  if (received.empty()) return "no answer from the modem to the dial";
+  for (const char* code : kNoConnectionCodes) {
+    if (std::strncmp(code, received.c_str(), received.size()) == 0) return code;
+  }
+  return "the modem answered \"" + received + "\"";
+}
+
+// The commands of the set-up, as the summary names a step without answer.
+constexpr const char* kStepNames[] = {"ATZ", "ATZ", "AT E1 M1 Q0 V1", "the dial command"};
 
 // One exchange with the modem: an optional pause and command, then a read.
 struct Exchange {
@@ -92,7 +118,11 @@ int dial_by_modem(Client& client) {
     }
     if (client.config.echo == 1) {
       print(client, "\n No response from modem. -%d\n", step);
-      abnormal_end(client);
+      // Silence to the dial itself is a dial without a connection, as a
+      // scheduler is to see it; silence before it, a modem that is off.
+      if (step == kDialStep) end_program(client, kExitNoConnection, result_named(""));
+      abnormal_end(client, std::string("no response from the modem to ") + kStepNames[step - 1] +
+                               " (step " + std::to_string(step) + "); is it on, and its cable in?");
     }
     // A blind modem may well say nothing; what a failed read left in the
     // buffer is no answer.
@@ -101,7 +131,9 @@ int dial_by_modem(Client& client) {
   const char* text = answer;
   while (*text != '\0' && static_cast<unsigned char>(*text) < 0x20) ++text;
   print(client, "\n modem answer= %s", shown(text).c_str());
-  return std::strchr(answer, 'T') != nullptr ? 1 : 0;
+  if (std::strstr(text, "CONNECT") != nullptr) return 1;
+  client.outcome.why = result_named(text);
+  return 0;
 }
 
 }  // namespace
@@ -109,16 +141,13 @@ int dial_by_modem(Client& client) {
 void predial_check(Client& client) {
   const Configuration& config = client.config;
   const std::string holder = client.pc.serial_lock(config.cmport);
-  if (!holder.empty()) {
-    client.pc.console_error("chronex: " + holder + "; nothing sent.\n");
-    end_program(kExitDeviceLocked);
-  }
+  if (!holder.empty()) end_program(client, kExitDeviceLocked, holder + "; nothing sent");
   client.port_locked = true;
   const uint8_t modem =
       client.pc.serial_init(config.cmport, config.hs == 1 ? kSerial1200 : kSerial300);
   if (dials_by_tone_or_pulse(config)) {
-    if ((modem & kModemCts) == 0) refuse_to_dial(client, "show clear to send (CTS).");
-    if ((modem & kModemDsr) == 0) refuse_to_dial(client, "show data set ready (DSR).");
+    if ((modem & kModemCts) == 0) refuse_to_dial(client, "show clear to send (CTS).", "CTS");
+    if ((modem & kModemDsr) == 0) refuse_to_dial(client, "show data set ready (DSR).", "DSR");
   }
   if (config.lpt1 == 1) probe_printer_port(client);
 }

@@ -4,13 +4,9 @@
 #define CHRONEX_CLIENT_DIALING_H_
 
 #include "client/client.h"
+#include "client/exit_status.h"
 
 namespace chronex {
-
-// Exit status when a modem that is to dial shows no CTS or no DSR.
-inline constexpr int kExitNoModemSignals = 1;
-// Exit status when another process holds the serial device.
-inline constexpr int kExitDeviceLocked = 6;
 
 // Locks the serial device (ending the run, with nothing sent, when another
 // process holds it), sets the port up for the service's speed, refuses to

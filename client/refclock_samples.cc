@@ -2,33 +2,42 @@
 
 #include <string>
 
+#include "client/console.h"
+#include "client/exit_status.h"
+
 namespace chronex {
 namespace {
 
-void say(Client& client, const std::string& text) {
-  client.pc.console_error("chronex: " + text + "\n");
-}
-
 // Seconds from 1900 to 1970: 70 years with 17 leap days.
 constexpr int64_t kSeconds1900To1970 = (70 * 365 + 17) * 86400LL;
+
+[[noreturn]] void refuse_feed(Client& client, const std::string& why) {
+  end_program(
+      client, kExitBadEnvironment,
+      "CHRONEX_REFCLOCK=" + client.samples.name + " is set, but " + why + "; nothing dialed");
+}
 
 }  // namespace
 
 void start_samples(Client& client) {
   SampleFeed& feed = client.samples;
+  feed.name = client.pc.refclock_name();
   feed.on = false;
-  if (!client.pc.refclock_present()) return;
+  if (feed.name.empty()) return;
   const Configuration& config = client.config;
   if (config.hs != 1) {
-    say(client, "no samples for the reference clock: at 300 bit/s the time code has no date.");
-  } else if (config.setclk == 1) {
-    say(client,
-        "no samples for the reference clock: this call sets the computer clock itself, and "
-        "the time daemon's samples would not survive the step. Let the daemon alone keep "
-        "the clock: answer d (set disable) to chroncfg's question on setting the clocks.");
-  } else {
-    feed.on = true;
+    refuse_feed(client,
+                "at 300 bit/s the time code has no date, so the call could give it no sample: "
+                "answer 1200 bit/s to chroncfg's question on the speed (h in column 3 of line "
+                "2 of chronex.cfg), or unset CHRONEX_REFCLOCK");
   }
+  if (config.setclk == 1) {
+    refuse_feed(client,
+                "this call sets the computer clock itself, and the clock cannot have two "
+                "masters: answer d to chroncfg's question on setting the clocks (d in column 5 "
+                "of line 2 of chronex.cfg), or unset CHRONEX_REFCLOCK");
+  }
+  feed.on = true;
 }
 
 void send_sample(Client& client) {
@@ -38,11 +47,24 @@ void send_sample(Client& client) {
   const ClockSample sample{seconds_since_1900(verdict.time) - kSeconds1900To1970,
                            client.pc.serial_arrival_ns(client.config.cmport)};
   std::string failure;
-  if (!client.pc.refclock_send(sample, &failure) && !feed.failure_said) {
-    say(client, "a sample for the reference clock could not be sent (" + failure +
-                    "); the call goes on without it.");
+  if (client.pc.refclock_send(sample, &failure)) {
+    ++feed.sent;
+    return;
+  }
+  ++feed.lost;
+  if (!feed.failure_said) {
+    report(client, Severity::kWarning,
+           "a sample for the reference clock could not be sent (%s); the call goes on without it.",
+           failure.c_str());
     feed.failure_said = true;
   }
+}
+
+void finish_samples(Client& client) {
+  const SampleFeed& feed = client.samples;
+  if (!feed.on || feed.sent > 0) return;
+  reason(client, "not one sample reached the reference clock %s in this call", feed.name.c_str());
+  client.outcome.action_missed = true;
 }
 
 }  // namespace chronex

@@ -5,10 +5,11 @@
 //
 // Samples only go out at 1200 bit/s, where the time code has a date, and not
 // in a call that sets the computer clock itself: the daemon disciplines that
-// clock, and samples taken across a step contradict each other. Whatever
-// keeps samples back is said once on standard error at start-up; a feed that
-// fails is said once at its first failure, and the call goes on as it would
-// without one.
+// clock, and samples taken across a step contradict each other. A feed set
+// up for a call that could give it nothing is refused before dialing, with
+// status 7: paying for a call that feeds nobody would look like one that
+// worked. A feed that fails is said once at its first failure, and the call
+// goes on; when not one sample reached it, the call ends with status 4.
 #ifndef CHRONEX_CLIENT_REFCLOCK_SAMPLES_H_
 #define CHRONEX_CLIENT_REFCLOCK_SAMPLES_H_
 
@@ -16,13 +17,19 @@
 
 namespace chronex {
 
-// Decides, once the configuration is read, whether this call sends samples.
+// Decides, once the configuration is read, whether this call sends samples;
+// ends the run with kExitBadEnvironment when a feed is set up for a call
+// that can give none.
 void start_samples(Client& client);
 
 // Sends the sample of the line just read when client.time_codes found its
 // time code usable: its UTC second as received (before any conversion to
 // local time) and the arrival of its last character.
 void send_sample(Client& client);
+
+// After the hang-up: a feed that took not one sample is an action missed,
+// and said so.
+void finish_samples(Client& client);
 
 }  // namespace chronex
 

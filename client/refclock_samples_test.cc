@@ -88,7 +88,9 @@ TEST_F(Samples, EveryLineWithAUsableTimeCodeGivesOneAfterItsEcho) {
   write_file("chronex.cfg", kFeedingConfig);
   const FedCall fed = run(feeding_setup());
   EXPECT_EQ(fed.status, 0);
-  EXPECT_EQ(fed.errors, "");
+  EXPECT_EQ(fed.errors,
+            "chronex: call of 35 s: 15 lines, 14 samples to sim:feed, clocks not set (d), "
+            "no log\n");
   // 17:03:09 has no line before it to follow; from 17:03:10 on every line
   // of the display phase counts, then the log, setting and comparison lines.
   EXPECT_EQ(fed.samples, samples_of(range(10, 23)));
@@ -131,35 +133,36 @@ TEST_F(Samples, AGarbledLineAndTheLineAfterItGiveNone) {
   }
 }
 
-TEST_F(Samples, ACallThatSetsTheClockSendsNoneAndSaysWhy) {
-  write_file("chronex.cfg", kSettingConfig);
-  const FedCall fed = run(feeding_setup());
-  EXPECT_TRUE(fed.samples.empty());
-  EXPECT_TRUE(sample_events(fed.events).empty());
-  EXPECT_EQ(fed.errors,
-            "chronex: no samples for the reference clock: this call sets the computer clock "
-            "itself, and the time daemon's samples would not survive the step. Let the daemon "
-            "alone keep the clock: answer d (set disable) to chroncfg's question on setting the "
-            "clocks.\n");
-  sim::SimSetup unfed = feeding_setup();
-  unfed.refclock = false;
-  const FedCall plain = run(unfed);
-  EXPECT_EQ(fed.console, plain.console);
-  EXPECT_EQ(fed.status, plain.status);
-  EXPECT_NE(fed.console.find("Computer clock set."), std::string::npos);
+// A feed that this call could give nothing is refused before anything is
+// locked, set up or dialed, and the message says what to change.
+TEST_F(Samples, ACallThatCannotFeedIsRefusedBeforeDialing) {
+  const struct {
+    const char* config;
+    const char* why;
+  } cases[] = {
+      {kSettingConfig,
+       "this call sets the computer clock itself, and the clock cannot have two masters: "
+       "answer d to chroncfg's question on setting the clocks (d in column 5 of line 2 of "
+       "chronex.cfg), or unset CHRONEX_REFCLOCK"},
+      {k300Config,
+       "at 300 bit/s the time code has no date, so the call could give it no sample: answer "
+       "1200 bit/s to chroncfg's question on the speed (h in column 3 of line 2 of "
+       "chronex.cfg), or unset CHRONEX_REFCLOCK"},
+  };
+  for (const auto& c : cases) {
+    write_file("chronex.cfg", c.config);
+    const FedCall fed = run(feeding_setup());
+    EXPECT_EQ(fed.status, kExitBadEnvironment) << c.why;
+    EXPECT_TRUE(fed.events.empty()) << c.why << ": " << fed.events.front();
+    EXPECT_EQ(fed.errors, std::string("chronex: no call: CHRONEX_REFCLOCK=sim:feed is set, but ") +
+                              c.why + "; nothing dialed\n");
+    EXPECT_EQ(fed.console.find("modem"), std::string::npos) << fed.console;
+  }
 }
 
-TEST_F(Samples, At300BitsPerSecondNoneGoOut) {
-  write_file("chronex.cfg", k300Config);
-  const FedCall fed = run(feeding_setup());
-  EXPECT_TRUE(fed.samples.empty());
-  EXPECT_TRUE(sample_events(fed.events).empty());
-  EXPECT_EQ(fed.errors,
-            "chronex: no samples for the reference clock: at 300 bit/s the time code has no "
-            "date.\n");
-}
-
-TEST_F(Samples, AFeedThatFailsIsReportedOnceAndTheCallGoesOn) {
+// Every sample is still offered, so a daemon that comes up mid-call gets the
+// rest; a call that fed nothing at all did not do what it was asked.
+TEST_F(Samples, AFeedThatFailsIsReportedOnceAndACallThatFedNothingFails) {
   write_file("chronex.cfg", kFeedingConfig);
   sim::SimSetup setup = feeding_setup();
   setup.refclock_failure = "sock:/run/chrony/chronex.sock: Connection refused";
@@ -167,13 +170,24 @@ TEST_F(Samples, AFeedThatFailsIsReportedOnceAndTheCallGoesOn) {
   EXPECT_EQ(failing.errors,
             "chronex: a sample for the reference clock could not be sent "
             "(sock:/run/chrony/chronex.sock: Connection refused); the call goes on without "
-            "it.\n");
-  // Every sample was still offered: a daemon that comes up mid-call gets
-  // the rest.
+            "it.\n"
+            "chronex: not one sample reached the reference clock sim:feed in this call\n"
+            "chronex: call of 35 s: 15 lines, 0 samples to sim:feed (14 lost), clocks not set "
+            "(d), no log\n");
   EXPECT_EQ(sample_events(failing.events).size(), 14u);
+  EXPECT_EQ(failing.status, kExitNoTimeCode);
   const FedCall working = run(feeding_setup());
   EXPECT_EQ(failing.console, working.console);
-  EXPECT_EQ(failing.status, working.status);
+
+  // Lines without a usable time code give no sample either.
+  sim::SimSetup garbled = feeding_setup();
+  garbled.rewrite_line = [](int, std::string line) { return line.replace(2, 1, "?"); };
+  const FedCall unusable = run(garbled);
+  EXPECT_TRUE(unusable.samples.empty());
+  EXPECT_EQ(unusable.status, kExitNoTimeCode);
+  EXPECT_NE(unusable.errors.find("chronex: not one sample reached the reference clock sim:feed"),
+            std::string::npos)
+      << unusable.errors;
 }
 
 }  // namespace

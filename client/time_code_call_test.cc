@@ -129,7 +129,7 @@ TEST_F(TimeCodeCall, AGarbledTimeCodeIsNeitherLoggedSetNorCompared) {
     const char* garbled;   // ... as it arrives
     const char* log;
     std::vector<const char*> printed;
-    const char* errors;
+    const char* errors;  // the reasons, and the summary that ends them
   } cases[] = {
       {"a dropped digit in the setting line",
        "26-12-15 17:03:22",
@@ -139,7 +139,9 @@ TEST_F(TimeCodeCall, AGarbledTimeCodeIsNeitherLoggedSetNorCompared) {
        "chronex: clocks not set: time code 26-01-15 17:03:22 does not follow the previous "
        "line's by one second\n"
        "chronex: clocks not compared: time code 26-12-15 17:03:23 does not follow the previous "
-       "line's by one second\n"},
+       "line's by one second\n"
+       "chronex: call of 35 s: 15 lines, clocks not set (no usable time code), log written, "
+       "clocks not compared\n"},
       {"a changed digit in the log line",
        "17:03:21",
        "17:03:81",
@@ -147,7 +149,9 @@ TEST_F(TimeCodeCall, AGarbledTimeCodeIsNeitherLoggedSetNorCompared) {
        {kNotSet, "\n Computer time= "},
        "chronex: nothing written to chronex.dif: time code 26-12-15 17:03:81 is out of range\n"
        "chronex: clocks not set: time code 26-12-15 17:03:22 has no time code in range on the "
-       "line before it\n"},
+       "line before it\n"
+       "chronex: call of 35 s: 15 lines, clocks not set (no usable time code), log not written "
+       "(no usable time code)\n"},
       {"the log line's time code repeated in the setting line",
        "17:03:22",
        "17:03:21",
@@ -156,14 +160,17 @@ TEST_F(TimeCodeCall, AGarbledTimeCodeIsNeitherLoggedSetNorCompared) {
        "chronex: clocks not set: time code 26-12-15 17:03:21 does not follow the previous "
        "line's by one second\n"
        "chronex: clocks not compared: time code 26-12-15 17:03:23 does not follow the previous "
-       "line's by one second\n"},
+       "line's by one second\n"
+       "chronex: call of 35 s: 15 lines, clocks not set (no usable time code), log written, "
+       "clocks not compared\n"},
       {"a skipped second in the comparison line",
        "17:03:23",
        "17:03:24",
        kLogged,
        {"\n Computer clock set.\n CMOS clock set.", kNotCompared},
        "chronex: clocks not compared: time code 26-12-15 17:03:24 does not follow the previous "
-       "line's by one second\n"},
+       "line's by one second\n"
+       "chronex: call of 35 s: 15 lines, clocks set, log written, clocks not compared\n"},
   };
   for (const auto& c : cases) {
     std::remove("chronex.dif");

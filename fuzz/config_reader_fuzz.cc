@@ -45,8 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (status == 3 && !contains(out, "Syntax error") && !contains(out, "No response")) {
     violated("a fatal stop says why", out);
   }
-  if (status == 3 && pc.console_errors() != "Abnormal program termination\r\n") {
-    violated("a fatal stop ends with its notice", pc.console_errors());
+  const std::string notice = "Abnormal program termination\r\nchronex: no call: ";
+  if (status == 3 && pc.console_errors().rfind(notice, 0) != 0) {
+    violated("a fatal stop gives its notice, then says why", pc.console_errors());
   }
+  chronex::fuzz::check_summary(pc.console_errors());
   return 0;
 }

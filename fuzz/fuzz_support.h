@@ -140,7 +140,17 @@ inline void check_console_safe(std::string_view output) {
 
 // The exit statuses chronex may end with on the simulated PC.
 inline void check_chronex_status(int status) {
-  if (status < 0 || status > 7) violated("a known exit status", std::to_string(status));
+  if (status < 0 || status > 8) violated("a known exit status", std::to_string(status));
+}
+
+// Every run ends with its summary, the last line of standard error.
+inline void check_summary(const std::string& errors) {
+  const size_t last = errors.size() < 2 ? std::string::npos : errors.rfind('\n', errors.size() - 2);
+  const std::string summary = errors.substr(last == std::string::npos ? 0 : last + 1);
+  const bool known = summary.rfind("chronex: call ", 0) == 0 ||
+                     summary.rfind("chronex: no call: ", 0) == 0 ||
+                     summary.rfind("chronex: no connection: ", 0) == 0;
+  if (!known || summary.back() != '\n') violated("a run ends with its summary", errors);
 }
 
 }  // namespace chronex::fuzz

@@ -8,8 +8,9 @@
 // service's lines in order, separated by 0xFF bytes, each replacing the line
 // the service would have sent (an empty one keeps it).
 //
-// Properties: the run ends with a known status; nothing but printable
-// characters, CR, LF and TAB reaches the console, whatever the line sends.
+// Properties: the run ends with a known status and its summary; nothing but
+// printable characters, CR, LF and TAB reaches the console, whatever the
+// line sends.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,9 +30,9 @@ constexpr const char* kConfigs[] = {
     "P5550142\r\n1elyda\r\nz\r\n1\r\n0",   "Manual Dialing\r\n1ehysa\r\n+2\r\n1\r\n1",
     "T5550142\r\n2ehysa\r\nm\r\n1\r\n1",   "Manual\r\n1blnsn\r\nc\r\n1\r\n1",
 };
-constexpr DialResult kDialResults[] = {DialResult::kConnect, DialResult::kConnect,
-                                       DialResult::kBusy, DialResult::kNoCarrier,
-                                       DialResult::kError};
+constexpr DialResult kDialResults[] = {
+    DialResult::kConnect,    DialResult::kConnect,  DialResult::kBusy,  DialResult::kNoCarrier,
+    DialResult::kNoDialtone, DialResult::kNoAnswer, DialResult::kError, DialResult::kNone};
 
 std::vector<std::string> split_lines(std::string_view text) {
   std::vector<std::string> lines;
@@ -73,5 +74,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   chronex::fuzz::check_chronex_status(status);
   chronex::fuzz::check_console_safe(pc.console_output());
+  chronex::fuzz::check_summary(pc.console_errors());
   return 0;
 }

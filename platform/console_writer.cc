@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -23,6 +24,7 @@ struct ConsoleWriter::Shared {
   int error_fd;
   size_t limit;
   bool output_is_terminal;
+  bool error_is_journal;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -36,6 +38,9 @@ struct ConsoleWriter::Shared {
   char last_output = '\n';  // the last byte queued for standard output
 
   void add(int fd, std::string_view text);
+  std::string error_text(Severity severity, std::string_view text) const {
+    return error_is_journal ? journal_lines(severity, text) : std::string(text);
+  }
   void run();
   bool write_all(int fd, const std::string& text);
 };
@@ -94,8 +99,9 @@ void ConsoleWriter::Shared::run() {
     if (!written) (chunk.fd == output_fd ? output_gone : error_gone) = true;
     // The console took output again: say what was lost meanwhile.
     if (written && dropped > 0 && !error_gone) {
-      const std::string note = "chronex: " + std::to_string(dropped) +
-                               " bytes of output dropped while the console took none\n";
+      const std::string note = error_text(
+          Severity::kWarning, "chronex: " + std::to_string(dropped) +
+                                  " bytes of output dropped while the console took none\n");
       dropped = 0;
       queue.push_front({error_fd, note});
       queued += note.size();
@@ -110,6 +116,7 @@ ConsoleWriter::ConsoleWriter(int output_fd, int error_fd, size_t limit)
   shared_->error_fd = error_fd;
   shared_->limit = limit;
   shared_->output_is_terminal = isatty(output_fd) == 1;
+  shared_->error_is_journal = is_journal_stream(error_fd, std::getenv("JOURNAL_STREAM"));
   // The thread keeps the shared state alive: if the console never drains
   // it may still be blocked in a write when the program ends.
   std::thread([shared = shared_] { shared->run(); }).detach();
@@ -118,7 +125,9 @@ ConsoleWriter::ConsoleWriter(int output_fd, int error_fd, size_t limit)
 ConsoleWriter::~ConsoleWriter() { finish(); }
 
 void ConsoleWriter::write_output(std::string_view text) { shared_->add(shared_->output_fd, text); }
-void ConsoleWriter::write_error(std::string_view text) { shared_->add(shared_->error_fd, text); }
+void ConsoleWriter::write_error(Severity severity, std::string_view text) {
+  shared_->add(shared_->error_fd, shared_->error_text(severity, text));
+}
 
 void ConsoleWriter::finish(int64_t limit_us) {
   Shared& s = *shared_;

@@ -9,6 +9,9 @@
 // whose reader has gone (EPIPE, as in `chronex | head`) takes nothing more
 // and the rest for it is dropped silently.
 //
+// Every line of standard error passes here, so this is where it gets the
+// journal's priority when standard error is the journal (journal.h).
+//
 // At the end the queue is given a few seconds to drain, then the program
 // goes its way. When standard output is a terminal and the last byte for it
 // was not a line end, one is added, so that the shell's prompt starts on a
@@ -21,6 +24,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/journal.h"
+
 namespace chronex {
 
 inline constexpr size_t kConsoleQueueLimit = 1 << 20;     // bytes waiting, at most
@@ -28,15 +33,18 @@ inline constexpr int64_t kConsoleDrainLimitUs = 3000000;  // given at the end
 
 class ConsoleWriter {
  public:
+  // Standard error is taken for the journal's stream when JOURNAL_STREAM
+  // names `error_fd`.
   ConsoleWriter(int output_fd, int error_fd, size_t limit = kConsoleQueueLimit);
   // Finishes with the usual drain limit.
   ~ConsoleWriter();
   ConsoleWriter(const ConsoleWriter&) = delete;
   ConsoleWriter& operator=(const ConsoleWriter&) = delete;
 
-  // Queue `text` for standard output or standard error; never blocks.
+  // Queue `text` for standard output, or whole lines of `severity` for
+  // standard error; never blocks.
   void write_output(std::string_view text);
-  void write_error(std::string_view text);
+  void write_error(Severity severity, std::string_view text);
 
   // Adds the line end a terminal needs, then waits until everything is
   // written or `limit_us` has passed. Later writes are dropped.

@@ -83,7 +83,7 @@ TEST(ConsoleWriter, KeepsTheOrderAndDropsWhatNobodyReads) {
   {
     ConsoleWriter console(both.writer(), both.writer());
     console.write_output("a");
-    console.write_error("b");
+    console.write_error(Severity::kError, "b");
     console.write_output("c");
     console.finish();
   }

@@ -27,6 +27,13 @@ std::string environment(const char* name, const char* fallback) {
   return value != nullptr ? value : fallback;
 }
 
+// "CHRONEX_COM2=/dev/ttyUSB9", or "/dev/ttyS1 (CHRONEX_COM2 unset)": a
+// device that cannot be used is then found where it was chosen.
+std::string device_label(const char* variable, const std::string& path) {
+  if (std::getenv(variable) != nullptr) return std::string(variable) + "=" + path;
+  return path + " (" + variable + " unset)";
+}
+
 std::unique_ptr<Clocks> make_clocks(const LinuxPcSetup& setup, Reasons* reasons) {
   if (!setup.clock_file) {
     return std::make_unique<SystemClocks>(std::make_unique<LinuxRtc>(setup.rtc, reasons), reasons);
@@ -47,6 +54,8 @@ LinuxPcSetup setup_from_environment() {
   LinuxPcSetup setup;
   setup.com1 = environment("CHRONEX_COM1", "/dev/ttyS0");
   setup.com2 = environment("CHRONEX_COM2", "/dev/ttyS1");
+  setup.com1_label = device_label("CHRONEX_COM1", setup.com1);
+  setup.com2_label = device_label("CHRONEX_COM2", setup.com2);
   const std::string clock = environment("CHRONEX_CLOCK", "system");
   if (clock != "system") setup.clock_file = clock;
   if (const char* lpt = std::getenv("CHRONEX_LPT")) setup.lpt_file = lpt;
@@ -54,17 +63,17 @@ LinuxPcSetup setup_from_environment() {
   setup.lock_folder = lock_folder_from_environment();
   const std::string refclock = environment("CHRONEX_REFCLOCK", "");
   if (!parse_refclock(refclock, &setup.refclock)) {
-    setup.refclock_error = "chronex: CHRONEX_REFCLOCK=\"" + refclock +
-                           "\" names no reference clock; use " + kRefclockForms +
-                           ", or leave it unset\n";
+    setup.environment_fault = "CHRONEX_REFCLOCK=\"" + refclock +
+                              "\" names no reference clock; use " + kRefclockForms +
+                              ", or leave it unset";
   }
   return setup;
 }
 
 LinuxPc::LinuxPc(const LinuxPcSetup& setup)
-    : reasons_([this](std::string_view text) { console_error(text); }),
-      com1_(setup.com1, &reasons_, setup.sysfs),
-      com2_(setup.com2, &reasons_, setup.sysfs),
+    : reasons_([this](Severity severity, std::string_view text) { console_error(severity, text); }),
+      com1_(setup.com1, &reasons_, setup.sysfs, setup.com1_label),
+      com2_(setup.com2, &reasons_, setup.sysfs, setup.com2_label),
       setup_(setup),
       clocks_(make_clocks(setup, &reasons_)),
       rtc_mode_(hardware_clock_mode(setup.adjtime)),
@@ -98,7 +107,7 @@ std::string LinuxPc::serial_lock(int port) {
              " (lock file " + lock->path() + ")";
     case DeviceLock::Result::kNoFolder:
       // Machines without a lock folder still get the device's own lock.
-      console_error("chronex: no lock file " + lock->path() + ": " + lock->error() + "\n");
+      reasons_.report("no lock file " + lock->path() + ": " + lock->error(), Severity::kWarning);
       lock.reset();
       break;
     case DeviceLock::Result::kTaken:
@@ -229,7 +238,9 @@ uint8_t LinuxPc::port_in(uint16_t address) { return printer_ports_->in(address);
 void LinuxPc::port_out(uint16_t address, uint8_t value) { printer_ports_->out(address, value); }
 
 void LinuxPc::console_write(std::string_view text) { console_.write_output(text); }
-void LinuxPc::console_error(std::string_view text) { console_.write_error(text); }
+void LinuxPc::console_error(Severity severity, std::string_view text) {
+  console_.write_error(severity, text);
+}
 
 int LinuxPc::console_read_char() {
   unsigned char byte = 0;
@@ -241,7 +252,13 @@ int LinuxPc::console_read_char() {
   }
 }
 
-bool LinuxPc::refclock_present() { return refclock_ != nullptr; }
+std::string LinuxPc::refclock_name() {
+  return refclock_ != nullptr ? setup_.refclock->name() : std::string();
+}
+
+int64_t LinuxPc::steady_now_us() { return monotonic_now_us(); }
+
+std::string LinuxPc::environment_fault() { return setup_.environment_fault; }
 
 bool LinuxPc::refclock_send(const ClockSample& sample, std::string* failure) {
   return refclock_ != nullptr && refclock_->send(sample, failure);

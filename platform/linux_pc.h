@@ -60,9 +60,13 @@ struct LinuxPcSetup {
   std::string lock_folder = "/run/lock";
   std::string sysfs = "/sys";              // where the serial devices' latency settings are
   std::optional<RefclockTarget> refclock;  // none: no feed
-  // Not empty when CHRONEX_REFCLOCK names no feed: the message that says so.
-  // The program must not start then.
-  std::string refclock_error;
+  // Not empty when an environment variable holds a value that cannot be
+  // used: what is wrong and what to change (Pc::environment_fault).
+  std::string environment_fault;
+  // How messages name the serial devices: the variable that chose each, or
+  // that would (empty: the path alone).
+  std::string com1_label;
+  std::string com2_label;
 };
 
 // The setup the environment variables above describe.
@@ -92,14 +96,16 @@ class LinuxPc : public Pc {
   uint8_t port_in(uint16_t address) override;
   void port_out(uint16_t address, uint8_t value) override;
   void console_write(std::string_view text) override;
-  void console_error(std::string_view text) override;
+  void console_error(Severity severity, std::string_view text) override;
   int console_read_char() override;
   std::string serial_lock(int port) override;
   void serial_release(int port) override;
   void serial_drop_dtr(int port) override;
   int take_stop_signal() override;
   int64_t serial_arrival_ns(int port) override;
-  bool refclock_present() override;
+  std::string refclock_name() override;
+  int64_t steady_now_us() override;
+  std::string environment_fault() override;
   bool refclock_send(const ClockSample& sample, std::string* failure) override;
 
  private:

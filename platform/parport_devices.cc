@@ -71,10 +71,11 @@ int ParportDevices::device(uint16_t base) {
   if (!name.empty()) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   const int open_error = errno;
   if (!name.empty() && fd < 0)
-    report_error(reasons_, "cannot open the printer port " + path, open_error);
+    report_error(reasons_, "cannot open the printer port " + path, open_error, Severity::kWarning);
   if (fd >= 0 && ioctl(fd, PPCLAIM) != 0) {
     const int claim_error = errno;
-    report_error(reasons_, "cannot claim the printer port " + path, claim_error);
+    report_error(reasons_, "cannot claim the printer port " + path, claim_error,
+                 Severity::kWarning);
     close(fd);
     fd = -1;
   }

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/journal.h"
+
 namespace chronex {
 
 // Serial port numbers as the BIOS counts them.
@@ -138,6 +140,10 @@ class Pc {
   // Returns once the DOS clock has advanced by `ticks` ticks of 1/18.2 s.
   virtual void wait_ticks(int ticks) = 0;
 
+  // A clock that nobody sets, in microseconds from an arbitrary start: for
+  // how long the run took, which the DOS clock cannot say once it is set.
+  virtual int64_t steady_now_us() = 0;
+
   // --- The CMOS clock (BIOS interrupt 1Ah). Each call returns false where
   // the BIOS sets the carry flag (no clock, or the clock not running). ---
 
@@ -166,7 +172,10 @@ class Pc {
   // --- The console. Line ends are the platform's own ("\n"). ---
 
   virtual void console_write(std::string_view text) = 0;  // standard output
-  virtual void console_error(std::string_view text) = 0;  // standard error
+  // Whole lines of standard error, each with its line end, of one
+  // severity: the one way to standard error, so that the journal gets
+  // every line's priority (journal.h).
+  virtual void console_error(Severity severity, std::string_view text) = 0;
   // Reads one byte of standard input; -1 at its end, or when a stop signal
   // came while it waited.
   virtual int console_read_char() = 0;
@@ -195,11 +204,17 @@ class Pc {
   // needs. While a stop is pending, waits return early.
   virtual int take_stop_signal() = 0;
 
+  // Not empty when the environment gave the PC a value it cannot use (on
+  // Linux, a CHRONEX_REFCLOCK that names no feed): what is wrong and what to
+  // change. The run must stop before it opens or dials anything.
+  virtual std::string environment_fault() = 0;
+
   // --- The reference-clock feed for a time daemon (none on a DOS PC; on
   // Linux CHRONEX_REFCLOCK chooses it). ---
 
-  // Whether a feed is set up at all.
-  virtual bool refclock_present() = 0;
+  // The feed as the user named it ("sock:/run/chrony/chronex.sock"); empty
+  // when there is none.
+  virtual std::string refclock_name() = 0;
   // Hands one sample to the feed. Returns false when it could not be
   // delivered, with `failure` naming the feed and the system's reason.
   virtual bool refclock_send(const ClockSample& sample, std::string* failure) = 0;

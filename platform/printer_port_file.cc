@@ -12,13 +12,20 @@
 namespace chronex {
 
 PrinterPortFile::PrinterPortFile(const std::string& path, Reasons* reasons)
-    : path_(path),
-      reasons_(reasons),
-      fd_(open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644)),
-      open_error_(fd_ < 0 ? errno : 0) {}
+    : path_(path), reasons_(reasons) {}
+
+bool PrinterPortFile::opened() {
+  if (!open_tried_) {
+    open_tried_ = true;
+    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    open_error_ = fd_ < 0 ? errno : 0;
+  }
+  if (fd_ < 0) report("cannot open the printer-port file ", open_error_);
+  return fd_ >= 0;
+}
 
 void PrinterPortFile::report(const char* what, int error) {
-  report_error(reasons_, what + path_, error);
+  report_error(reasons_, what + path_, error, Severity::kWarning);
 }
 
 PrinterPortFile::~PrinterPortFile() {
@@ -26,14 +33,12 @@ PrinterPortFile::~PrinterPortFile() {
 }
 
 uint8_t PrinterPortFile::in(uint16_t address) {
-  if (fd_ < 0) report("cannot open the printer-port file ", open_error_);
-  if (fd_ < 0 || address != kFilePortControl) return kNoDevice;
+  if (!opened() || address != kFilePortControl) return kNoDevice;
   return 0xE0 | control_;
 }
 
 void PrinterPortFile::out(uint16_t address, uint8_t value) {
-  if (fd_ < 0) report("cannot open the printer-port file ", open_error_);
-  if (fd_ < 0 || address != kFilePortControl) return;
+  if (!opened() || address != kFilePortControl) return;
   control_ = value;
   const int64_t now = system_now_us();
   char line[64];

@@ -6,7 +6,8 @@
 // two hex digits. A read of 0x37A gives the last value written with the three
 // high bits set (0xE0 | value), as the unused bits of a real control register
 // read back. Every other address reads 0xFF. When the file cannot be opened
-// for appending, no port is there at all.
+// for appending, no port is there at all. It is opened at the port's first
+// use, so that a run stopped before it touches the port creates nothing.
 #ifndef CHRONEX_PLATFORM_PRINTER_PORT_FILE_H_
 #define CHRONEX_PLATFORM_PRINTER_PORT_FILE_H_
 
@@ -34,9 +35,12 @@ class PrinterPortFile : public PrinterPorts {
 
  private:
   void report(const char* what, int error);
+  // Opens the file at the first call; false when it cannot be.
+  bool opened();
 
   std::string path_;
   Reasons* reasons_;
+  bool open_tried_ = false;
   int fd_ = -1;
   int open_error_ = 0;      // errno of the failed open
   uint8_t control_ = 0x00;  // the last value written to the control register

@@ -4,14 +4,14 @@
 
 namespace chronex {
 
-void Reasons::report(const std::string& text) {
+void Reasons::report(const std::string& text, Severity severity) {
   const std::string line = "chronex: " + text + "\n";
   if (!written_.insert(line).second) return;
-  write_(line);
+  write_(severity, line);
 }
 
-void Reasons::report_error(const std::string& what, int error) {
-  report(what + ": " + std::strerror(error));
+void Reasons::report_error(const std::string& what, int error, Severity severity) {
+  report(what + ": " + std::strerror(error), severity);
 }
 
 }  // namespace chronex

@@ -14,29 +14,34 @@
 #include <string>
 #include <string_view>
 
+#include "platform/journal.h"
+
 namespace chronex {
 
 class Reasons {
  public:
-  explicit Reasons(std::function<void(std::string_view)> write) : write_(std::move(write)) {}
+  using Writer = std::function<void(Severity, std::string_view)>;
+  explicit Reasons(Writer write) : write_(std::move(write)) {}
 
   // Writes "chronex: ", `text` and a line end, unless that line was written
-  // before.
-  void report(const std::string& text);
+  // before. A failure is an error unless the call can do without what
+  // failed.
+  void report(const std::string& text, Severity severity = Severity::kError);
 
   // As report, with ": " and the system's text for `error` (an errno) after
   // `what`.
-  void report_error(const std::string& what, int error);
+  void report_error(const std::string& what, int error, Severity severity = Severity::kError);
 
  private:
-  std::function<void(std::string_view)> write_;
+  Writer write_;
   std::set<std::string> written_;
 };
 
 // Reports through `reasons` when it is not null: parts of the PC that tests
 // build without one stay silent.
-inline void report_error(Reasons* reasons, const std::string& what, int error) {
-  if (reasons != nullptr) reasons->report_error(what, error);
+inline void report_error(Reasons* reasons, const std::string& what, int error,
+                         Severity severity = Severity::kError) {
+  if (reasons != nullptr) reasons->report_error(what, error, severity);
 }
 
 }  // namespace chronex

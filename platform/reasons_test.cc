@@ -18,15 +18,18 @@ namespace {
 
 TEST(Reasons, EachLineOnceWithTheSystemsText) {
   std::vector<std::string> written;
-  Reasons reasons([&written](std::string_view text) { written.emplace_back(text); });
+  Reasons reasons([&written](Severity severity, std::string_view text) {
+    written.push_back(journal_lines(severity, text));
+  });
   reasons.report_error("cannot open /dev/ttyS9", ENOENT);
   reasons.report_error("cannot open /dev/ttyS9", ENOENT);
   reasons.report_error("cannot open /dev/ttyS9", EACCES);
   reasons.report("the zones disagree");
+  reasons.report("no lock file", Severity::kWarning);
   EXPECT_EQ(written, (std::vector<std::string>{
-                         "chronex: cannot open /dev/ttyS9: No such file or directory\n",
-                         "chronex: cannot open /dev/ttyS9: Permission denied\n",
-                         "chronex: the zones disagree\n"}));
+                         "<3>chronex: cannot open /dev/ttyS9: No such file or directory\n",
+                         "<3>chronex: cannot open /dev/ttyS9: Permission denied\n",
+                         "<3>chronex: the zones disagree\n", "<4>chronex: no lock file\n"}));
 }
 
 // Each part of the Linux PC names the file and the system's reason when it
@@ -101,7 +104,7 @@ TEST(Reasons, ThePcsPartsNameTheFileAndTheReason) {
   };
   for (const auto& c : cases) {
     std::string written;
-    Reasons reasons([&written](std::string_view text) { written += text; });
+    Reasons reasons([&written](Severity, std::string_view text) { written += text; });
     c.use(&reasons);
     c.use(&reasons);
     EXPECT_EQ(written, c.lines) << c.name;

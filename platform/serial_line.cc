@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 
 #include "platform/local_time.h"
@@ -126,16 +127,19 @@ uint8_t SerialLine::init(uint8_t params) {
 }
 
 // Without this the user sees only a modem that shows no CTS, and checks the
-// cables. A refused permission also names the group that may use the device.
+// cables. The device is named by the variable that chose it, and a refused
+// permission also names the group that may use the device and how to join it.
 void SerialLine::report_unusable(const char* what, int error) {
-  std::string text = what + path_;
+  std::string text = what + label_ + ": " + std::strerror(error);
   struct stat device {};
   if (error == EACCES && stat(path_.c_str(), &device) == 0) {
     const group* owner = getgrgid(device.st_gid);
-    text += owner != nullptr ? std::string(" (owned by group ") + owner->gr_name + ")"
-                             : " (owned by group " + std::to_string(device.st_gid) + ")";
+    const std::string name =
+        owner != nullptr ? std::string(owner->gr_name) : std::to_string(device.st_gid);
+    text += " (the device belongs to group " + name + "; to join it: usermod -a -G " + name +
+            " USER, then log in again)";
   }
-  report_error(reasons_, text, error);
+  if (reasons_ != nullptr) reasons_->report(text);
 }
 
 uint8_t SerialLine::modem_status() {

@@ -45,9 +45,15 @@ inline constexpr int64_t kSendLimitUs = 1250000;
 class SerialLine {
  public:
   // A device that cannot be opened or set up is reported to `reasons` when
-  // there is one. `sysfs` is where sysfs is mounted; tests give a fake tree.
-  explicit SerialLine(std::string path, Reasons* reasons = nullptr, std::string sysfs = "/sys")
-      : path_(std::move(path)), reasons_(reasons), low_latency_(std::move(sysfs)) {}
+  // there is one, by `label` ("CHRONEX_COM1=/dev/ttyS0"), or by its path
+  // when the label is empty. `sysfs` is where sysfs is mounted; tests give
+  // a fake tree.
+  explicit SerialLine(std::string path, Reasons* reasons = nullptr, std::string sysfs = "/sys",
+                      std::string label = "")
+      : path_(std::move(path)),
+        label_(label.empty() ? path_ : std::move(label)),
+        reasons_(reasons),
+        low_latency_(std::move(sysfs)) {}
   ~SerialLine();
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;
@@ -82,6 +88,7 @@ class SerialLine {
   void report_unusable(const char* what, int error);
 
   std::string path_;
+  std::string label_;  // how messages name the device
   Reasons* reasons_;
   LowLatency low_latency_;
   int fd_ = -1;

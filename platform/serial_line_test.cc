@@ -175,7 +175,7 @@ TEST(SerialLine, ARefusedOrMissingLatencySettingIsNoError) {
   FakeSysfs sysfs(pty.slave_path());
   std::filesystem::create_symlink("/dev/full", sysfs.tty + "/rx_trig_bytes");
   std::string reported;
-  Reasons reasons([&reported](std::string_view text) { reported += text; });
+  Reasons reasons([&reported](Severity, std::string_view text) { reported += text; });
   SerialLine line(pty.slave_path(), &reasons, sysfs.root);
   EXPECT_EQ(line.init(kSerial1200), kAllSignals);
   line.release();
@@ -300,7 +300,7 @@ TEST(SerialLine, AnUnusableDeviceIsReportedWithItsReason) {
   };
   for (const auto& c : cases) {
     std::string written;
-    Reasons reasons([&written](std::string_view text) { written += text; });
+    Reasons reasons([&written](Severity, std::string_view text) { written += text; });
     SerialLine line(c.path, &reasons);
     line.init(kSerial1200);
     line.init(kSerial300);

@@ -24,8 +24,14 @@ std::string_view dial_answer(DialResult result) {
       return "\r\nBUSY\r\n";
     case DialResult::kNoCarrier:
       return kNoCarrier;
+    case DialResult::kNoDialtone:
+      return "\r\nNO DIALTONE\r\n";
+    case DialResult::kNoAnswer:
+      return "\r\nNO ANSWER\r\n";
     case DialResult::kError:
       return kError;
+    case DialResult::kNone:
+      return "";
   }
   return kError;
 }

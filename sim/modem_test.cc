@@ -118,7 +118,10 @@ TEST(ModemTest, DialAnswersAfterEightSeconds) {
       {DialResult::kConnect, "\r\nCONNECT\r\n", 0xB0},
       {DialResult::kBusy, "\r\nBUSY\r\n", 0x30},
       {DialResult::kNoCarrier, "\r\nNO CARRIER\r\n", 0x30},
+      {DialResult::kNoDialtone, "\r\nNO DIALTONE\r\n", 0x30},
+      {DialResult::kNoAnswer, "\r\nNO ANSWER\r\n", 0x30},
       {DialResult::kError, "\r\nERROR\r\n", 0x30},
+      {DialResult::kNone, "", 0x30},
   };
   for (const Case& c : cases) {
     SimSetup setup;

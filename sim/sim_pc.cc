@@ -88,6 +88,7 @@ struct SimPc::State {
   bool stop_taken = false;
   std::string console_output;
   std::string console_errors;
+  std::string console_journal;
   std::vector<Event> events;
   std::vector<ClockSample> samples;
 };
@@ -267,7 +268,10 @@ void SimPc::port_out(uint16_t address, uint8_t value) {
 
 void SimPc::console_write(std::string_view text) { state_->console_output += text; }
 
-void SimPc::console_error(std::string_view text) { state_->console_errors += text; }
+void SimPc::console_error(Severity severity, std::string_view text) {
+  state_->console_errors += text;
+  state_->console_journal += journal_lines(severity, text);
+}
 
 int SimPc::console_read_char() {
   State& s = *state_;
@@ -306,7 +310,11 @@ int64_t SimPc::serial_arrival_ns(int /*port*/) {
          1000;
 }
 
-bool SimPc::refclock_present() { return state_->setup.refclock; }
+std::string SimPc::refclock_name() { return state_->setup.refclock ? "sim:feed" : ""; }
+
+int64_t SimPc::steady_now_us() { return state_->now_us; }
+
+std::string SimPc::environment_fault() { return state_->setup.environment_fault; }
 
 bool SimPc::refclock_send(const ClockSample& sample, std::string* failure) {
   State& s = *state_;
@@ -327,6 +335,7 @@ bool SimPc::refclock_send(const ClockSample& sample, std::string* failure) {
 int64_t SimPc::now_us() const { return state_->now_us; }
 const std::string& SimPc::console_output() const { return state_->console_output; }
 const std::string& SimPc::console_errors() const { return state_->console_errors; }
+const std::string& SimPc::console_journal() const { return state_->console_journal; }
 std::string SimPc::console_input_left() const {
   return state_->setup.console_input.substr(state_->console_read);
 }

@@ -56,20 +56,25 @@ class SimPc : public Pc {
   uint8_t port_in(uint16_t address) override;
   void port_out(uint16_t address, uint8_t value) override;
   void console_write(std::string_view text) override;
-  void console_error(std::string_view text) override;
+  void console_error(Severity severity, std::string_view text) override;
   int console_read_char() override;
   std::string serial_lock(int port) override;
   void serial_release(int port) override;
   void serial_drop_dtr(int port) override;
   int take_stop_signal() override;
   int64_t serial_arrival_ns(int port) override;
-  bool refclock_present() override;
+  std::string refclock_name() override;
+  int64_t steady_now_us() override;
+  std::string environment_fault() override;
   bool refclock_send(const ClockSample& sample, std::string* failure) override;
 
   // --- What a test looks at. ---
   int64_t now_us() const;
   const std::string& console_output() const;
   const std::string& console_errors() const;
+  // Standard error as the journal would take it: each line with its
+  // priority (journal.h).
+  const std::string& console_journal() const;
   std::string console_input_left() const;  // what the client has not read
   // The clocks as they stand now: DOS with hundredths (quantised to its
   // ticks), CMOS in whole seconds.

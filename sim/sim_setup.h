@@ -15,8 +15,8 @@
 
 namespace chronex::sim {
 
-// What the modem answers to the dial command.
-enum class DialResult { kConnect, kBusy, kNoCarrier, kError };
+// What the modem answers to the dial command; kNone: nothing at all.
+enum class DialResult { kConnect, kBusy, kNoCarrier, kNoDialtone, kNoAnswer, kError, kNone };
 
 struct SimSetup {
   // --- The machine. ---
@@ -48,6 +48,8 @@ struct SimSetup {
   // it refuses every sample with that as its reason.
   bool refclock = false;
   std::string refclock_failure;
+  // What the environment gave wrong (Pc::environment_fault); empty: nothing.
+  std::string environment_fault;
 
   // --- The modem. ---
   bool modem_silent = false;       // switched on, but never answers a command

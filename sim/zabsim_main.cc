@@ -19,8 +19,13 @@ int main(int argc, char* argv[]) {
   sim::ZabsimOptions options;
   std::string error;
   if (!sim::parse_zabsim_options(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "zabsim: %s\n", error.c_str());
+    std::fprintf(stderr, "zabsim: %s (zabsim --help shows the options)\n", error.c_str());
     return 2;
+  }
+  if (options.request != sim::ZabsimOptions::Request::kServe) {
+    const bool help = options.request == sim::ZabsimOptions::Request::kHelp;
+    std::fputs((help ? sim::zabsim_usage() : sim::zabsim_version()).c_str(), stdout);
+    return 0;
   }
   // Wake-ups as close to the line's byte times as the kernel allows.
   prctl(PR_SET_TIMERSLACK, 1UL);

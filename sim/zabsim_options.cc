@@ -47,12 +47,50 @@ void add_noise(SimSetup* setup, int every) {
   };
 }
 
+const char kUsage[] =
+    "Usage: zabsim [--rate 1200|300] [--start \"YYYY-MM-DD HH:MM:SS\" | --lead SECONDS]\n"
+    "              [--busy | --no-carrier | --no-dialtone | --no-answer | --error |\n"
+    "               --no-result | --silent] [--manual]\n"
+    "              [--carrier-lost N] [--stops N] [--noise N] [--record FILE]\n"
+    "       zabsim --help | --version\n"
+    "\n"
+    "Plays a Hayes modem and the dial-up time service on a pseudo-terminal, in\n"
+    "real time, and prints the terminal's path: CHRONEX_COM1=<path> chronex.\n"
+    "\n"
+    "  --rate 1200|300   the line's speed, whatever chronex sets\n"
+    "  --start TIME      the service's UTC at the start (default: now)\n"
+    "  --lead SECONDS    the service this far ahead of the system clock\n"
+    "  --busy, --no-carrier, --no-dialtone, --no-answer, --error\n"
+    "                    the modem's answer to the dial (default CONNECT)\n"
+    "  --no-result       no answer to the dial at all\n"
+    "  --silent          no answer to any command\n"
+    "  --manual          the call stands from the start (manual dialing)\n"
+    "  --carrier-lost N  the carrier drops after N lines\n"
+    "  --stops N         the service falls silent after N lines\n"
+    "  --noise N         every N-th byte of the service gets its eighth bit set\n"
+    "  --record FILE     appends every byte the modem receives to FILE\n"
+    "\n"
+    "zabsim(1) has the details.\n";
+
 }  // namespace
+
+std::string zabsim_usage() { return kUsage; }
+
+// __DATE__ as the client's version line has it.
+std::string zabsim_version() { return std::string("zabsim, version of ") + __DATE__ + "\n"; }
 
 bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* options,
                           std::string* error) {
   SimSetup& setup = options->setup;
   bool lead_given = false;
+  if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    options->request = ZabsimOptions::Request::kHelp;
+    return true;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    options->request = ZabsimOptions::Request::kVersion;
+    return true;
+  }
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -61,8 +99,14 @@ bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* opt
       setup.dial_result = DialResult::kBusy;
     } else if (option == "--no-carrier") {
       setup.dial_result = DialResult::kNoCarrier;
+    } else if (option == "--no-dialtone") {
+      setup.dial_result = DialResult::kNoDialtone;
+    } else if (option == "--no-answer") {
+      setup.dial_result = DialResult::kNoAnswer;
     } else if (option == "--error") {
       setup.dial_result = DialResult::kError;
+    } else if (option == "--no-result") {
+      setup.dial_result = DialResult::kNone;
     } else if (option == "--silent") {
       setup.modem_silent = true;
     } else if (option == "--manual") {

@@ -2,8 +2,10 @@
 // pseudo-terminal:
 //
 //   zabsim [--rate 1200|300] [--start "YYYY-MM-DD HH:MM:SS" | --lead SECONDS]
-//          [--busy | --no-carrier | --error | --silent] [--manual]
+//          [--busy | --no-carrier | --no-dialtone | --no-answer | --error |
+//           --no-result | --silent] [--manual]
 //          [--carrier-lost N] [--stops N] [--noise N] [--record FILE]
+//   zabsim --help | --version
 //
 //   --rate          run the line at this speed instead of the one the client
 //                   sets on its side
@@ -11,8 +13,9 @@
 //   --lead          the service's clock runs this many seconds (a decimal
 //                   fraction allowed) ahead of the system clock; negative:
 //                   behind
-//   --busy, --no-carrier, --error
+//   --busy, --no-carrier, --no-dialtone, --no-answer, --error
 //                   the modem's answer to the dial command (default CONNECT)
+//   --no-result     the modem answers the dial command with nothing at all
 //   --silent        the modem answers no command at all
 //   --manual        the call stands from the start, for dialing by hand
 //   --carrier-lost  the carrier drops after N lines (the line hangs up)
@@ -32,6 +35,10 @@
 namespace chronex::sim {
 
 struct ZabsimOptions {
+  // --help or --version as the first argument: that text is printed and
+  // nothing is served.
+  enum class Request { kServe, kHelp, kVersion };
+  Request request = Request::kServe;
   SimSetup setup;
   bool start_given = false;  // false: the service starts at the real UTC
   // Without a start: the service's UTC minus the system clock, microseconds.
@@ -44,6 +51,10 @@ struct ZabsimOptions {
 // `error`, for anything it does not know.
 bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* options,
                           std::string* error);
+
+// The texts of --help and --version, each ending in a line end.
+[[nodiscard]] std::string zabsim_usage();
+[[nodiscard]] std::string zabsim_version();
 
 }  // namespace chronex::sim
 

@@ -63,6 +63,50 @@ TEST(ZabsimOptions, RefusesWhatItDoesNotKnow) {
   }
 }
 
+TEST(ZabsimOptions, EveryDialResultHasItsOption) {
+  const std::vector<std::pair<const char*, DialResult>> cases = {
+      {"--busy", DialResult::kBusy},
+      {"--no-carrier", DialResult::kNoCarrier},
+      {"--no-dialtone", DialResult::kNoDialtone},
+      {"--no-answer", DialResult::kNoAnswer},
+      {"--error", DialResult::kError},
+      {"--no-result", DialResult::kNone},
+  };
+  for (const auto& [option, result] : cases) {
+    ZabsimOptions options;
+    std::string error;
+    ASSERT_TRUE(parse({option}, &options, &error)) << option << error;
+    EXPECT_EQ(options.setup.dial_result, result) << option;
+  }
+}
+
+// Only as the first argument, as chronex has them; the usage names every
+// option the parser knows.
+TEST(ZabsimOptions, HelpAndVersionAreAskedFirst) {
+  const std::vector<std::pair<std::vector<const char*>, ZabsimOptions::Request>> cases = {
+      {{"--help"}, ZabsimOptions::Request::kHelp},
+      {{"-h", "--busy"}, ZabsimOptions::Request::kHelp},
+      {{"--version"}, ZabsimOptions::Request::kVersion},
+      {{"--busy"}, ZabsimOptions::Request::kServe},
+  };
+  for (const auto& [args, request] : cases) {
+    ZabsimOptions options;
+    std::string error;
+    ASSERT_TRUE(parse(args, &options, &error)) << args[0] << error;
+    EXPECT_EQ(options.request, request) << args[0];
+  }
+  ZabsimOptions options;
+  std::string error;
+  EXPECT_FALSE(parse({"--busy", "--help"}, &options, &error));
+  for (const char* option :
+       {"--rate", "--start", "--lead", "--busy", "--no-carrier", "--no-dialtone", "--no-answer",
+        "--error", "--no-result", "--silent", "--manual", "--carrier-lost", "--stops", "--noise",
+        "--record", "--version"}) {
+    EXPECT_NE(zabsim_usage().find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(zabsim_version().rfind("zabsim, version of ", 0), 0u);
+}
+
 TEST(ZabsimOptions, LeadPutsTheServiceAheadOrBehindTheSystemClock) {
   const std::vector<std::pair<const char*, int64_t>> cases = {
       {"0.25", 250000}, {"-0.25", -250000}, {"-3", -3000000}, {"0.0000004", 0}};

@@ -175,9 +175,9 @@ TEST_F(CallEnd, ClosedOutputFinishesTheCallAndASecondRunKeepsOff) {
 
   Running second(environment(zabsim.slave_path()), folder_.file(""), folder_.file("errors2"));
   EXPECT_EQ(second.wait(10), 6);
-  EXPECT_EQ(second.errors(), "chronex: " + zabsim.slave_path() + " is in use by process " +
+  EXPECT_EQ(second.errors(), "chronex: no call: " + zabsim.slave_path() + " is in use by process " +
                                  std::to_string(first.pid()) + " (lock file " +
-                                 lock_file(zabsim.slave_path()) + "); nothing sent.\n");
+                                 lock_file(zabsim.slave_path()) + "); nothing sent\n");
 
   EXPECT_EQ(first.wait(), 0);
   const std::string modem_got = received();

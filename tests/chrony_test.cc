@@ -80,7 +80,11 @@ TEST_F(Feed, SockSamplesShowTheServiceAheadOfTheSystemClock) {
   const Finished run =
       call(zabsim.slave_path(), "sock:" + folder_.file("chronex.sock"), kFeedingConfig);
   EXPECT_EQ(run.status, 0) << run.output;
-  EXPECT_EQ(run.errors, "");
+  EXPECT_NE(run.errors.find("chronex: call of "), std::string::npos);
+  EXPECT_NE(run.errors.find(" samples to sock:" + folder_.file("chronex.sock") +
+                            ", clocks not set (d), no log\n"),
+            std::string::npos)
+      << run.errors;
   expect_selected_with_offset(chronyd, 0.25);
 }
 
@@ -110,26 +114,29 @@ TEST_F(Feed, ShmSamplesShowTheServiceBehindTheSystemClock) {
     Zabsim zabsim({"--lead", "-0.25", "--stops", kLines});
     const Finished run = call(zabsim.slave_path(), "shm:" + unit.text(), kFeedingConfig);
     EXPECT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(run.errors, "");
+    EXPECT_NE(run.errors.find(" samples to shm:" + unit.text() + ", clocks not set (d)"),
+              std::string::npos)
+        << run.errors;
     expect_selected_with_offset(chronyd, -0.25);
   }
 }
 
-TEST_F(Feed, ACallThatSetsTheClockSendsChronydNothingAndSaysWhy) {
-  Chronyd chronyd(folder_, "refclock SOCK " + folder_.file("chronex.sock") + " refid ZAB poll 2");
-  ASSERT_TRUE(chronyd.ready()) << daemon_log();
-  Zabsim zabsim({"--lead", "0.25", "--stops", "18"});
+// A call that sets the clock would fight chronyd for it: refused before the
+// modem hears a byte.
+TEST_F(Feed, ACallThatSetsTheClockIsRefusedBeforeDialing) {
+  Zabsim zabsim({"--record", folder_.file("received")});
   const Finished run =
       call(zabsim.slave_path(), "sock:" + folder_.file("chronex.sock"), kSettingConfig);
-  EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.output.find("\n Computer clock set."), std::string::npos) << run.output;
-  EXPECT_NE(run.errors.find("this call sets the computer clock itself"), std::string::npos)
+  EXPECT_EQ(run.status, 7);
+  EXPECT_EQ(run.output.find("modem"), std::string::npos) << run.output;
+  EXPECT_EQ(
+      run.errors.rfind("chronex: no call: CHRONEX_REFCLOCK=sock:" + folder_.file("chronex.sock") +
+                           " is set, but this call sets the computer clock itself",
+                       0),
+      0u)
       << run.errors;
-  // The feed was never reached: reach 0.
-  const std::vector<std::string> source = fields_of(chronyd.chronyc({"sources"}));
-  ASSERT_GE(source.size(), 6u) << daemon_log();
-  EXPECT_EQ(source[2], "ZAB");
-  EXPECT_EQ(source[5], "0");
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("received")) &&
+               !read_file(folder_.file("received")).empty());
 }
 
 TEST_F(Feed, AValueThatNamesNoFeedStopsChronexBeforeItStarts) {
@@ -137,10 +144,11 @@ TEST_F(Feed, AValueThatNamesNoFeedStopsChronexBeforeItStarts) {
   EXPECT_EQ(run.status, 7);
   EXPECT_EQ(run.output, "");
   EXPECT_EQ(run.errors,
-            "chronex: CHRONEX_REFCLOCK=\"shm:256\" names no reference clock; use sock:PATH "
-            "(chrony's SOCK reference clock) or shm:N (the NTP shared-memory reference clock, "
-            "unit N from 0 to 255), or leave it unset\n");
+            "chronex: no call: CHRONEX_REFCLOCK=\"shm:256\" names no reference clock; use "
+            "sock:PATH (chrony's SOCK reference clock) or shm:N (the NTP shared-memory reference "
+            "clock, unit N from 0 to 255), or leave it unset\n");
   EXPECT_FALSE(std::filesystem::exists(folder_.file("clock")));
+  EXPECT_FALSE(std::filesystem::exists(folder_.file("lpt")));
 }
 
 }  // namespace

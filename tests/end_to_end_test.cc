@@ -6,6 +6,7 @@
 // Safety: chronex always gets its own pseudo-terminal or a missing path for
 // both ports, a clock file and a printer-port file, never a default device.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -68,6 +69,15 @@ TEST_F(Call, SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("\n Computer clock set."), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\n CMOS clock set."), std::string::npos);
+  // The one line on standard error: the summary, with the call's length
+  // in whole seconds (about 35 on a quiet machine).
+  int seconds = 0;
+  char rest[128] = "";
+  ASSERT_EQ(std::sscanf(run.errors.c_str(), "chronex: call of %d s: %127[^\n]", &seconds, rest), 2)
+      << run.errors;
+  EXPECT_EQ(std::string(rest), "18 lines, clocks set, log written");
+  EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+  EXPECT_GE(seconds, 30);
 
   // Set on the setting line's on-time character: the DOS clock to the second
   // plus 0.10 s, a few ms late; the CMOS clock to the second.
@@ -139,15 +149,39 @@ TEST_F(Call, HungUpLineEndsTheCallWithoutSettingOrSpinning) {
   EXPECT_LT(run.cpu_seconds, 0.5);
 }
 
-TEST_F(Call, NoDeviceIsRefusedForWantOfCts) {
+TEST_F(Call, NoDeviceIsRefusedForWantOfCtsAndNamedByItsVariable) {
   const Finished run = call(folder_.file("no-such-tty"));
   EXPECT_EQ(run.status, 1);
   const std::string message = "\nCannot dial because modem does not show clear to send (CTS).";
   ASSERT_GE(run.output.size(), message.size());
   EXPECT_EQ(run.output.substr(run.output.size() - message.size()), message);
-  EXPECT_EQ(run.errors, "chronex: cannot open the serial device " + folder_.file("no-such-tty") +
-                            ": No such file or directory\n");
+  EXPECT_EQ(run.errors,
+            "chronex: cannot open the serial device CHRONEX_COM1=" + folder_.file("no-such-tty") +
+                ": No such file or directory\n"
+                "chronex: no call: the modem shows no CTS; is it on, and its cable "
+                "in?\n");
   EXPECT_FALSE(std::filesystem::exists(clock_));
+}
+
+// A busy line is a failure a scheduler sees, and on the journal's stream
+// each line of standard error carries its priority; standard output is
+// as ever.
+TEST_F(Call, ABusyLineEndsWithItsOwnStatusAndTheJournalSeesAnError) {
+  Zabsim zabsim({"--busy"});
+  const std::string errors = folder_.file("input.errors");
+  write_file(errors, "");
+  struct stat stream {};
+  ASSERT_EQ(stat(errors.c_str(), &stream), 0);
+  std::vector<std::string> env = environment(zabsim.slave_path());
+  env.push_back("JOURNAL_STREAM=" + std::to_string(stream.st_dev) + ":" +
+                std::to_string(stream.st_ino));
+  write_file(folder_.file("input"), "");
+  const Finished run = run_chronex(folder_.file(""), env, folder_.file("input"));
+  EXPECT_EQ(run.status, 8);
+  EXPECT_EQ(run.errors, "<3>chronex: no connection: BUSY\n");
+  const std::string answer = "\n modem answer= BUSY";
+  ASSERT_GE(run.output.size(), answer.size()) << run.output;
+  EXPECT_EQ(run.output.substr(run.output.size() - answer.size()), answer);
 }
 
 // A whole call in some zone: the service starts at a chosen UTC, the

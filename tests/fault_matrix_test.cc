@@ -99,8 +99,8 @@ struct Row {
   int status;
   double max_seconds;            // the run must end within this
   std::vector<std::string> out;  // parts of standard output, in any order
-  // Standard error, exactly; "{clock}" and "{lpt}" stand for the clock file
-  // and the printer-port file.
+  // Standard error but its last line (the summary), exactly; "{clock}" and
+  // "{lpt}" stand for the clock file and the printer-port file.
   std::string err;
   std::function<void(World&, const Outcome&)> check;
   double max_cpu_seconds = 0.5;
@@ -137,16 +137,25 @@ TEST_P(ChronexRow, EndsInTimeWithoutSpinningAndSaysWhy) {
   EXPECT_LE(run.cpu_seconds, row.max_cpu_seconds);
   EXPECT_EQ(run.status, row.status) << run.out << run.err;
   for (const std::string& part : row.out) EXPECT_TRUE(contains(run.out, part)) << part << run.out;
+  // Every run ends with its summary; the reasons come before it.
+  const size_t last =
+      run.err.size() < 2 ? std::string::npos : run.err.rfind('\n', run.err.size() - 2);
+  const std::string reasons = run.err.substr(0, last == std::string::npos ? 0 : last + 1);
+  const std::string summary = run.err.substr(reasons.size());
+  EXPECT_TRUE(summary.rfind("chronex: call ", 0) == 0 ||
+              summary.rfind("chronex: no call: ", 0) == 0 ||
+              summary.rfind("chronex: no connection: ", 0) == 0)
+      << run.err;
   if (row.err == kAnyReasons) {
-    std::istringstream lines(run.err);
+    std::istringstream lines(reasons);
     for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("chronex: ", 0), 0u);
   }
-  std::string err = row.err == kAnyReasons ? run.err : row.err;
+  std::string err = row.err == kAnyReasons ? reasons : row.err;
   for (const auto& [name, path] :
        {std::pair<std::string, std::string>{"{clock}", world.clock}, {"{lpt}", world.lpt}}) {
     for (size_t at; (at = err.find(name)) != std::string::npos;) err.replace(at, name.size(), path);
   }
-  EXPECT_EQ(run.err, err);
+  EXPECT_EQ(reasons, err);
   if (row.check) row.check(world, run);
   // Nothing is left half written beside the clock file.
   EXPECT_FALSE(fs::exists(world.clock + ".new"));
@@ -269,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
             [](World&, const Outcome& run) {
               const std::string holder = " is in use by process " + std::to_string(getpid());
               EXPECT_TRUE(contains(run.err, holder)) << run.err;
-              EXPECT_TRUE(contains(run.err, "nothing sent.")) << run.err;
+              EXPECT_TRUE(contains(run.err, "nothing sent")) << run.err;
             }},
         // SIGTERM in the pulse phase: the call is hung up and ends with 128 + 15.
         Row{"StopSignalMidCall",
@@ -306,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
             no_carrier,
             "",
             {},
-            0,
+            8,  // no connection
             10,
             {"\n can't open file chronex.cfg, use default configuration.",
              "\n modem answer= NO CAR"},
@@ -318,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
             no_carrier,
             "",
             {},
-            0,
+            8,  // no connection
             10,
             {"\n can't open file chronex.cfg, use default configuration."},
             refused("cannot read chronex.cfg", "a folder"),
@@ -332,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
             no_carrier,
             "",
             as_nobody(),
-            0,
+            8,  // no connection
             10,
             {"\n can't open file chronex.cfg, use default configuration."},
             "chronex: cannot read chronex.cfg: Permission denied\n",
@@ -346,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
             no_carrier,
             "",
             {},
-            0,
+            8,  // no connection
             15,
             {"\n modem answer= NO CAR"},
             "",
@@ -374,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
             no_carrier,
             "",
             {},
-            0,
+            8,  // no connection
             10,
             {"\n Cannot open file for writing time difference"},
             "chronex: cannot open chronex.dif: Is a directory\n",
@@ -385,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
             no_carrier,
             "",
             {},
-            0,
+            8,  // no connection
             10,
             {"\n Cannot open file for writing time difference"},
             refused("cannot open chronex.dif", "a FIFO"),

@@ -1,0 +1,38 @@
+// The one line on standard error that ends every run of chronex (beyond
+// --help and --version), so that a log or the journal tells what each call
+// achieved without reading its dozens of lines. The wording is stable, for
+// scripts and for the journal's readers:
+//
+//   chronex: call of S s: L lines[, N samples to FEED[ (M lost)]], CLOCKS, LOG[,
+//            clocks not compared]
+//   chronex: call stopped by signal N after S s: L lines[, N samples to FEED]
+//   chronex: no connection: WHAT   (exit status 8: BUSY, NO CARRIER, ...)
+//   chronex: no call: WHY          (stopped before a connection)
+//
+// CLOCKS is "clocks set", "clocks not set (d)" (chronex.cfg asks for none),
+// "clocks not set (300 bit/s)", "clocks not set (no usable time code)" or "a
+// clock refused its setting"; LOG is "log written", "no log", "log not
+// written" (chronex.dif could not be opened or written) or "log not written
+// (no usable time code)". S counts the whole run, in seconds; L the lines
+// with a time code or text that the service sent.
+//
+// The line is news (priority 6 on the journal) after a run that ends with
+// status 0, and an error otherwise.
+#ifndef CHRONEX_CLIENT_CALL_SUMMARY_H_
+#define CHRONEX_CLIENT_CALL_SUMMARY_H_
+
+#include <string>
+
+#include "client/client.h"
+
+namespace chronex {
+
+// The summary's text, without "chronex: ", for a run that ends with `status`.
+[[nodiscard]] std::string call_summary(Client& client, int status);
+
+// Writes it.
+void report_summary(Client& client, int status);
+
+}  // namespace chronex
+
+#endif  // CHRONEX_CLIENT_CALL_SUMMARY_H_
