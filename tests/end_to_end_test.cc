@@ -75,7 +75,7 @@ TEST_F(Call, SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond) {
   char rest[128] = "";
   ASSERT_EQ(std::sscanf(run.errors.c_str(), "chronex: call of %d s: %127[^\n]", &seconds, rest), 2)
       << run.errors;
-  EXPECT_EQ(std::string(rest), "18 lines, clocks set, log written");
+  EXPECT_EQ(std::string(rest), "17 lines, clocks set, log written");
   EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
   EXPECT_GE(seconds, 30);
 
