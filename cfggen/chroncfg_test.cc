@@ -256,25 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CutShort>& info) { return info.param.name; });
 
 // A folder that is gone takes no file, even from root.
-// Whether `text` is `before`, the new file's name (chronex.cfg. and six
-// random characters), then `after`.
-bool names_the_new_file(const std::string& text, const std::string& before,
-                        const std::string& after) {
-  const std::string name = "chronex.cfg.";
-  const size_t length = before.size() + name.size() + 6 + after.size();
-  return text.size() == length && text.compare(0, before.size(), before) == 0 &&
-         text.compare(before.size(), name.size(), name) == 0 &&
-         text.compare(length - after.size(), after.size(), after) == 0;
-}
-
 TEST_F(InTempDir, FileThatCannotBeCreatedIsAFatalStop) {
   ASSERT_EQ(rmdir(std::filesystem::current_path().c_str()), 0);
   const RunResult result = run_with_input(kToneNineInput);
   EXPECT_EQ(result.out, kBanner + "\n open for write failed.\n\n");
-  EXPECT_TRUE(names_the_new_file(result.err, "chroncfg: cannot create ",
-                                 ", the new chronex.cfg: No such file or directory\n"
-                                 "Abnormal program termination\r\n"))
-      << result.err;
+  EXPECT_EQ(result.err,
+            "chroncfg: cannot create the new chronex.cfg: No such file or directory\n"
+            "Abnormal program termination\r\n");
   EXPECT_EQ(result.status, 3);
 }
 
@@ -293,9 +281,7 @@ TEST_F(InTempDir, FailingWriteOfTheNewFileGives255AndKeepsTheOld) {
   signal(SIGXFSZ, previous);
   EXPECT_EQ(result.out, kBanner + kAskExistingFile + kPulseOutput.substr(kBanner.size()));
   EXPECT_EQ(result.status, 255);
-  EXPECT_TRUE(names_the_new_file(result.err, "chroncfg: cannot write ",
-                                 ", the new chronex.cfg: File too large\n"))
-      << result.err;
+  EXPECT_EQ(result.err, "chroncfg: cannot write the new chronex.cfg: File too large\n");
   EXPECT_EQ(file_bytes("chronex.cfg"), kToneNineFile);
   EXPECT_EQ(leftover_files(), "");
 }

@@ -50,12 +50,54 @@ mode_t created_file_mode() {
   return 0666 & ~mask;
 }
 
-bool written_and_closed(std::FILE* file, const std::string& text) {
-  bool good = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  good = std::fflush(file) == 0 && good;
-  good = fsync(fileno(file)) == 0 && good;
-  return std::fclose(file) == 0 && good;
+// Links the open file `fd`, which has no name, as `path`. Root may link it
+// by its descriptor; anyone through /proc.
+int link_as(int fd, const std::string& path) {
+  if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+  if (errno == EEXIST) return errno;
+  const std::string by_proc = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
+                                                                                           : errno;
 }
+
+// A link cannot replace a file, so a file that is there is replaced by
+// linking under a passing name and renaming that over it.
+int link_over(int fd, const std::string& target) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string passing =
+        target + ".new" + std::to_string(getpid()) + "." + std::to_string(attempt);
+    const int error = link_as(fd, passing);
+    if (error == EEXIST) continue;
+    if (error != 0) return error;
+    if (std::rename(passing.c_str(), target.c_str()) == 0) return 0;
+    const int rename_error = errno;
+    unlink(passing.c_str());
+    return rename_error;
+  }
+  return EEXIST;
+}
+
+// The folder of `path`, for a file to be made in it.
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A stream on `fd`, or null (with errno) and `fd` closed.
+std::FILE* stream_on(int fd) {
+  std::FILE* file = nullptr;
+  if (fchmod(fd, created_file_mode()) == 0) file = fdopen(fd, "w");
+  if (file == nullptr) {
+    const int error = errno;
+    close(fd);
+    errno = error;
+  }
+  return file;
+}
+
+// The longest chain of links followed, as the kernel's own limit.
+constexpr int kMostLinks = 40;
 
 }  // namespace
 
@@ -66,6 +108,7 @@ ConfigFile::ConfigFile(std::FILE* file, std::string path, std::string target)
 
 ConfigFile::ConfigFile(ConfigFile&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)),
+      kept_fd_(std::exchange(other.kept_fd_, -1)),
       path_(std::exchange(other.path_, "")),
       target_(std::move(other.target_)) {}
 
@@ -74,9 +117,92 @@ ConfigFile::~ConfigFile() { drop(); }
 void ConfigFile::drop() {
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
+  if (kept_fd_ >= 0) close(kept_fd_);
+  kept_fd_ = -1;
   if (!path_.empty()) unlink(path_.c_str());
   unfinished_path[0] = '\0';
   path_.clear();
+}
+
+std::string ConfigFile::name() const {
+  if (path_.empty()) return "the new " + target_;
+  return path_ + ", the new " + kConfigFileName;
+}
+
+int ConfigFile::write_and_close(const std::string& text) {
+  std::FILE* file = std::exchange(file_, nullptr);
+  bool good = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  good = std::fflush(file) == 0 && good;
+  good = fsync(fileno(file)) == 0 && good;
+  int error = good ? 0 : errno;
+  // A file without a name lives on in a descriptor of its own until it is
+  // linked; the stream's close is checked like any other.
+  if (path_.empty()) kept_fd_ = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
+  if (std::fclose(file) != 0 && error == 0) error = errno;
+  if (error == 0 && path_.empty() && kept_fd_ < 0) error = EMFILE;
+  return error;
+}
+
+int ConfigFile::put_in_place(bool target_gone) {
+  // Nothing but SIGKILL may come between the two steps of a replacement.
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  int error = 0;
+  if (!path_.empty()) {
+    if (std::rename(path_.c_str(), target_.c_str()) != 0) error = errno;
+  } else {
+    error = target_gone ? link_as(kept_fd_, target_) : EEXIST;
+    if (error == EEXIST) error = link_over(kept_fd_, target_);
+  }
+  if (error == 0) {
+    path_.clear();
+    unfinished_path[0] = '\0';
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return error;
+}
+
+bool link_destination(const std::string& link, std::string* destination) {
+  std::string path = link;
+  for (int links = 0; links <= kMostLinks; ++links) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+      *destination = path;
+      return true;
+    }
+    std::string target(static_cast<size_t>(status.st_size > 0 ? status.st_size : PATH_MAX), '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) {
+      *destination = path;
+      return true;
+    }
+    target.resize(static_cast<size_t>(length));
+    path = target[0] == '/' ? target : folder_of(path) + "/" + target;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+ConfigFile open_new_file(const std::string& target, bool anonymous) {
+  if (anonymous) {
+    const int fd = open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) return ConfigFile(stream_on(fd), "", target);
+    // A file system that cannot make such a file (EOPNOTSUPP, or EPERM where
+    // the folder is gone) falls back to a name, which also gives the reason
+    // a user knows when that fails too.
+  }
+  std::string path = target + ".XXXXXX";
+  const int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) return ConfigFile(nullptr, "", target);
+  std::FILE* file = stream_on(fd);
+  if (file == nullptr) {
+    const int error = errno;
+    unlink(path.c_str());
+    errno = error;
+    return ConfigFile(nullptr, "", target);
+  }
+  return ConfigFile(file, path, target);
 }
 
 namespace {
@@ -90,47 +216,34 @@ bool read_only_config() {
          errno == EACCES;
 }
 
-// The file the new one replaces. A chronex.cfg that is a symbolic link (a
-// site that keeps its settings elsewhere) stays a link when it is
-// overwritten: the file it points to is replaced, so the new file is made
-// beside that one. When the old file is kept as config.old, the link itself
-// is what gets that name, and chronex.cfg becomes a file of its own.
-std::string replaced_file(bool keep_old) {
-  struct stat status;
-  if (keep_old || lstat(kConfigFileName, &status) != 0 || !S_ISLNK(status.st_mode)) {
-    return kConfigFileName;
-  }
-  char* target = realpath(kConfigFileName, nullptr);
-  if (target == nullptr) return kConfigFileName;
-  std::string path = target;
-  std::free(target);
-  return path;
+[[noreturn]] void cannot_create(Generator& generator, const std::string& what, int error) {
+  print(generator, "\n open for write failed.\n\n");
+  reason(generator, "cannot create %s: %s", what.c_str(), std::strerror(error));
+  abnormal_end(generator);
 }
 
 }  // namespace
 
+// A chronex.cfg that is a symbolic link (a site that keeps its settings
+// elsewhere) stays a link when it is overwritten: the file it leads to is
+// replaced, or made when it is not there yet, so the new file is made beside
+// that one. When the old file is kept as config.old, the link itself is what
+// gets that name, and chronex.cfg becomes a file of its own.
 ConfigFile create_config_file(Generator& generator) {
   if (!generator.keep_old && read_only_config()) {
     print(generator, "\n open for write failed.\n\n");
     abnormal_end(generator);
   }
-  std::string target = replaced_file(generator.keep_old);
-  std::string path = target + ".XXXXXX";
-  const int fd = mkostemp(path.data(), O_CLOEXEC);
-  int error = fd < 0 ? errno : 0;
-  std::FILE* file = nullptr;
-  if (fd >= 0 && (fchmod(fd, created_file_mode()) != 0 || (file = fdopen(fd, "w")) == nullptr)) {
-    error = errno;
-    close(fd);
-    unlink(path.c_str());
+  std::string target = kConfigFileName;
+  if (!generator.keep_old && !link_destination(kConfigFileName, &target)) {
+    cannot_create(generator, kConfigFileName, errno);
   }
-  if (file == nullptr) {
-    print(generator, "\n open for write failed.\n\n");
-    reason(generator, "cannot create %s, the new %s: %s", path.c_str(), kConfigFileName,
-           std::strerror(error));
-    abnormal_end(generator);
+  ConfigFile file = open_new_file(target, true);
+  if (file.stream() == nullptr) {
+    const int error = errno;
+    cannot_create(generator, file.name(), error);
   }
-  return ConfigFile(file, path, target);
+  return file;
 }
 
 int write_config_file(Generator& generator, ConfigFile file) {
@@ -138,9 +251,8 @@ int write_config_file(Generator& generator, ConfigFile file) {
   const std::string text = format("%s\n%1d%c%c%c%c%c", a.dial_text.c_str(), a.port, a.echo, a.speed,
                                   a.pulse, a.set, a.file) +
                            format("\n%s\n%1d\n%1d", a.time_zone.c_str(), a.daylight_saving, a.cmos);
-  if (!written_and_closed(file.release_stream(), with_crlf(text))) {
-    reason(generator, "cannot write %s, the new %s: %s", file.path().c_str(), kConfigFileName,
-           std::strerror(errno));
+  if (const int error = file.write_and_close(with_crlf(text))) {
+    reason(generator, "cannot write %s: %s", file.name().c_str(), std::strerror(error));
     return 255;
   }
   // A plain rename would silently replace a config.old that is already
@@ -153,17 +265,18 @@ int write_config_file(Generator& generator, ConfigFile file) {
            std::strerror(error));
     return 1;
   }
-  if (std::rename(file.path().c_str(), file.target().c_str()) != 0) {
-    reason(generator, "cannot rename %s to %s: %s", file.path().c_str(), file.target().c_str(),
-           std::strerror(errno));
+  if (const int error = file.put_in_place(generator.keep_old)) {
+    reason(generator, "cannot put %s in place of %s: %s", file.name().c_str(),
+           file.target().c_str(), std::strerror(error));
     return 255;
   }
-  file.committed();
   return 0;
 }
 
 void remove_unfinished_file_on_signals() {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::signal(signal_number, remove_and_end);
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    ::signal(signal_number, remove_and_end);
+  }
 }
 
 }  // namespace chronex::cfggen

@@ -1,12 +1,16 @@
 // Writing chronex.cfg without ever losing a working one.
 //
-// The new file is created under a name of its own beside chronex.cfg before
-// the first question (so a folder where nothing can be created stops the
-// dialogue at once), written in one go after the last answer, forced to
-// disk and only then renamed over chronex.cfg. An existing file the user
-// chose to keep becomes config.old at that same moment. A dialogue broken
-// off in between (the input ends, the user stops, a signal) removes the new
-// file and leaves chronex.cfg, or its absence, exactly as it was.
+// The new file is created beside chronex.cfg before the first question (so a
+// folder where nothing can be created stops the dialogue at once), written in
+// one go after the last answer, forced to disk and only then put in place of
+// chronex.cfg. An existing file the user chose to keep becomes config.old at
+// that same moment. A dialogue broken off in between (the input ends, the
+// user stops, a signal, even SIGKILL) leaves chronex.cfg, or its absence,
+// exactly as it was, and no other file: the new file has no name until it is
+// complete (O_TMPFILE), and is then linked in. Only on a file system without
+// O_TMPFILE does it get a name of its own, chronex.cfg.XXXXXX, which the
+// ways of ending that can be caught (the end of input, SIGINT, SIGTERM,
+// SIGHUP, SIGPIPE) remove.
 //
 // The file is a DOS text file: every line end is written as CR LF, and the
 // last line, line 5, has none.
@@ -24,31 +28,52 @@ namespace chronex::cfggen {
 // The new file while the dialogue runs; removed when dropped unfinished.
 class ConfigFile {
  public:
-  // `path` is the new file's own name; `target` the file it will replace.
+  // `path` is the new file's own name, empty for a file without one;
+  // `target` the file it will replace.
   ConfigFile(std::FILE* file, std::string path, std::string target);
   ~ConfigFile();
   ConfigFile(ConfigFile&& other) noexcept;
   ConfigFile(const ConfigFile&) = delete;
   ConfigFile& operator=(const ConfigFile&) = delete;
 
-  // The stream, handed over to be written and closed by the caller.
-  std::FILE* release_stream() { return std::exchange(file_, nullptr); }
+  std::FILE* stream() const { return file_; }
   const std::string& path() const { return path_; }
   const std::string& target() const { return target_; }
-  // The file is in place: nothing is left to remove.
-  void committed() { path_.clear(); }
+  // How messages name the new file: "the new chronex.cfg", or with a name
+  // of its own "chronex.cfg.a1B2c3, the new chronex.cfg".
+  std::string name() const;
+
+  // Writes `text`, forces it to disk and closes the stream. Returns 0, or
+  // the errno of the failure.
+  [[nodiscard]] int write_and_close(const std::string& text);
+  // Puts the written file in place of the target, which is known to be gone
+  // when `target_gone`. Returns 0, or the errno of the failure; the target
+  // is then as it was.
+  [[nodiscard]] int put_in_place(bool target_gone);
 
  private:
   void drop();
 
   std::FILE* file_;
-  std::string path_;  // empty once committed, or moved away
+  int kept_fd_ = -1;  // a file without a name, closed as a stream but not yet linked
+  std::string path_;  // the file's own name; empty without one, once in place or moved away
   std::string target_;
 };
 
 // Creates the new file beside chronex.cfg. When it cannot be, prints
 // " open for write failed." and ends through the fatal stop.
 ConfigFile create_config_file(Generator& generator);
+
+// The new file for `target` in its folder, without a name when
+// `anonymous` and the file system allows it, else as target.XXXXXX. Returns
+// a file whose stream is null, with errno set, when neither can be made.
+ConfigFile open_new_file(const std::string& target, bool anonymous);
+
+// The file that writing `link` replaces: `link` itself unless it is a
+// symbolic link, else the path it leads to, followed link by link, whether
+// or not that path exists. Returns false (errno ELOOP) for a link that
+// leads round in a circle.
+bool link_destination(const std::string& link, std::string* destination);
 
 // Writes the five lines from generator.answers, forces them to disk, gives
 // an existing chronex.cfg the name config.old when generator.keep_old asks
@@ -58,8 +83,8 @@ ConfigFile create_config_file(Generator& generator);
 // is not 0, chronex.cfg is as it was.
 int write_config_file(Generator& generator, ConfigFile file);
 
-// Makes SIGINT, SIGTERM and SIGHUP remove an unfinished new file before
-// they end the program as they would have.
+// Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove an unfinished new file
+// that has a name before they end the program as they would have.
 void remove_unfinished_file_on_signals();
 
 }  // namespace chronex::cfggen

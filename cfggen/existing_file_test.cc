@@ -3,12 +3,18 @@
 #include "cfggen/existing_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "cfggen/config_file.h"
 #include "cfggen/expected_output.h"
 #include "cfggen/test_support.h"
 
@@ -111,6 +117,83 @@ TEST_F(InTempDir, LinkedFileIsReplacedWhereItLies) {
   EXPECT_TRUE(fs::is_symlink("config.old"));
   EXPECT_EQ(file_bytes("chronex.cfg"), kManualFile);
   EXPECT_EQ(file_bytes("config.old"), kOldFile);
+}
+
+// A link whose file is not there yet: the file is made where the link leads,
+// through any chain of links, and the links stay. Where it cannot be made
+// (its folder is missing, or the links go round), chroncfg stops as an open
+// that fails, and nothing changes.
+TEST_F(InTempDir, DanglingLinkGetsItsFileOrStopsAsWritten) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> links;  // link, where it leads
+    const char* made;  // the file written; nullptr: none, status 3
+  } cases[] = {
+      {"to a missing file", {{"chronex.cfg", "site/settings"}}, "site/settings"},
+      {"through a chain", {{"chronex.cfg", "hop"}, {"hop", "site/settings"}}, "site/settings"},
+      {"from inside the folder it names",
+       {{"chronex.cfg", "site/hop"}, {"site/hop", "settings"}},
+       "site/settings"},
+      {"into a missing folder", {{"chronex.cfg", "gone/settings"}}, nullptr},
+      {"round in a circle", {{"chronex.cfg", "hop"}, {"hop", "chronex.cfg"}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all("site");
+    fs::create_directory("site");
+    for (const auto& [link, to] : c.links) {
+      fs::remove(link);
+      fs::create_symlink(to, link);
+    }
+    const RunResult result = run_with_input(kManualAnswers);
+    EXPECT_EQ(result.status, c.made != nullptr ? 0 : 3) << c.name;
+    for (const auto& [link, to] : c.links) {
+      EXPECT_TRUE(fs::is_symlink(link)) << c.name << ": " << link;
+      EXPECT_EQ(fs::read_symlink(link), to) << c.name;
+    }
+    if (c.made != nullptr) {
+      EXPECT_EQ(file_bytes(c.made), kManualFile) << c.name;
+    } else {
+      const std::string failed = "\n open for write failed.\n\n";
+      EXPECT_EQ(result.out.substr(result.out.size() - failed.size()), failed) << c.name;
+      EXPECT_TRUE(fs::is_empty("site")) << c.name;
+    }
+    for (const auto& [link, to] : c.links) fs::remove(link);
+  }
+}
+
+// The new file has no name while the dialogue runs; only where the file
+// system cannot make such a file does it get one, which a caught signal,
+// SIGPIPE included, removes.
+TEST_F(InTempDir, TheNewFileHasNoNameUntilItIsInPlace) {
+  namespace fs = std::filesystem;
+  write_file("chronex.cfg", kOldFile);
+  {
+    ConfigFile file = open_new_file("chronex.cfg", true);
+    ASSERT_NE(file.stream(), nullptr);
+    EXPECT_EQ(file.path(), "");
+    EXPECT_EQ(leftover_files(), "");
+    ASSERT_EQ(file.write_and_close("new"), 0);
+    EXPECT_EQ(leftover_files(), "");
+    ASSERT_EQ(file.put_in_place(false), 0);
+  }
+  EXPECT_EQ(file_bytes("chronex.cfg"), "new");
+  EXPECT_EQ(leftover_files(), "");
+
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    remove_unfinished_file_on_signals();
+    ConfigFile named = open_new_file("chronex.cfg", false);
+    if (named.path().rfind("chronex.cfg.", 0) != 0 || !fs::exists(named.path())) _exit(1);
+    raise(SIGPIPE);
+    _exit(2);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+  EXPECT_EQ(leftover_files(), "");
+  EXPECT_EQ(file_bytes("chronex.cfg"), "new");
 }
 
 TEST_F(InTempDir, ARenameRefusedForAnExistingConfigOldSaysWhy) {

@@ -1,5 +1,7 @@
 // chroncfg stopped by a signal in the middle of its dialogue, as the real
-// program on the console: the working chronex.cfg must survive it.
+// program on the console: the working chronex.cfg must survive it, and no
+// other file may be left, whatever the signal (SIGPIPE is `chroncfg | head`,
+// SIGKILL one that cannot be caught).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -32,7 +34,7 @@ std::vector<std::string> names_in(const std::string& folder) {
 }
 
 TEST(InterruptedChroncfg, LeavesTheWorkingFileAsItWas) {
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGKILL}) {
     SCOPED_TRACE(signal_number);
     ScratchFolder folder;
     const std::string work = folder.file("work");
@@ -47,9 +49,10 @@ TEST(InterruptedChroncfg, LeavesTheWorkingFileAsItWas) {
     ASSERT_GE(to_program, 0);
     ASSERT_EQ(write(to_program, "C\nT\n", 4), 4);
     std::string seen;
-    // Past the overwrite question, at 1b: the new file is open.
+    // Past the overwrite question, at 1b: the new file is open, and has no
+    // name that any way of ending could leave behind.
     ASSERT_TRUE(output_reaches(output, &seen, "1b. Outside Line Access")) << seen;
-    EXPECT_EQ(names_in(work).size(), 2u);
+    EXPECT_EQ(names_in(work), std::vector<std::string>{"chronex.cfg"});
     kill(pid, signal_number);
     int status = 0;
     waitpid(pid, &status, 0);

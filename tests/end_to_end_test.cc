@@ -50,6 +50,19 @@ class Call : public testing::Test {
   std::string lpt_ = folder_.file("lpt");
 };
 
+// Standard error of a call that went well: its summary alone, which ends in
+// `done`, with the call's length in whole seconds (about 35 on a quiet
+// machine).
+void expect_only_summary(const std::string& errors, const std::string& done) {
+  int seconds = 0;
+  char rest[128] = "";
+  ASSERT_EQ(std::sscanf(errors.c_str(), "chronex: call of %d s: %127[^\n]", &seconds, rest), 2)
+      << errors;
+  EXPECT_EQ(std::string(rest), done);
+  EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
+  EXPECT_GE(seconds, 30);
+}
+
 // The printer-port file's writes: (seconds, value) per line.
 std::vector<std::pair<double, int>> port_writes(const std::string& text) {
   std::vector<std::pair<double, int>> writes;
@@ -69,15 +82,7 @@ TEST_F(Call, SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("\n Computer clock set."), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\n CMOS clock set."), std::string::npos);
-  // The one line on standard error: the summary, with the call's length
-  // in whole seconds (about 35 on a quiet machine).
-  int seconds = 0;
-  char rest[128] = "";
-  ASSERT_EQ(std::sscanf(run.errors.c_str(), "chronex: call of %d s: %127[^\n]", &seconds, rest), 2)
-      << run.errors;
-  EXPECT_EQ(std::string(rest), "17 lines, clocks set, log written");
-  EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
-  EXPECT_GE(seconds, 30);
+  expect_only_summary(run.errors, "17 lines, clocks set, log written");
 
   // Set on the setting line's on-time character: the DOS clock to the second
   // plus 0.10 s, a few ms late; the CMOS clock to the second.
@@ -302,7 +307,8 @@ TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
 
   const Finished run = run_chronex(folder_.file(""), env, folder_.file("input"));
   EXPECT_EQ(run.status, 0) << run.output << run.errors;
-  EXPECT_EQ(run.errors, "");
+  // Without pulses the call ends after the comparison line: 15 lines.
+  expect_only_summary(run.errors, "15 lines, clocks set, log written");
   EXPECT_NE(run.output.find("\n Computer clock set.\n CMOS clock set."), std::string::npos)
       << run.output;
 
