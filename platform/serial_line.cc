@@ -121,8 +121,11 @@ uint8_t SerialLine::init(uint8_t params) {
   mode.c_cc[VTIME] = 0;
   cfsetispeed(&mode, speed_of(params));
   cfsetospeed(&mode, speed_of(params));
-  tcsetattr(fd_, TCSANOW, &mode);
+  // Before the speed: below 2400 bit/s the 8250 driver lowers the trigger
+  // level itself (and leaves it so), and the level the port had before is
+  // what release puts back.
   low_latency_.engage(fd_, path_);
+  tcsetattr(fd_, TCSANOW, &mode);
   return modem_status();
 }
 

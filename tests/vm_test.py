@@ -59,20 +59,23 @@ def pty_call(zabsim_options, cfg):
             f.write(cfg.replace(r"\r", "\r").replace(r"\n", "\n").encode())
         zabsim = subprocess.Popen(
             [os.path.join(BUILD, "sim", "zabsim"), "--rate", "1200", *zabsim_options],
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, text=True)
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
         try:
-            pty = zabsim.stdout.readline().strip()
+            pty = zabsim.stdout.readline().decode().strip()
             env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TZ": "UTC",
                    "CHRONEX_COM1": pty, "CHRONEX_COM2": os.path.join(scratch, "no-com2"),
                    "CHRONEX_CLOCK": os.path.join(scratch, "clock"),
                    "CHRONEX_LPT": os.path.join(scratch, "lpt"), "CHRONEX_LOCKDIR": scratch}
             done = subprocess.run([os.path.join(BUILD, "client", "chronex")], cwd=scratch,
                                   env=env, stdin=subprocess.DEVNULL, capture_output=True,
-                                  text=True, timeout=VM_TIMEOUT_S)
-            return done.returncode, done.stdout, done.stderr
+                                  timeout=VM_TIMEOUT_S)
+            # As the guest's files are read: CR LF kept.
+            return (done.returncode, done.stdout.decode(errors="replace"),
+                    done.stderr.decode(errors="replace"))
         finally:
             zabsim.terminate()
             zabsim.wait()
+            zabsim.stdout.close()
     finally:
         shutil.rmtree(scratch)
 
@@ -107,12 +110,17 @@ class ASettingCall(unittest.TestCase):
         # the line's delay through socat, QEMU and the driver a few ms of it.
         self.assertAlmostEqual(call["clock_offset_s"], 0.1, delta=0.02)
         # QEMU's RTC keeps its own phase of the second.
-        self.assertLessEqual(abs(call["rtc_offset_s"]), 1)
+        self.assertLess(abs(call["rtc_offset_s"]), 1)
 
     def test_logs_the_offsets_the_guest_started_with(self):
-        system, rtc = dif_offsets(self.call["dif"])
+        call = self.call
+        system, rtc = dif_offsets(call["dif"])
+        self.assertAlmostEqual(call["clock_offset_start_s"], -267.3, delta=0.002)
         self.assertAlmostEqual(system, -267.3, delta=0.02)
-        self.assertAlmostEqual(rtc, 61, delta=1)
+        # The RTC starts on QEMU's phase of the second, and is read in whole
+        # seconds.
+        self.assertAlmostEqual(call["rtc_offset_start_s"], 61, delta=1)
+        self.assertLess(abs(rtc - call["rtc_offset_start_s"]), 1)
 
     def test_pulses_the_printer_port_at_each_line_on_the_second(self):
         # The probe at the start, then one pulse at each of the 15 time
@@ -166,17 +174,19 @@ class SigtermOnTheRealDriver(unittest.TestCase):
         call = self.call
         self.assertEqual(call["status"], 143, call["stdout"] + call["stderr"])
         # The "%" to the service, DTR dropped for half a second, then the
-        # escape and ATH; DTR drops again when the port is closed.
-        self.assertRegex(call["modem_bytes"], r"%\+\+\+ATH\r")
+        # escape and ATH; DTR drops again when the port is closed. All that
+        # reached the modem is one call's: the second chronex sent nothing.
+        self.assertRegex(call["modem_bytes"],
+                         r"^ATZ\rAT E1 M1 Q0 V1 \rATDT9,5550142\r\*#+%\+\+\+ATH\r$")
         self.assertGreaterEqual(call["dtr_drops"], 2)
         self.assertFalse(call["lock_after"])
 
     def test_refuses_a_second_instance_that_sends_nothing(self):
         call = self.call
         self.assertEqual(call["second_status"], 6, call["second_stderr"])
-        self.assertRegex(call["second_stderr"], r"^chronex: .*\d+")
+        self.assertRegex(call["second_stderr"],
+                         r"^chronex: /dev/ttyS1 is in use by process \d+ .*nothing sent")
         self.assertEqual(call["modem_bytes"].count("ATDT"), 1, call["modem_bytes"])
-        self.assertEqual(call["modem_bytes"].count("ATZ"), 2, call["modem_bytes"])
 
 
 class FailedCallsAsOnAPty(unittest.TestCase):
