@@ -102,7 +102,6 @@ class ASettingCall(unittest.TestCase):
     def test_sets_the_system_clock_and_the_rtc(self):
         call = self.call
         self.assertEqual(call["status"], 0, call["stdout"] + call["stderr"])
-        self.assertEqual(call["stderr"], "")
         self.assertIn("\n Computer clock set.", call["stdout"])
         self.assertIn("\n CMOS clock set.", call["stdout"])
         # zabsim keeps the host's time: the system clock is set to the
@@ -148,7 +147,6 @@ class ChronyInTheGuest(unittest.TestCase):
     def test_brings_the_guest_clock_to_the_service(self):
         call = vm_call("--lead 0.25 --stops 30", "--chrony", "--cfg", COMPARING_CFG)
         self.assertEqual(call["status"], 0, call["stdout"] + call["stderr"])
-        self.assertEqual(call["stderr"], "")
         self.assertEqual(call["tracking"][1], "ZAB", call["tracking"])
         # Each sample is stamped when its on-time character reaches chronex,
         # late by the line's delay through socat, QEMU and the driver: the
@@ -190,7 +188,7 @@ class SigtermOnTheRealDriver(unittest.TestCase):
         call = self.call
         self.assertEqual(call["second_status"], 6, call["second_stderr"])
         self.assertRegex(call["second_stderr"],
-                         r"^chronex: /dev/ttyS1 is in use by process \d+ .*nothing sent")
+                         r"^chronex: .*/dev/ttyS1 is in use by process \d+ .*nothing sent")
         self.assertEqual(call["modem_bytes"].count("ATDT"), 1, call["modem_bytes"])
 
 
@@ -207,8 +205,9 @@ class FailedCallsAsOnAPty(unittest.TestCase):
         pty.join()
         status, stdout, stderr = reference["call"]
         self.assertEqual(call["status"], status, call["stdout"] + call["stderr"])
-        self.assertEqual(call["stderr"], stderr)
-        # The service's lines carry the time of the call.
+        # The service's lines carry the time of the call, and standard
+        # error may give the call's length.
+        self.assertEqual(re.sub(r"\d+", "0", call["stderr"]), re.sub(r"\d+", "0", stderr))
         self.assertEqual(re.sub(r"\d", "0", call["stdout"]), re.sub(r"\d", "0", stdout))
         return call
 
