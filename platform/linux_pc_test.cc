@@ -42,6 +42,10 @@ TEST(LinuxPcSetup, TakenFromTheEnvironment) {
     const LinuxPcSetup setup = setup_from_environment();
     EXPECT_EQ(setup.com1, c.expected_com1);
     EXPECT_EQ(setup.com2, "/dev/ttyS1");
+    // Messages name a device by the variable that chose it, or would.
+    EXPECT_EQ(setup.com1_label, c.com1 != nullptr ? "CHRONEX_COM1=" + c.expected_com1
+                                                  : "/dev/ttyS0 (CHRONEX_COM1 unset)");
+    EXPECT_EQ(setup.com2_label, "/dev/ttyS1 (CHRONEX_COM2 unset)");
     EXPECT_EQ(setup.clock_file, c.expected_clock_file);
     EXPECT_EQ(setup.lpt_file, c.expected_lpt_file);
   }

@@ -1,9 +1,12 @@
 #include "platform/serial_line.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "platform/local_time.h"
+#include "platform/test_files.h"
 #include "platform/waiting.h"
 
 namespace chronex {
@@ -290,22 +294,67 @@ TEST(SerialLine, NotATerminalIsNoDevice) {
 TEST(SerialLine, AnUnusableDeviceIsReportedWithItsReason) {
   const struct {
     const char* path;
+    const char* label;
     const char* reason;
   } cases[] = {
-      {"/nonexistent/chronex-tty",
+      {"/nonexistent/chronex-tty", "",
        "chronex: cannot open the serial device /nonexistent/chronex-tty: No such file or "
        "directory\n"},
-      {"/dev/null",
+      {"/nonexistent/chronex-tty", "CHRONEX_COM2=/nonexistent/chronex-tty",
+       "chronex: cannot open the serial device CHRONEX_COM2=/nonexistent/chronex-tty: No such "
+       "file or directory\n"},
+      {"/dev/null", "",
        "chronex: cannot use as a serial device /dev/null: Inappropriate ioctl for device\n"},
   };
   for (const auto& c : cases) {
     std::string written;
     Reasons reasons([&written](Severity, std::string_view text) { written += text; });
-    SerialLine line(c.path, &reasons);
+    SerialLine line(c.path, &reasons, "/sys", c.label);
     line.init(kSerial1200);
     line.init(kSerial300);
     EXPECT_EQ(written, c.reason);
   }
+}
+
+// A user outside the device's group is told which group, and how to join
+// it. Run as nobody in a child process, on a file only root and its group
+// may open.
+TEST(SerialLine, ARefusedPermissionSaysHowToJoinTheGroup) {
+  ScratchFolder folder;
+  const std::string device = folder.file("tty");
+  write_file(device, "");
+  ASSERT_EQ(chmod(device.c_str(), 0660), 0);
+  ASSERT_EQ(chown(device.c_str(), 0, 0), 0);
+  std::filesystem::permissions(folder.file(""), std::filesystem::perms::all);
+  int pipe_fds[2];
+  ASSERT_EQ(pipe(pipe_fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipe_fds[0]);
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
+    std::string written;
+    Reasons reasons([&written](Severity, std::string_view text) { written += text; });
+    SerialLine line(device, &reasons, "/sys", "CHRONEX_COM1=" + device);
+    line.init(kSerial1200);
+    _exit(write(pipe_fds[1], written.data(), written.size()) == static_cast<ssize_t>(written.size())
+              ? 0
+              : 2);
+  }
+  close(pipe_fds[1]);
+  std::string written;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) written.append(buffer, n);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const group* root_group = getgrgid(0);
+  ASSERT_NE(root_group, nullptr);
+  const std::string name = root_group->gr_name;
+  EXPECT_EQ(written, "chronex: cannot open the serial device CHRONEX_COM1=" + device +
+                         ": Permission denied (the device belongs to group " + name +
+                         "; to join it: usermod -a -G " + name + " USER, then log in again)\n");
 }
 
 // Each byte carries the system clock's time of the read that got it, taken
