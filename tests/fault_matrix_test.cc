@@ -495,7 +495,7 @@ INSTANTIATE_TEST_SUITE_P(
             silent,
             "n\n",
             {},
-            0,
+            8,  // not connected by hand
             5,
             {"\n printer-port does not respond to pulse.\n pulsing selection disabled."},
             "chronex: cannot open the printer-port file {lpt}: No such file or directory\n",
