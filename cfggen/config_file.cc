@@ -143,7 +143,7 @@ int ConfigFile::write_and_close(const std::string& text) {
   return error;
 }
 
-int ConfigFile::put_in_place(bool target_gone) {
+int ConfigFile::put_in_place() {
   // Nothing but SIGKILL may come between the two steps of a replacement.
   sigset_t all, before;
   sigfillset(&all);
@@ -152,7 +152,8 @@ int ConfigFile::put_in_place(bool target_gone) {
   if (!path_.empty()) {
     if (std::rename(path_.c_str(), target_.c_str()) != 0) error = errno;
   } else {
-    error = target_gone ? link_as(kept_fd_, target_) : EEXIST;
+    // Where there is no file yet the link alone puts it in place.
+    error = link_as(kept_fd_, target_);
     if (error == EEXIST) error = link_over(kept_fd_, target_);
   }
   if (error == 0) {
@@ -265,7 +266,7 @@ int write_config_file(Generator& generator, ConfigFile file) {
            std::strerror(error));
     return 1;
   }
-  if (const int error = file.put_in_place(generator.keep_old)) {
+  if (const int error = file.put_in_place()) {
     reason(generator, "cannot put %s in place of %s: %s", file.name().c_str(),
            file.target().c_str(), std::strerror(error));
     return 255;

@@ -46,10 +46,9 @@ class ConfigFile {
   // Writes `text`, forces it to disk and closes the stream. Returns 0, or
   // the errno of the failure.
   [[nodiscard]] int write_and_close(const std::string& text);
-  // Puts the written file in place of the target, which is known to be gone
-  // when `target_gone`. Returns 0, or the errno of the failure; the target
-  // is then as it was.
-  [[nodiscard]] int put_in_place(bool target_gone);
+  // Puts the written file in place of the target. Returns 0, or the errno
+  // of the failure; the target is then as it was.
+  [[nodiscard]] int put_in_place();
 
  private:
   void drop();

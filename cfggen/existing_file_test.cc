@@ -175,7 +175,7 @@ TEST_F(InTempDir, TheNewFileHasNoNameUntilItIsInPlace) {
     EXPECT_EQ(leftover_files(), "");
     ASSERT_EQ(file.write_and_close("new"), 0);
     EXPECT_EQ(leftover_files(), "");
-    ASSERT_EQ(file.put_in_place(false), 0);
+    ASSERT_EQ(file.put_in_place(), 0);
   }
   EXPECT_EQ(file_bytes("chronex.cfg"), "new");
   EXPECT_EQ(leftover_files(), "");
