@@ -57,11 +57,14 @@ void time_code_reason(Client& client, const char* not_done, const TimeCodeVerdic
   reason(client, "%s: %s", not_done, verdict.reason.c_str());
 }
 
-std::string shown(const char* received) {
+namespace {
+
+std::string shown_with(const char* received, bool keep_line_breaks) {
   std::string text;
   for (const char* p = received; *p != '\0'; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '\r' || c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F)) {
+    const bool kept = keep_line_breaks && (c == '\r' || c == '\n' || c == '\t');
+    if (kept || (c >= 0x20 && c < 0x7F)) {
       text += static_cast<char>(c);
     } else if (c == 0x7F) {
       text += "^?";
@@ -74,6 +77,12 @@ std::string shown(const char* received) {
   }
   return text;
 }
+
+}  // namespace
+
+std::string shown(const char* received) { return shown_with(received, true); }
+
+std::string shown_in_one_line(const char* received) { return shown_with(received, false); }
 
 void check_stop(Client& client) {
   if (client.ending) return;

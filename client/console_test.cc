@@ -18,5 +18,11 @@ TEST(Shown, ControlCharactersFromTheLineCannotDriveTheTerminal) {
   }
 }
 
+// Quoted in the summary, a modem's answer that runs over several lines (a
+// service already sending) must not break that one line of standard error.
+TEST(Shown, InOneLineEvenLineBreaksAreShown) {
+  EXPECT_EQ(shown_in_one_line("17:03:04 *\r\n17:0\t\x1b"), "17:03:04 *^M^J17:0^I^[");
+}
+
 }  // namespace
 }  // namespace chronex

@@ -78,7 +78,7 @@ constexpr const char* kNoConnectionCodes[] = {"BUSY",         "NO CARRIER", "NO 
 
 // The dial's result as the modem gave it, in full where it is a known code.
 std::string result_named(const char* text) {
-  const std::string received = shown(text);
+  const std::string received = shown_in_one_line(text);
   if (received.empty()) return "no answer from the modem to the dial";
   for (const char* code : kNoConnectionCodes) {
     if (std::strncmp(code, received.c_str(), received.size()) == 0) return code;
