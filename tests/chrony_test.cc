@@ -7,12 +7,18 @@
 //
 // Safety: chronyd runs with -x and cannot touch the clock; chronex gets its
 // own pseudo-terminal, a clock file and a printer-port file.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 
 #include "platform/shm_refclock.h"
 #include "platform/test_files.h"
@@ -74,7 +80,9 @@ class Feed : public testing::Test {
 };
 
 TEST_F(Feed, SockSamplesShowTheServiceAheadOfTheSystemClock) {
-  Chronyd chronyd(folder_, "refclock SOCK " + folder_.file("chronex.sock") + " refid ZAB poll 2");
+  Chronyd chronyd(
+      folder_, feed_configuration(
+                   folder_, "refclock SOCK " + folder_.file("chronex.sock") + " refid ZAB poll 2"));
   ASSERT_TRUE(chronyd.ready()) << daemon_log();
   Zabsim zabsim({"--lead", "0.25", "--stops", kLines});
   const Finished run =
@@ -109,7 +117,8 @@ class FreeShmUnit {
 TEST_F(Feed, ShmSamplesShowTheServiceBehindTheSystemClock) {
   FreeShmUnit unit;
   {
-    Chronyd chronyd(folder_, "refclock SHM " + unit.text() + " refid ZAB poll 2");
+    Chronyd chronyd(
+        folder_, feed_configuration(folder_, "refclock SHM " + unit.text() + " refid ZAB poll 2"));
     ASSERT_TRUE(chronyd.ready()) << daemon_log();
     Zabsim zabsim({"--lead", "-0.25", "--stops", kLines});
     const Finished run = call(zabsim.slave_path(), "shm:" + unit.text(), kFeedingConfig);
@@ -149,6 +158,79 @@ TEST_F(Feed, AValueThatNamesNoFeedStopsChronexBeforeItStarts) {
             "clock, unit N from 0 to 255), or leave it unset\n");
   EXPECT_FALSE(std::filesystem::exists(folder_.file("clock")));
   EXPECT_FALSE(std::filesystem::exists(folder_.file("lpt")));
+}
+
+// A UDP port on loopback that nothing uses now.
+int free_loopback_port() {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+                     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0;
+  close(fd);
+  return bound ? ntohs(address.sin_port) : -1;
+}
+
+// The site's example configuration, as shipped, for a server in `folder`:
+// its socket, drift file and logs moved there, the time served on loopback
+// at `port` and to loopback only; the hardware clock is left alone.
+std::string site_server_configuration(const ScratchFolder& folder, int port) {
+  std::istringstream shipped(read_file(CHRONEX_SOURCE_DIR "/examples/chrony.conf"));
+  std::string configuration;
+  for (std::string line; std::getline(shipped, line);) {
+    if (line.rfind("allow ", 0) == 0 || line == "rtcsync") continue;
+    for (const char* place : {"/run/chrony/", "/var/lib/chrony/", "/var/log/chrony"}) {
+      const size_t at = line.find(place);
+      if (at != std::string::npos) line.replace(at, std::strlen(place), folder.file(""));
+    }
+    configuration += line + "\n";
+  }
+  return configuration + "allow 127.0.0.1\nbindaddress 127.0.0.1\nport " + std::to_string(port) +
+         "\n";
+}
+
+// A site's NTP server on the shipped configuration, fed by a whole call; a
+// second chronyd, started after the call, is its NTP client over loopback
+// and must select it at stratum 1, and so be at stratum 2 itself, and see
+// the time the server serves, the service's: within a few milliseconds of
+// the server's own view, which is the lead (see above).
+TEST_F(Feed, ASiteServerOnTheExampleConfigurationServesTheCallsTime) {
+  const int port = free_loopback_port();
+  ASSERT_GT(port, 0);
+  Chronyd server(folder_, site_server_configuration(folder_, port));
+  ASSERT_TRUE(server.ready()) << daemon_log();
+  // The server serves the service's time at stratum 1 only once its root
+  // distance is below a second (chrony's local distance), which takes a few
+  // of the example's polls of 8 seconds; before that it is a local clock
+  // at stratum 10.
+  Zabsim zabsim({"--lead", "0.25", "--stops", "40"});
+  const Finished run =
+      call(zabsim.slave_path(), "sock:" + folder_.file("chronex.sock"), kFeedingConfig);
+  EXPECT_EQ(run.status, 0) << run.output;
+  expect_selected_with_offset(server, 0.25);
+
+  ScratchFolder client_folder;
+  Chronyd client(client_folder, "port 0\nserver 127.0.0.1 port " + std::to_string(port) +
+                                    " iburst minpoll 0 maxpoll 0\n");
+  ASSERT_TRUE(client.ready()) << read_file(client_folder.file("chronyd.log"));
+  int status = -1;
+  const std::string waited = client.chronyc({"waitsync", "20", "0", "0", "1"}, &status);
+  EXPECT_EQ(status, 0) << waited << read_file(client_folder.file("chronyd.log"));
+  const std::string sources = client.chronyc({"sources"});
+  // Mode server (^), selected (*), stratum 1.
+  EXPECT_EQ(sources.rfind("^,*,127.0.0.1,1,", 0), 0u) << sources;
+  const std::vector<std::string> seen = fields_of(client.chronyc({"tracking"}));
+  // The server's clock runs on at the rate it measured in a short call on
+  // a loaded machine, so its view is read at the same moment.
+  const std::vector<std::string> served = fields_of(server.chronyc({"tracking"}));
+  ASSERT_GE(seen.size(), 5u);
+  ASSERT_GE(served.size(), 5u);
+  EXPECT_EQ(seen[2], "2");
+  // Loopback's delay and the daemons' wake-ups: a millisecond is far.
+  EXPECT_NEAR(std::strtod(seen[4].c_str(), nullptr), std::strtod(served[4].c_str(), nullptr), 0.002)
+      << sources;
 }
 
 }  // namespace

@@ -26,14 +26,15 @@ inline constexpr char kChronyc[] = "/usr/bin/chronyc";
 
 class Chronyd {
  public:
-  // `refclock` is the configuration's refclock line. `folder` must be
-  // accessible to its owner only, as chronyd demands of its socket's folder.
-  Chronyd(const ScratchFolder& folder, const std::string& refclock)
+  // `configuration` is the daemon's own part (sources, ports, files); the
+  // command socket, the pid file and the user come from here. `folder` must
+  // be accessible to its owner only, as chronyd demands of its socket's
+  // folder.
+  Chronyd(const ScratchFolder& folder, const std::string& configuration)
       : socket_(folder.file("chronyd.sock")) {
     const std::string config = folder.file("chrony.conf");
-    write_file(config, "user root\nport 0\ncmdport 0\nbindcmdaddress " + socket_ + "\npidfile " +
-                           folder.file("chronyd.pid") + "\nlogdir " + folder.file("") +
-                           "\ndriftfile " + folder.file("chrony.drift") + "\n" + refclock + "\n");
+    write_file(config, "user root\ncmdport 0\nbindcmdaddress " + socket_ + "\npidfile " +
+                           folder.file("chronyd.pid") + "\n" + configuration);
     int output = -1;
     pid_ = spawn({kChronyd, "-x", "-d", "-f", config}, {}, "", "/dev/null", &output,
                  folder.file("chronyd.log"));
@@ -74,6 +75,14 @@ class Chronyd {
   std::string socket_;
   pid_t pid_ = -1;
 };
+
+// The configuration of a chronyd that serves nobody and whose one source is
+// the reference clock `refclock` (its configuration line); its logs and
+// drift file in `folder`.
+inline std::string feed_configuration(const ScratchFolder& folder, const std::string& refclock) {
+  return "port 0\nlogdir " + folder.file("") + "\ndriftfile " + folder.file("chrony.drift") + "\n" +
+         refclock + "\n";
+}
 
 // The comma-separated fields of one line.
 inline std::vector<std::string> fields_of(const std::string& line) {

@@ -22,7 +22,8 @@ for path in usr/sbin/chronex usr/sbin/chroncfg usr/bin/zabsim \
   usr/share/man/man8/chronex.8.gz usr/share/man/man8/chroncfg.8.gz \
   usr/share/man/man5/chronex.cfg.5.gz usr/share/man/man1/zabsim.1.gz \
   lib/systemd/system/chronex.service lib/systemd/system/chronex.timer \
-  usr/share/doc/chronex/README.md usr/share/doc/chronex/copyright; do
+  usr/share/doc/chronex/README.md usr/share/doc/chronex/copyright \
+  usr/share/doc/chronex/examples/chrony.conf usr/share/doc/chronex/examples/chronex-chrony.conf; do
   grep -q " \./$path\$" "$scratch/contents" || fail "$path is missing"
 done
 dpkg-deb -f "$deb" Depends | grep -q 'libc6' || fail "no dependencies computed"

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # The systemd units, installed into a scratch prefix from the build tree,
 # pass `systemd-analyze verify` offline: the service's program exists where
-# it says, and its manual pages are found. A service that names a missing
-# program must fail the same check, so a verify that checks nothing is seen.
+# it says, and its manual pages are found; so does the service with the
+# example drop-in for a chrony site. A service that names a missing program
+# must fail the same check, so a verify that checks nothing is seen.
+# The retries end: the start limit is reached before the spacing of the
+# retries outlasts it. The service's confinement keeps `systemd-analyze
+# security` at 2.5 or lower, and the same service without it rates higher.
 set -euo pipefail
 build=${1:?usage: units_test.sh BUILD_DIR}
 scratch=$(mktemp -d)
@@ -24,6 +28,46 @@ if [ -n "$out" ]; then
   exit 1
 fi
 
+# The site's drop-in, where systemctl edit would put it.
+site=$scratch/site
+mkdir -p "$site/chronex.service.d"
+cp "$units/chronex.service" "$site/"
+cp "$scratch/prefix/share/doc/chronex/examples/chronex-chrony.conf" \
+  "$site/chronex.service.d/chrony.conf"
+out=$(verify "$site/chronex.service") && [ -z "$out" ] || {
+  echo "systemd-analyze verify, with the chrony drop-in: $out" >&2
+  exit 1
+}
+
+# A setting of the service, in microseconds.
+microseconds() {
+  local value
+  value=$(sed -n "s/^$1=//p" "$units/chronex.service")
+  systemd-analyze timespan "$value" | sed -n 's/^ *μs: //p'
+}
+burst=$(sed -n 's/^StartLimitBurst=//p' "$units/chronex.service")
+spacing=$(microseconds RestartSec)
+interval=$(microseconds StartLimitIntervalSec)
+if ! [ "$burst" -ge 2 ] || ! [ $(((burst - 1) * spacing)) -lt "$interval" ]; then
+  echo "retries every $spacing us are not bounded by $burst starts in $interval us" >&2
+  exit 1
+fi
+
+# The overall exposure, times ten (2.5 is 25).
+exposure() {
+  systemd-analyze security --offline=true "$1" 2>&1 |
+    sed -n 's/.*Overall exposure level for .*: \([0-9]*\)\.\([0-9]\).*/\1\2/p'
+}
+confined=$(exposure "$units/chronex.service")
+mkdir "$scratch/open"
+sed '/^# Confinement/,$d' "$units/chronex.service" >"$scratch/open/chronex.service"
+open=$(exposure "$scratch/open/chronex.service")
+if [ -z "$confined" ] || [ "$confined" -gt 25 ] || [ -z "$open" ] || [ "$open" -le 25 ]; then
+  echo "systemd-analyze security: ${confined:-?} tenths confined, ${open:-?} without it" >&2
+  systemd-analyze security --offline=true "$units/chronex.service" >&2 || true
+  exit 1
+fi
+
 mkdir "$scratch/broken"
 sed "s|^ExecStart=.*|ExecStart=$scratch/missing/chronex|" "$units/chronex.service" \
   >"$scratch/broken/chronex.service"
@@ -31,4 +75,4 @@ if verify "$scratch/broken/chronex.service" >/dev/null; then
   echo "systemd-analyze verify passed a service whose program is missing" >&2
   exit 1
 fi
-echo "units: chronex.service and chronex.timer verified"
+echo "units: chronex.service and chronex.timer verified; exposure $((confined / 10)).$((confined % 10))"
