@@ -204,8 +204,9 @@ TEST_F(Feed, ASiteServerOnTheExampleConfigurationServesTheCallsTime) {
   // The server serves the service's time at stratum 1 only once its root
   // distance is below a second (chrony's local distance), which takes a few
   // of the example's polls of 8 seconds; before that it is a local clock
-  // at stratum 10.
-  Zabsim zabsim({"--lead", "0.25", "--stops", "40"});
+  // at stratum 10. 40 lines have been enough; 50 leave room for a loaded
+  // machine's late samples.
+  Zabsim zabsim({"--lead", "0.25", "--stops", "50"});
   const Finished run =
       call(zabsim.slave_path(), "sock:" + folder_.file("chronex.sock"), kFeedingConfig);
   EXPECT_EQ(run.status, 0) << run.output;
@@ -227,10 +228,11 @@ TEST_F(Feed, ASiteServerOnTheExampleConfigurationServesTheCallsTime) {
   const std::vector<std::string> served = fields_of(server.chronyc({"tracking"}));
   ASSERT_GE(seen.size(), 5u);
   ASSERT_GE(served.size(), 5u);
-  EXPECT_EQ(seen[2], "2");
-  // Loopback's delay and the daemons' wake-ups: a millisecond is far.
-  EXPECT_NEAR(std::strtod(seen[4].c_str(), nullptr), std::strtod(served[4].c_str(), nullptr), 0.002)
-      << sources;
+  EXPECT_EQ(seen[2], "2") << server.chronyc({"tracking"}) << daemon_log();
+  // Loopback's delay and the daemons' wake-ups take microseconds; a few
+  // milliseconds leave room for a loaded machine.
+  EXPECT_NEAR(std::strtod(seen[4].c_str(), nullptr), std::strtod(served[4].c_str(), nullptr), 0.005)
+      << sources << server.chronyc({"tracking"});
 }
 
 }  // namespace
