@@ -2,16 +2,18 @@
 # chronex.service lets a call make only the system calls of its
 # SystemCallFilter=; one outside it would fail with EPERM under the unit
 # alone, where no test runs. So whole calls of the built chronex against
-# zabsim, one feeding a socket and one a shared-memory segment, are traced
-# with strace, and every system call they make must be in the filter as
-# systemd expands it. A name that is surely outside (reboot) must be found
+# zabsim, one feeding chronyd's socket and one a shared-memory segment, are
+# traced with strace, and every system call they make must be in the filter
+# as systemd expands it. A name that is surely outside (reboot) must be found
 # outside, so an expansion that lets everything through is seen.
 set -euo pipefail
 build=$(cd "${1:?usage: unit_syscalls_test.sh BUILD_DIR SOURCE_DIR}" && pwd)
 source=$(cd "${2:?usage: unit_syscalls_test.sh BUILD_DIR SOURCE_DIR}" && pwd)
 scratch=$(mktemp -d)
 shm_unit=
+chronyd=
 cleanup() {
+  [ -z "$chronyd" ] || kill "$chronyd" 2>/dev/null || true
   [ -z "$shm_unit" ] || ipcrm -M $((0x4e545030 + shm_unit)) 2>/dev/null || true
   rm -rf "$scratch"
 }
@@ -62,8 +64,18 @@ traced_call() {
 for ((shm_unit = 250; shm_unit > 0; shm_unit--)); do
   ipcs -m | grep -qi "0x$(printf '%08x' $((0x4e545030 + shm_unit)))" || break
 done
-# The socket's receiver is missing: chronex still sends each sample.
-traced_call "$scratch/sock" "sock:$scratch/sock/chronyd.sock" &
+# The socket's receiver: a chronyd that cannot touch the clock (-x), on a
+# private configuration, serving nobody.
+printf 'user root\nport 0\ncmdport 0\npidfile %s\nrefclock SOCK %s refid ZAB\n' \
+  "$scratch/chronyd.pid" "$scratch/chronex.sock" >"$scratch/chrony.conf"
+/usr/sbin/chronyd -x -d -f "$scratch/chrony.conf" >"$scratch/chronyd.log" 2>&1 &
+chronyd=$!
+for ((i = 0; i < 200; i++)); do
+  [ -S "$scratch/chronex.sock" ] && break
+  sleep 0.1
+done
+[ -S "$scratch/chronex.sock" ] || fail "chronyd made no socket: $(cat "$scratch/chronyd.log")"
+traced_call "$scratch/sock" "sock:$scratch/chronex.sock" &
 sock=$!
 traced_call "$scratch/shm" "shm:$shm_unit" &
 shm=$!
