@@ -22,6 +22,7 @@
 #include "client/console.h"
 #include "client/dialing.h"
 #include "client/difference_log.h"
+#include "client/modem_init.h"
 #include "client/printer_port.h"
 #include "client/refclock_samples.h"
 #include "client/serial_line.h"
@@ -98,6 +99,8 @@ void print_dump(Client& client) {
 void start_up(Client& client, int argc, const char* const argv[]) {
   const std::string fault = client.pc.environment_fault();
   if (!fault.empty()) end_program(client, kExitBadEnvironment, fault);
+  const std::string command_fault = modem_init_fault(client.modem_init);
+  if (!command_fault.empty()) end_program(client, kExitBadEnvironment, command_fault);
   examine_command_line(client, argc, argv);
   print(client, "\nVersion of %s \n", build_date());
   read_config(client);
@@ -199,13 +202,14 @@ int status_after_hang_up(const Outcome& outcome) {
 
 }  // namespace
 
-int run_chronex(Pc& pc, int argc, const char* const argv[]) {
+int run_chronex(Pc& pc, int argc, const char* const argv[], const CallExtras& extras) {
   const std::string about = self_description(argc > 1 ? argv[1] : nullptr);
   if (!about.empty()) {
     pc.console_write(about);
     return 0;
   }
   Client client(pc);
+  client.modem_init = extras.modem_init;
   int status;
   try {
     status = call(client, argc, argv);

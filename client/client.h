@@ -55,6 +55,12 @@ struct Client {
   bool dialled = false;
   bool connected = false;
   bool ending = false;
+  // The site's own modem command, sent after the built-in initialisation
+  // (CHRONEX_MODEM_INIT, checked before the call); empty: none.
+  std::string modem_init;
+  // Bytes received that a read took beyond the end it looked for, all eight
+  // bits, for the next read to take first (serial_line.h).
+  std::string unread;
   // The verdict on the time code of every line read so far.
   TimeCodeSequence time_codes;
   Outcome outcome;

@@ -7,14 +7,18 @@
 // command, and then the result: CONNECT up to its "T", BUSY up to its "Y",
 // NO CARRIER and ERROR up to their first "R", NO ANSWER up to its "R", NO
 // DIALTONE up to its "T". Only CONNECT is a connection: a "T" alone would
-// take NO DIALTONE for one.
+// take NO DIALTONE for one. The lines some modems send around the result
+// are read as dial_result.h says.
 #include "client/dialing.h"
 
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "client/console.h"
+#include "client/dial_result.h"
+#include "client/modem_init.h"
 #include "client/printer_port.h"
 #include "client/serial_line.h"
 
@@ -97,13 +101,49 @@ struct Exchange {
   int wait_periods;
 };
 
+// The step whose number stands for the modem's initialisation in "No
+// response from modem. -3"; the site's own command is part of it.
+constexpr int kInitialisationStep = 3;
+
+// A read of the set-up that got nothing: an echoing modem must answer, so
+// the run ends; a blind modem may well say nothing, and the call goes on.
+void no_answer(Client& client, int step) {
+  if (client.config.echo != 1) return;
+  print(client, "\n No response from modem. -%d\n", step);
+  // Silence to the dial itself is a dial without a connection, as a
+  // scheduler is to see it; silence before it, a modem that is off.
+  if (step == kDialStep) end_program(client, kExitNoConnection, result_named(""));
+  abnormal_end(client, std::string("no response from the modem to ") + kStepNames[step - 1] +
+                           " (step " + std::to_string(step) + "); is it on, and its cable in?");
+}
+
+// The site's own command (CHRONEX_MODEM_INIT), answered like the built-in
+// initialisation. Its echo is read first, to the "\r" that closes it, so that
+// a "K" or "R" among its own letters is not taken for the answer; then, in
+// the same read, the modem's OK, or the "R" of ERROR, which ends the run
+// even for a blind modem: the call would go on with a modem not set as the
+// site asked.
+void send_modem_init(Client& client) {
+  wait_second(client);
+  send_string(client, (client.modem_init + "\r").c_str());
+  char answer[kLineBufferSize];
+  const bool answered =
+      read_line(client, answer, sizeof answer, '\r', 0x00, 0x00, kCommandWait) > 0 &&
+      read_on(client, answer, sizeof answer, 'K', 'R', 0x00, kCommandWait) > 0;
+  if (answered && std::strchr(answer, 'R') == nullptr) return;
+  if (!answered && client.config.echo != 1) return;
+  print(client, "\n No response from modem. -%d\n", kInitialisationStep);
+  abnormal_end(client, std::string(answered ? "the modem answered ERROR to "
+                                            : "no response from the modem to ") +
+                           kModemInitVariable + "=\"" + client.modem_init + "\"");
+}
+
 int dial_by_modem(Client& client) {
   const Exchange steps[] = {
       {false, "ATZ\r", 'K', 0x00, 0x00, kCommandWait},
       {false, nullptr, '\n', 0x00, 0x00, kCommandWait},
       {true, "AT E1 M1 Q0 V1 \r", 'K', 0x00, 0x00, kCommandWait},
       {true, client.config.dialcmd.data(), '\r', 0x00, 0x00, kCommandWait},
-      {false, nullptr, 'Y', 'T', 'R', kDialWait},
   };
   char answer[kAnswerSize];
   int step = 0;
@@ -113,27 +153,27 @@ int dial_by_modem(Client& client) {
     if (exchange.command == client.config.dialcmd.data()) client.dialled = true;
     if (exchange.command != nullptr) send_string(client, exchange.command);
     if (read_line(client, answer, kAnswerSize, exchange.end1, exchange.end2, exchange.end3,
-                  exchange.wait_periods) > 0) {
-      continue;
+                  exchange.wait_periods) == 0) {
+      no_answer(client, step);
     }
-    if (client.config.echo == 1) {
-      print(client, "\n No response from modem. -%d\n", step);
-      // Silence to the dial itself is a dial without a connection, as a
-      // scheduler is to see it; silence before it, a modem that is off.
-      if (step == kDialStep) end_program(client, kExitNoConnection, result_named(""));
-      abnormal_end(client, std::string("no response from the modem to ") + kStepNames[step - 1] +
-                               " (step " + std::to_string(step) + "); is it on, and its cable in?");
-    }
-    // A blind modem may well say nothing; what a failed read left in the
-    // buffer is no answer.
+    if (step == kInitialisationStep && !client.modem_init.empty()) send_modem_init(client);
+  }
+  // The result, after the last step's read of the dial command's echo.
+  std::vector<std::string> lines;
+  if (read_dial_result(client, answer, kAnswerSize, kDialWait, &lines) == 0) {
+    no_answer(client, kDialStep);
+    // What a failed read left in the buffer is no answer.
     answer[0] = '\0';
   }
   const char* text = answer;
   while (*text != '\0' && static_cast<unsigned char>(*text) < 0x20) ++text;
   print(client, "\n modem answer= %s", shown(text).c_str());
-  if (std::strstr(text, "CONNECT") != nullptr) return 1;
-  client.outcome.why = result_named(text);
-  return 0;
+  if (std::strstr(text, "CONNECT") == nullptr) {
+    client.outcome.why = result_named(text);
+    return 0;
+  }
+  warn_of_error_correction(client, lines);
+  return 1;
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 // chronex on Linux: one call to the time service, on the machine's devices
 // as the environment names them (platform/linux_pc.h).
+#include <cstdlib>
+
 #include "client/chronex.h"
+#include "client/modem_init.h"
 #include "platform/linux_pc.h"
 #include "platform/stop_signals.h"
 
 int main(int argc, char* argv[]) {
   chronex::install_stop_signals();
   chronex::LinuxPc pc(chronex::setup_from_environment());
-  return chronex::run_chronex(pc, argc, argv);
+  chronex::CallExtras extras;
+  if (const char* modem_init = std::getenv(chronex::kModemInitVariable)) {
+    extras.modem_init = modem_init;
+  }
+  return chronex::run_chronex(pc, argc, argv, extras);
 }

@@ -27,25 +27,36 @@ void send_string(Client& client, const char* text) {
 }
 
 int read_line(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, uint8_t end3,
-              int wait_periods) {
+              int wait_periods, std::string* raw) {
   Pc& pc = client.pc;
   const int port = client.config.cmport;
   const int length_limit = std::min(size, kLineBufferSize) - 1;
   int stored = 0;
   int periods_used = 0;
-  pc.serial_begin_read(port);
+  bool reading_port = false;
   for (;;) {
-    SerialStatus status;
-    const bool ready = pc.serial_wait_receive(port, &status);
-    check_stop(client);
-    if (!ready) {
-      // The wait periods add up over the whole read, bytes or no bytes.
-      if (++periods_used >= wait_periods) return 0;
-      continue;
+    uint8_t byte = 0;
+    bool hung_up = false;  // every modem signal dropped as the byte came
+    if (!client.unread.empty()) {
+      byte = static_cast<uint8_t>(client.unread.front());
+      client.unread.erase(0, 1);
+    } else {
+      if (!reading_port) pc.serial_begin_read(port);
+      reading_port = true;
+      SerialStatus status;
+      const bool ready = pc.serial_wait_receive(port, &status);
+      check_stop(client);
+      if (!ready) {
+        // The wait periods add up over the whole read, bytes or no bytes.
+        if (++periods_used >= wait_periods) return 0;
+        continue;
+      }
+      byte = pc.serial_receive(port);
+      hung_up = status.modem == 0x00;
     }
-    const uint8_t byte = pc.serial_receive(port);
+    if (raw != nullptr) raw->push_back(static_cast<char>(byte));
     buffer[stored++] = static_cast<char>(byte & 0x7F);
-    if (status.modem == 0x00) return 0;  // the modem has dropped every signal
+    if (hung_up) return 0;
     if (stored == length_limit || byte == end1 || byte == end2 || byte == end3) {
       buffer[stored] = '\0';
       return stored;

@@ -5,6 +5,7 @@
 #define CHRONEX_CLIENT_SERIAL_LINE_H_
 
 #include <cstdint>
+#include <string>
 
 #include "client/client.h"
 
@@ -20,9 +21,11 @@ void send_string(Client& client, const char* text);
 // size - 1 characters (at most 280) are stored; then a closing zero byte.
 // Returns the number of characters stored, or 0 when the `wait_periods`-th
 // wait period of silence passes or a byte arrives with every modem signal
-// dropped; the buffer is then not to be used.
+// dropped; the buffer is then not to be used. The bytes in client.unread
+// come first, as if they were arriving then. When `raw` is not null, every
+// byte taken, all eight bits, is appended to it, also when the read fails.
 int read_line(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, uint8_t end3,
-              int wait_periods);
+              int wait_periods, std::string* raw = nullptr);
 
 // Waits 18 ticks of the DOS clock, about one second.
 void wait_second(Client& client);

@@ -16,10 +16,9 @@ constexpr std::string_view kOk = "\r\nOK\r\n";
 constexpr std::string_view kError = "\r\nERROR\r\n";
 constexpr std::string_view kNoCarrier = "\r\nNO CARRIER\r\n";
 
-std::string_view dial_answer(DialResult result) {
+// The answer to a dial that does not connect.
+std::string_view failed_dial_answer(DialResult result) {
   switch (result) {
-    case DialResult::kConnect:
-      return "\r\nCONNECT\r\n";
     case DialResult::kBusy:
       return "\r\nBUSY\r\n";
     case DialResult::kNoCarrier:
@@ -28,17 +27,20 @@ std::string_view dial_answer(DialResult result) {
       return "\r\nNO DIALTONE\r\n";
     case DialResult::kNoAnswer:
       return "\r\nNO ANSWER\r\n";
-    case DialResult::kError:
-      return kError;
     case DialResult::kNone:
       return "";
+    default:
+      return kError;
   }
-  return kError;
 }
 
 }  // namespace
 
-Modem::Modem(const SimSetup& setup) : setup_(setup), service_(setup), byte_us_(byte_time_us(1200)) {
+Modem::Modem(const SimSetup& setup)
+    : setup_(setup),
+      service_(setup),
+      byte_us_(byte_time_us(1200)),
+      error_correction_(setup.error_correction_hold_us > 0) {
   if (setup.on_line_at_start) {
     connected_ = on_line_ = true;
     service_.connect(0);
@@ -47,6 +49,7 @@ Modem::Modem(const SimSetup& setup) : setup_(setup), service_(setup), byte_us_(b
 }
 
 void Modem::set_bit_rate(int bits_per_second) {
+  bits_per_second_ = bits_per_second;
   byte_us_ = byte_time_us(bits_per_second);
   service_.set_bit_rate(bits_per_second);
 }
@@ -119,46 +122,97 @@ void Modem::receive_command_byte(uint8_t byte, int64_t at_us) {
 // Carries out the commands behind "AT" one after the other; a dial command
 // takes the rest of the line and answers later.
 void Modem::execute(const std::string& command, int64_t at_us) {
+  if (!setup_.refused_text.empty() && command.find(setup_.refused_text) != std::string::npos) {
+    send(kError, at_us);
+    return;
+  }
   size_t i = 2;
-  auto digit = [&] {
+  auto number = [&] {
     int value = 0;
     while (i < command.size() && std::isdigit(static_cast<unsigned char>(command[i]))) {
       value = value * 10 + (command[i++] - '0');
     }
     return value;
   };
+  auto upper = [&] {
+    return i < command.size()
+               ? static_cast<char>(std::toupper(static_cast<unsigned char>(command[i++])))
+               : '\0';
+  };
   while (i < command.size()) {
-    const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(command[i++])));
+    const char letter = upper();
     switch (letter) {
       case ' ':
         break;
       case 'Z':
-        digit();
+        number();
         hang_up();
-        echo_ = true;
+        factory_settings();
         break;
       case 'E':
-        echo_ = digit() != 0;
+        echo_ = number() != 0;
         break;
+      case 'L':
       case 'M':
       case 'Q':
       case 'V':
-        digit();
+      case 'X':
+        number();
+        break;
+      case 'S':  // a register: Sn=v, or Sn? to read it
+        number();
+        if (i < command.size() && (command[i] == '=' || command[i] == '?')) {
+          if (command[i++] == '=') number();
+        }
+        break;
+      case '+':  // an extended command runs to a ";" or the end of the line
+        i = std::min(command.find(';', i), command.size() - 1) + 1;
         break;
       case 'H':
-        digit();
+        number();
         hang_up();
         break;
       case 'D':
         if (dial(at_us)) return;
         send(kError, at_us);
         return;
+      case '&':
+      case '\\':
+      case '%': {
+        const char name = upper();
+        if (set_extended(letter, name, number())) break;
+        send(kError, at_us);
+        return;
+      }
       default:
         send(kError, at_us);
         return;
     }
   }
   send(kOk, at_us);
+}
+
+// The settings of the usual modem families. \N0 (normal mode), &Q0
+// (asynchronous mode) and &M0 (normal mode) turn error correction off; the
+// same with another digit turns it on in a modem that has it. The others
+// (&C, &D, &R, &S: what the carrier detect, DTR, RTS and DSR lines do;
+// &K: flow control; %C: compression) only need to be understood.
+bool Modem::set_extended(char prefix, char letter, int value) {
+  const std::string name{prefix, letter};
+  if (name == "&F") {
+    factory_settings();
+  } else if (name == "\\N" || name == "&Q" || name == "&M") {
+    error_correction_ = setup_.error_correction_hold_us > 0 && value != 0;
+  } else {
+    return name == "&C" || name == "&D" || name == "&K" || name == "&R" || name == "&S" ||
+           name == "%C";
+  }
+  return true;
+}
+
+void Modem::factory_settings() {
+  echo_ = true;
+  error_correction_ = setup_.error_correction_hold_us > 0;
 }
 
 bool Modem::dial(int64_t at_us) {
@@ -169,8 +223,17 @@ bool Modem::dial(int64_t at_us) {
 
 void Modem::finish_dial(int64_t at_us) {
   dial_done_us_ = kNever;
-  send(dial_answer(setup_.dial_result), at_us);
-  if (setup_.dial_result != DialResult::kConnect) return;
+  if (setup_.dial_result != DialResult::kConnect) {
+    send(failed_dial_answer(setup_.dial_result), at_us);
+    return;
+  }
+  std::vector<std::string> lines = setup_.connect_lines;
+  if (lines.empty()) {
+    lines.push_back(error_correction_ ? "CONNECT " + std::to_string(bits_per_second_) + "/ARQ"
+                                      : "CONNECT");
+  }
+  for (const std::string& line : lines) send("\r\n" + line + "\r\n", at_us);
+  block_closes_us_ = -1;
   connected_ = on_line_ = true;
   lines_forwarded_ = 0;
   service_.connect(output_free_us_);
@@ -215,7 +278,11 @@ void Modem::lose_carrier(int64_t at_us) {
 void Modem::forward_service_line(int64_t at_us) {
   const ServiceLine line = service_.take_line(at_us);
   if (!on_line_) return;
-  send(line.text, line.start_us);
+  if (error_correction_) {
+    send_held(line.text, line.start_us);
+  } else {
+    send(line.text, line.start_us);
+  }
   if (++lines_forwarded_ == setup_.carrier_lost_after_lines) carrier_loss_us_ = output_free_us_;
 }
 
@@ -234,6 +301,24 @@ void Modem::send(std::string_view text, int64_t start_us) {
     output_.emplace_back(at, static_cast<uint8_t>(c));
   }
   output_free_us_ = at;
+}
+
+// Each byte would have fully arrived a byte time after the one before; it
+// goes out with the hold of its block, and never before the byte ahead of
+// it has gone.
+void Modem::send_held(std::string_view text, int64_t start_us) {
+  int64_t arrived = start_us;
+  for (const char c : text) {
+    arrived += byte_us_;
+    if (arrived > block_closes_us_) {
+      const int64_t longest = setup_.error_correction_hold_us;
+      block_hold_us_ = static_cast<int64_t>(hold_draw_() % static_cast<uint64_t>(longest + 1));
+      block_closes_us_ = arrived + block_hold_us_;
+    }
+    const int64_t at = std::max(arrived + block_hold_us_, output_free_us_ + byte_us_);
+    output_.emplace_back(at, static_cast<uint8_t>(c));
+    output_free_us_ = at;
+  }
 }
 
 }  // namespace chronex::sim

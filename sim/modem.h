@@ -4,12 +4,23 @@
 // on), carries out a command at "\r" and answers in words: "\r\nOK\r\n",
 // "\r\nERROR\r\n", and after a dial (eight seconds later) "\r\nCONNECT\r\n",
 // "\r\nBUSY\r\n" or "\r\nNO CARRIER\r\n". It knows ATZ (reset, echo on),
-// E, M, Q and V with their digit, H (hang up) and D<dial text>. Once
-// connected it is on line: bytes go through to the service and back. The
+// E, L, M, Q, V and X with their digit, S registers, H (hang up),
+// D<dial text>, the settings &C, &D, &F (factory settings), &K, &M, &Q, \N
+// and %C that the usual modem families use, and passes over extended
+// commands ("+MS=..."); anything else it answers ERROR. Once connected it
+// is on line: bytes go through to the service and back. The
 // escape is "+" three times, each within 1.5 s of the one before, after at
 // least 1 s in which the computer sent nothing; 1 s after the third "+" the
 // modem answers OK in command mode with the call still up. The "+"s also go
 // through to the service, as on a real modem.
+//
+// An error-correcting modem (SimSetup::error_correction_hold_us) says so on
+// its CONNECT line and passes the service's bytes on in blocks: a block
+// opens with a byte, takes in the bytes that arrive while it is held, and
+// goes out after a hold drawn afresh for each block, from none up to the
+// setup's longest, so that the on-time characters arrive late by an amount
+// that changes from line to line. The draw is pseudo-random with a fixed
+// seed: a run is repeatable.
 //
 // The modem is event driven and owns no clock, so the same object serves the
 // simulated PC in virtual time and a real-time driver on a pseudo-terminal.
@@ -21,6 +32,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -66,6 +78,8 @@ class Modem {
     if (!setup_.modem_ignores_dtr) hang_up();
   }
   bool connected() const { return connected_; }
+  // Whether the next connection will have error correction.
+  bool error_correction() const { return error_correction_; }
 
   // The commands received in command mode, without their "\r".
   const std::vector<std::string>& commands() const { return commands_; }
@@ -75,6 +89,8 @@ class Modem {
   void receive_command_byte(uint8_t byte, int64_t at_us);
   void receive_on_line(uint8_t byte, int64_t at_us);
   void execute(const std::string& command, int64_t at_us);
+  bool set_extended(char prefix, char letter, int value);
+  void factory_settings();
   bool dial(int64_t at_us);
   void finish_dial(int64_t at_us);
   void finish_escape(int64_t at_us);
@@ -82,11 +98,14 @@ class Modem {
   void forward_service_line(int64_t at_us);
   void hang_up();
   void send(std::string_view text, int64_t start_us);
+  void send_held(std::string_view text, int64_t start_us);
 
   const SimSetup setup_;
   Service service_;
+  int bits_per_second_ = 1200;
   int64_t byte_us_;
   bool echo_ = true;
+  bool error_correction_;
   bool connected_ = false;  // carrier up
   bool on_line_ = false;    // data passes through (not command mode)
   bool dead_ = false;       // every signal dropped
@@ -105,6 +124,11 @@ class Modem {
   // Bytes for the computer with the time each has fully arrived.
   std::deque<std::pair<int64_t, uint8_t>> output_;
   int64_t output_free_us_ = 0;  // when the line to the computer is free again
+  // The block of the service's bytes being held: when it closes to new
+  // bytes (it goes out then), and its hold.
+  int64_t block_closes_us_ = -1;
+  int64_t block_hold_us_ = 0;
+  std::minstd_rand hold_draw_{20261215};
 };
 
 }  // namespace chronex::sim

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <vector>
 
 namespace chronex::sim {
 namespace {
@@ -24,6 +26,7 @@ class ModemLine {
       modem_.advance_to(next);
       while (modem_.next_output_us() <= next) {
         output_ += static_cast<char>(modem_.take_output());
+        arrivals_.push_back(next);
         last_output_us_ = next;
       }
     }
@@ -45,11 +48,14 @@ class ModemLine {
   Modem& modem() { return modem_; }
   int64_t now() const { return now_; }
   int64_t last_output_us() const { return last_output_us_; }
+  // When each byte sent so far had fully arrived, in order.
+  const std::vector<int64_t>& arrivals() const { return arrivals_; }
 
  private:
   SimSetup setup_;
   Modem modem_;
   std::string output_;
+  std::vector<int64_t> arrivals_;
   int64_t now_ = 0;
   int64_t last_output_us_ = 0;
 };
@@ -63,7 +69,12 @@ TEST(ModemTest, EchoesAndAnswersCommands) {
       {"ATZ\r", "ATZ\r\r\nOK\r\n"},
       {"AT E1 M1 Q0 V1 \r", "AT E1 M1 Q0 V1 \r\r\nOK\r\n"},
       {"ath\r", "ath\r\r\nOK\r\n"},
-      {"AT&F\r", "AT&F\r\r\nERROR\r\n"},
+      {"AT&F&C1&D2\\N0%C0\r", "AT&F&C1&D2\\N0%C0\r\r\nOK\r\n"},
+      {"ATS7=60S0?X4&K0\r", "ATS7=60S0?X4&K0\r\r\nOK\r\n"},
+      {"AT+MS=V22B,0;&Q0\r", "AT+MS=V22B,0;&Q0\r\r\nOK\r\n"},
+      {"ATU\r", "ATU\r\r\nERROR\r\n"},
+      {"AT&Y0\r", "AT&Y0\r\r\nERROR\r\n"},
+      {"AT&\r", "AT&\r\r\nERROR\r\n"},
       {"ATE0\r", "ATE0\r\r\nOK\r\n"},  // echo goes off after this command
       {"%+\r", "%+\r"},                // no "AT": echoed, but no command
   };
@@ -137,6 +148,88 @@ TEST(ModemTest, DialAnswersAfterEightSeconds) {
     EXPECT_EQ(line.take(), c.answer);
     EXPECT_EQ(line.modem().status(), c.status_after) << c.answer;
   }
+}
+
+TEST(ModemTest, RefusesACommandLineThatHoldsTheSetupsText) {
+  SimSetup setup;
+  setup.refused_text = "\\N0";
+  ModemLine line{setup};
+  line.type("AT\\N0\rAT&F\\N0%C0\rAT&F\\N3\r");
+  line.run_to(line.now() + kSecond);
+  EXPECT_EQ(line.take(), "AT\\N0\r\r\nERROR\r\nAT&F\\N0%C0\r\r\nERROR\r\nAT&F\\N3\r\r\nOK\r\n");
+}
+
+// What the modem answers a dial that connects, after the commands before it.
+std::string connect_answer(const SimSetup& setup, const std::string& commands) {
+  ModemLine line{setup};
+  line.type(commands + "ATDT5550142\r");
+  line.run_to(line.now() + 9 * kSecond);
+  const std::string all = line.take();
+  return all.substr(all.rfind("5550142\r") + 8);
+}
+
+TEST(ModemTest, ConnectLineShowsErrorCorrectionUntilACommandTurnsItOff) {
+  SimSetup plain;
+  plain.service_stops_after_lines = 0;
+  SimSetup correcting = plain;
+  correcting.error_correction_hold_us = 100000;
+  SimSetup reporting = correcting;
+  reporting.connect_lines = {"PROTOCOL: LAP-M", "CONNECT 1200/LAPM"};
+  const struct {
+    const SimSetup& setup;
+    const char* commands;
+    const char* answer;
+  } cases[] = {
+      {plain, "", "\r\nCONNECT\r\n"},
+      {plain, "AT\\N3\r", "\r\nCONNECT\r\n"},  // a plain modem stays plain
+      {correcting, "", "\r\nCONNECT 1200/ARQ\r\n"},
+      {correcting, "AT\\N0\r", "\r\nCONNECT\r\n"},
+      {correcting, "AT&Q0\r", "\r\nCONNECT\r\n"},
+      {correcting, "AT&M0\r", "\r\nCONNECT\r\n"},
+      {correcting, "AT&M0\rAT&M4\r", "\r\nCONNECT 1200/ARQ\r\n"},
+      {correcting, "AT\\N0\rATZ\r", "\r\nCONNECT 1200/ARQ\r\n"},
+      {correcting, "AT\\N0&F\r", "\r\nCONNECT 1200/ARQ\r\n"},
+      {correcting, "AT%C0\r", "\r\nCONNECT 1200/ARQ\r\n"},  // compression only
+      {reporting, "", "\r\nPROTOCOL: LAP-M\r\n\r\nCONNECT 1200/LAPM\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(connect_answer(c.setup, c.commands), c.answer) << c.commands;
+  }
+}
+
+// The service's bytes as they reach the computer over ten seconds of a call,
+// with the times they had fully arrived.
+ModemLine ten_seconds_on_line(int64_t hold_us) {
+  SimSetup setup;
+  setup.on_line_at_start = true;
+  setup.error_correction_hold_us = hold_us;
+  ModemLine line{setup};
+  line.run_to(10 * kSecond);
+  return line;
+}
+
+TEST(ModemTest, ErrorCorrectionHoldsTheServicesBytesInBlocks) {
+  constexpr int64_t kHoldUs = 150000;
+  ModemLine plain = ten_seconds_on_line(0);
+  ModemLine held = ten_seconds_on_line(kHoldUs);
+  const std::string plain_text = plain.take();
+  const std::string held_text = held.take();
+  // The same bytes, in the same order; the held ones may still be on their
+  // way at the end.
+  ASSERT_GT(held_text.size(), plain_text.size() - 30);
+  EXPECT_EQ(held_text, plain_text.substr(0, held_text.size()));
+  std::set<int64_t> on_time_delays;
+  for (size_t i = 0; i < held_text.size(); ++i) {
+    const int64_t delay = held.arrivals()[i] - plain.arrivals()[i];
+    EXPECT_GE(delay, 0) << i;
+    EXPECT_LE(delay, kHoldUs) << i;
+    if (i > 0) {
+      EXPECT_GE(held.arrivals()[i] - held.arrivals()[i - 1], kByteUs) << i;
+    }
+    if (held_text[i] == '*') on_time_delays.insert(delay);
+  }
+  // Late by an amount that changes from line to line.
+  EXPECT_GE(on_time_delays.size(), 3u);
 }
 
 TEST(ModemTest, StatusShowsTheSignalsOfTheSetup) {

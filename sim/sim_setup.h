@@ -58,6 +58,17 @@ struct SimSetup {
   // The user has dialled by hand: the modem is on line with the service from
   // virtual time 0, without any command.
   bool on_line_at_start = false;
+  // A command line that holds this text is answered ERROR; empty: none.
+  std::string refused_text;
+  // The lines the modem answers a dial that connects with, in order; empty:
+  // "CONNECT", or with error correction "CONNECT <bit rate>/ARQ".
+  std::vector<std::string> connect_lines;
+  // 0: a plain modem. Otherwise an error-correcting one, microseconds: it
+  // connects with error correction unless a command turned it off (\N0,
+  // &Q0 or &M0; the same with another digit, ATZ and AT&F turn it on
+  // again), and then passes the service's bytes on in blocks, holding each
+  // block up to this long, as its buffer would.
+  int64_t error_correction_hold_us = 0;
 
   // --- The service. ---
   // The service's UTC at virtual time 0; its time-code lines mark the seconds

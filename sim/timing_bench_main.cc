@@ -1,6 +1,12 @@
 // timing_bench: how closely chronex on Linux follows the line.
 //
-//   timing_bench [--lines N]     (default 300; a call lasts N seconds and more)
+//   timing_bench [--lines N] [--error-correction MS]
+//
+//   --lines             time-code lines in the call (default 300; a call
+//                       lasts N seconds and more)
+//   --error-correction  the simulated modem holds the service's bytes in
+//                       blocks, each up to MS milliseconds, as an
+//                       error-correcting modem does (zabsim's option)
 //
 // (a) The on-time latency: from the moment the simulated service writes an
 //     on-time character to the pseudo-terminal until chronex's returned
@@ -15,7 +21,11 @@
 //     wrote that character to the pseudo-terminal (taken before the write,
 //     as the reader may run before the writer's write returns). Beside it
 //     the one-way floor, measured the same way on the echo loop: from just
-//     before its write to the return of the echoing process's read.
+//     before its write to the return of the echoing process's read. And
+//     each sample's lateness: its arrival time against the second its line
+//     marks (the service runs on the system clock), which is what a time
+//     daemon sees; it holds the floor and whatever the line adds, such as a
+//     modem's hold.
 // (c) The CPU time of that whole call, user and system, as a share of its
 //     wall time; and the same for the simulated line that served it.
 //
@@ -58,6 +68,7 @@ namespace {
 struct Figures {
   double median_us = 0;
   double p99_us = 0;
+  double max_us = 0;
 };
 
 Figures figures_of(std::vector<int64_t> samples) {
@@ -66,7 +77,7 @@ Figures figures_of(std::vector<int64_t> samples) {
   const size_t n = samples.size();
   const double median = n % 2 ? samples[n / 2] : (samples[n / 2 - 1] + samples[n / 2]) / 2.0;
   const size_t p99 = std::min(n - 1, static_cast<size_t>(0.99 * n));
-  return {median, static_cast<double>(samples[p99])};
+  return {median, static_cast<double>(samples[p99]), static_cast<double>(samples.back())};
 }
 
 double cpu_seconds(const rusage& usage) {
@@ -193,6 +204,7 @@ struct Call {
   std::vector<int64_t> latencies;
   std::vector<int64_t> echoes;
   std::vector<int64_t> sample_errors;
+  std::vector<int64_t> lateness;
   std::vector<int64_t> one_ways;
   double client_cpu = 0;
   double client_wall = 0;
@@ -202,7 +214,7 @@ struct Call {
 
 // One call of chronex against the simulated service, which stops after
 // `lines` time-code lines; an echo round trip midway between each two.
-Call measured_call(const std::string& chronex, int lines) {
+Call measured_call(const std::string& chronex, int lines, int64_t hold_us) {
   EchoLoop echo_loop;
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("timing-bench-" + std::to_string(getpid()));
@@ -216,6 +228,7 @@ Call measured_call(const std::string& chronex, int lines) {
   setup.service_utc_start = from_micros(system_now_us());
   const int64_t start_us = monotonic_now_us();
   setup.service_stops_after_lines = lines + 3;  // and the three lines of text
+  setup.error_correction_hold_us = hold_us;
   PtyLine line(setup, start_us, 0);
   Call call;
   int64_t pending_at = -1;
@@ -296,6 +309,7 @@ Call measured_call(const std::string& chronex, int lines) {
   close(stop);
   for (const SockSample& sample : sink.finish()) {
     const int64_t second = std::llround(sample.tv_sec + sample.tv_usec / 1e6 + sample.offset);
+    call.lateness.push_back(std::llround(-sample.offset * 1e6));
     const auto written = on_time_written_us.find(second);
     if (written == on_time_written_us.end()) continue;
     call.sample_errors.push_back(sample.tv_sec * 1000000 + sample.tv_usec - written->second);
@@ -310,9 +324,20 @@ Call measured_call(const std::string& chronex, int lines) {
 int main(int argc, char* argv[]) {
   using namespace chronex::sim;
   int lines = 300;
-  if (argc == 3 && std::strcmp(argv[1], "--lines") == 0) lines = std::atoi(argv[2]);
-  if ((argc != 1 && argc != 3) || lines < 1) {
-    std::fprintf(stderr, "usage: timing_bench [--lines N]\n");
+  int hold_ms = 0;
+  bool understood = true;
+  for (int i = 1; i < argc; i += 2) {
+    const int value = i + 1 < argc ? std::atoi(argv[i + 1]) : -1;
+    if (std::strcmp(argv[i], "--lines") == 0 && value >= 1) {
+      lines = value;
+    } else if (std::strcmp(argv[i], "--error-correction") == 0 && value >= 1 && value <= 10000) {
+      hold_ms = value;
+    } else {
+      understood = false;
+    }
+  }
+  if (!understood) {
+    std::fprintf(stderr, "usage: timing_bench [--lines N] [--error-correction MS]\n");
     return 2;
   }
   prctl(PR_SET_TIMERSLACK, 1UL);
@@ -321,13 +346,16 @@ int main(int argc, char* argv[]) {
           .lexically_normal()
           .string();
 
-  std::printf("timing_bench: a call of %d time-code lines, about %d s\n", lines, lines + 35);
+  std::printf("timing_bench: a call of %d time-code lines, about %d s", lines, lines + 35);
+  if (hold_ms > 0) std::printf(", through a modem holding blocks up to %d ms", hold_ms);
+  std::printf("\n");
   std::fflush(stdout);
-  const Call call = measured_call(chronex, lines);
+  const Call call = measured_call(chronex, lines, hold_ms * int64_t{1000});
   const Figures floor = figures_of(call.echoes);
   const Figures on_time = figures_of(call.latencies);
   const Figures one_way = figures_of(call.one_ways);
   const Figures sample_error = figures_of(call.sample_errors);
+  const Figures lateness = figures_of(call.lateness);
 
   std::printf("chronex exit status            %d\n", call.status);
   std::printf("on-time latency (%3zu lines)     median %7.1f us   p99 %7.1f us\n",
@@ -341,6 +369,8 @@ int main(int argc, char* argv[]) {
               call.one_ways.size(), one_way.median_us, one_way.p99_us);
   std::printf("sample median above the floor  %7.1f us\n",
               sample_error.median_us - one_way.median_us);
+  std::printf("sample lateness (%3zu samples)   median %7.1f us   p99 %7.1f us   max %7.1f us\n",
+              call.lateness.size(), lateness.median_us, lateness.p99_us, lateness.max_us);
   std::printf("chronex CPU                    %.3f s of %.1f s wall = %.3f %%\n", call.client_cpu,
               call.client_wall, 100 * call.client_cpu / call.client_wall);
   std::printf("simulated line CPU             %.3f s = %.3f %%\n", call.line_cpu,

@@ -35,6 +35,17 @@ bool parse_start(const char* text, CivilTime* time) {
          time->second >= 0 && time->second <= 59;
 }
 
+// A line of the modem's own: not empty, no control characters.
+bool printable(const char* text) {
+  if (*text == '\0') return false;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (static_cast<unsigned char>(*p) < 0x20 || static_cast<unsigned char>(*p) > 0x7E) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Sets the eighth bit of every `every`-th byte the service sends, counting
 // on from line to line.
 void add_noise(SimSetup* setup, int every) {
@@ -132,6 +143,15 @@ bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* opt
       ++i;
     } else if (option == "--record" && *value != '\0') {
       options->record_path = value;
+      ++i;
+    } else if (option == "--error-correction" && parse_count(value, &n) && n >= 1 && n <= 10000) {
+      setup.error_correction_hold_us = n * int64_t{1000};
+      ++i;
+    } else if (option == "--connect" && printable(value)) {
+      setup.connect_lines.push_back(value);
+      ++i;
+    } else if (option == "--refuse" && *value != '\0') {
+      setup.refused_text = value;
       ++i;
     } else if (option == "--noise" && parse_count(value, &n) && n > 0) {
       add_noise(&setup, n);

@@ -5,6 +5,7 @@
 //          [--busy | --no-carrier | --no-dialtone | --no-answer | --error |
 //           --no-result | --silent] [--manual]
 //          [--carrier-lost N] [--stops N] [--noise N] [--record FILE]
+//          [--error-correction MS] [--connect LINE]... [--refuse TEXT]
 //   zabsim --help | --version
 //
 //   --rate          run the line at this speed instead of the one the client
@@ -25,6 +26,16 @@
 //   --record        appends every byte that reaches the modem from the
 //                   client to FILE, as it arrives (for tests that watch
 //                   the hang-up)
+//   --error-correction  an error-correcting modem: it connects with error
+//                   correction ("CONNECT 1200/ARQ") unless a command turned
+//                   it off (\N0, &Q0 or &M0), and then passes the service's
+//                   bytes on in blocks, each held up to MS milliseconds
+//                   (1 to 10000)
+//   --connect       a line of the modem's answer to a dial that connects,
+//                   instead of its own; given more than once, the lines in
+//                   their order ("PROTOCOL: LAP-M", then "CONNECT 1200")
+//   --refuse        the modem answers ERROR to a command line that holds
+//                   TEXT
 #ifndef CHRONEX_SIM_ZABSIM_OPTIONS_H_
 #define CHRONEX_SIM_ZABSIM_OPTIONS_H_
 

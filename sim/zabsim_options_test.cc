@@ -15,8 +15,26 @@ bool parse(std::vector<const char*> args, ZabsimOptions* options, std::string* e
 TEST(ZabsimOptions, ScenariosReachTheSetup) {
   ZabsimOptions options;
   std::string error;
-  ASSERT_TRUE(parse({"--rate", "300", "--start", "1999-12-31 23:59:50", "--busy", "--manual",
-                     "--carrier-lost", "7", "--stops", "0", "--record", "/tmp/received"},
+  ASSERT_TRUE(parse({"--rate",
+                     "300",
+                     "--start",
+                     "1999-12-31 23:59:50",
+                     "--busy",
+                     "--manual",
+                     "--carrier-lost",
+                     "7",
+                     "--stops",
+                     "0",
+                     "--record",
+                     "/tmp/received",
+                     "--error-correction",
+                     "250",
+                     "--connect",
+                     "PROTOCOL: LAP-M",
+                     "--connect",
+                     "CONNECT 1200",
+                     "--refuse",
+                     "\\N0"},
                     &options, &error))
       << error;
   EXPECT_EQ(options.fixed_bit_rate, 300);
@@ -31,6 +49,10 @@ TEST(ZabsimOptions, ScenariosReachTheSetup) {
   EXPECT_EQ(options.setup.carrier_lost_after_lines, 7);
   EXPECT_EQ(options.setup.service_stops_after_lines, 0);
   EXPECT_EQ(options.record_path, "/tmp/received");
+  EXPECT_EQ(options.setup.error_correction_hold_us, 250000);
+  EXPECT_EQ(options.setup.connect_lines,
+            (std::vector<std::string>{"PROTOCOL: LAP-M", "CONNECT 1200"}));
+  EXPECT_EQ(options.setup.refused_text, "\\N0");
 
   ZabsimOptions defaults;
   ASSERT_TRUE(parse({}, &defaults, &error));
@@ -38,6 +60,8 @@ TEST(ZabsimOptions, ScenariosReachTheSetup) {
   EXPECT_FALSE(defaults.start_given);
   EXPECT_EQ(defaults.setup.dial_result, DialResult::kConnect);
   EXPECT_EQ(defaults.setup.carrier_lost_after_lines, -1);
+  EXPECT_EQ(defaults.setup.error_correction_hold_us, 0);
+  EXPECT_TRUE(defaults.setup.connect_lines.empty());
 }
 
 TEST(ZabsimOptions, RefusesWhatItDoesNotKnow) {
@@ -54,6 +78,11 @@ TEST(ZabsimOptions, RefusesWhatItDoesNotKnow) {
       {"--lead", "nan"},
       {"--lead", "1e9"},
       {"--lead", "0.5", "--start", "2026-01-01 00:00:00"},
+      {"--error-correction", "0"},
+      {"--error-correction", "10001"},
+      {"--connect", ""},
+      {"--connect", "CONNECT\r\nRING"},
+      {"--refuse", ""},
   };
   for (const auto& args : cases) {
     ZabsimOptions options;

@@ -92,28 +92,50 @@ struct Finished {
   double cpu_seconds = 0;  // user and system time
 };
 
-// Runs chronex to its end; its standard error passes through the file
-// `input_file` + ".errors".
-inline Finished run_chronex(const std::string& folder, const std::vector<std::string>& env,
-                            const std::string& input_file) {
+// chronex started and not yet waited for.
+struct Running {
+  pid_t pid = -1;
+  int output = -1;     // its standard output
+  std::string errors;  // the file that takes its standard error
+};
+
+// Starts chronex; its standard error goes to the file `input_file` +
+// ".errors".
+inline Running start_chronex(const std::string& folder, const std::vector<std::string>& env,
+                             const std::string& input_file) {
+  Running running;
+  running.errors = input_file + ".errors";
+  running.pid =
+      spawn({built("client/chronex")}, env, folder, input_file, &running.output, running.errors);
+  return running;
+}
+
+// Collects chronex's output until it ends, then its status and CPU time.
+inline Finished finish_chronex(const Running& running) {
   Finished finished;
-  int output = -1;
-  const std::string errors = input_file + ".errors";
-  const pid_t pid = spawn({built("client/chronex")}, env, folder, input_file, &output, errors);
   char buffer[4096];
-  for (ssize_t n; (n = read(output, buffer, sizeof buffer)) > 0;) finished.output.append(buffer, n);
-  close(output);
+  for (ssize_t n; (n = read(running.output, buffer, sizeof buffer)) > 0;) {
+    finished.output.append(buffer, n);
+  }
+  close(running.output);
   int status = 0;
   rusage usage{};
-  wait4(pid, &status, 0, &usage);
+  wait4(running.pid, &status, 0, &usage);
   if (WIFEXITED(status)) finished.status = WEXITSTATUS(status);
-  if (FILE* file = std::fopen(errors.c_str(), "r")) {
+  if (FILE* file = std::fopen(running.errors.c_str(), "r")) {
     for (int c; (c = std::fgetc(file)) != EOF;) finished.errors += static_cast<char>(c);
     std::fclose(file);
   }
   finished.cpu_seconds = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 +
                          usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
   return finished;
+}
+
+// Runs chronex to its end; its standard error passes through the file
+// `input_file` + ".errors".
+inline Finished run_chronex(const std::string& folder, const std::vector<std::string>& env,
+                            const std::string& input_file) {
+  return finish_chronex(start_chronex(folder, env, input_file));
 }
 
 }  // namespace chronex

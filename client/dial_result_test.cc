@@ -1,0 +1,169 @@
+// The modem's answer to the dial and the site's own modem command, on the
+// simulated PC: which lines show error correction, what a call shows and
+// says with a modem that reports it, and the command's place and answers.
+// Whole calls over a pseudo-terminal are tried in tests/modem_setup_test.cc.
+#include "client/dial_result.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/chronex.h"
+#include "client/test_directory.h"
+#include "sim/sim_pc.h"
+
+namespace chronex {
+namespace {
+
+TEST(ShowsErrorCorrection, ByTheMarksAndSpeedsModemsReport) {
+  const struct {
+    const char* line;
+    bool shows;
+  } cases[] = {
+      {"CONNECT", false},
+      {"CONNECT 1200", false},
+      {"CONNECT 300", false},
+      {"CONNECT 1200/NONE", false},
+      {"CONNECT 1200/75", false},  // V.23: 1200 bit/s one way, 75 the other
+      {"CONNECT 1200/ARQ", true},
+      {"CONNECT 1200/REL", true},
+      {"CONNECT 1200/LAPM", true},
+      {"CONNECT 1200/MNP", true},
+      {"CONNECT 1200/MNP5", true},
+      {"CONNECT 1200/V42", true},
+      {"CONNECT 1200/V42BIS", true},
+      {"CONNECT 1200/ARQ/V42BIS", true},
+      {"connect 1200/lapm", true},
+      {"CONNECT 1200 LAP-M", true},
+      {"CONNECT 1200/ALT", true},
+      {"CONNECT 2400", true},
+      {"CONNECT 33600", true},
+      {"CONNECT 115200", true},
+      {"CARRIER 1200", false},
+      {"CARRIER 28800", true},
+      {"PROTOCOL: LAP-M", true},
+      {"PROTOCOL: ALT", true},
+      {"PROTOCOL: NONE", false},
+      {"PROTOCOL:", false},
+      {"COMPRESSION: V.42BIS", true},
+      {"COMPRESSION: NONE ", false},
+      {"+ER: LAPM", true},
+      {"+ER: NONE", false},
+      {"+DR: V42B", true},
+      {"+MCR: V22B", false},
+      {"BUSY", false},
+      {"NO CARRIER", false},
+      {"ALTERNATIVE", false},  // the marks count only on the lines they belong to
+  };
+  for (const auto& c : cases) EXPECT_EQ(shows_error_correction(c.line), c.shows) << c.line;
+}
+
+constexpr char kWarning[] = "chronex: the modem connected with error correction or compression";
+
+struct Seen {
+  std::string console;
+  std::string errors;
+  int status;
+  std::vector<std::string> commands;
+};
+
+Seen run(const sim::SimSetup& setup, const std::string& modem_init = "") {
+  sim::SimPc pc(setup);
+  const char* argv[] = {"chronex"};
+  CallExtras extras;
+  extras.modem_init = modem_init;
+  const int status = run_chronex(pc, 1, argv, extras);
+  return {pc.console_output(), pc.console_errors(), status, pc.modem_commands()};
+}
+
+int count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+using DialResultCall = InTemporaryDirectory;
+
+TEST_F(DialResultCall, WarnsOnceWhenTheConnectionShowsErrorCorrection) {
+  const struct {
+    std::vector<std::string> lines;
+    bool warns;
+  } cases[] = {
+      {{"CONNECT 1200"}, false},
+      {{"CONNECT 1200/ARQ"}, true},
+      {{"CONNECT 1200/MNP"}, true},  // its "M" ends the service's first shown line
+      {{"CONNECT 9600"}, true},
+      {{"PROTOCOL: LAP-M", "COMPRESSION: V.42BIS", "CONNECT 1200"}, true},
+      {{"CARRIER 1200", "PROTOCOL: NONE", "+DR: NONE", "CONNECT 1200"}, false},
+  };
+  for (const auto& c : cases) {
+    sim::SimSetup setup;
+    setup.connect_lines = c.lines;
+    const Seen got = run(setup);
+    const std::string context = c.lines.front() + " ...";
+    // The reports before the result are passed over: the call goes on.
+    EXPECT_NE(got.console.find("\n modem answer= CONNECT\n"), std::string::npos) << context;
+    EXPECT_NE(got.console.find("Computer clock set."), std::string::npos) << context;
+    EXPECT_EQ(got.status, 0) << context;
+    EXPECT_EQ(count(got.errors, kWarning), c.warns ? 1 : 0) << context << got.errors;
+  }
+}
+
+TEST_F(DialResultCall, TheRestOfTheConnectLineShowsAsTheWrittenReadingShowedIt) {
+  // The written reading stopped at the "T" of CONNECT and the first read of
+  // the service's lines took in the rest: the console is the plain call's
+  // with the rest inserted there, byte for byte, whatever came before.
+  const std::string plain = run(sim::SimSetup{}).console;
+  const std::string connect = "\n modem answer= CONNECT\n ";
+  const size_t rest_at = plain.find(connect) + connect.size();
+  ASSERT_NE(rest_at, std::string::npos + connect.size());
+  for (const std::vector<std::string>& lines :
+       {std::vector<std::string>{"CONNECT 1200/ARQ"},
+        std::vector<std::string>{"PROTOCOL: LAP-M", "CONNECT 1200/ARQ"}}) {
+    sim::SimSetup setup;
+    setup.connect_lines = lines;
+    std::string expected = plain;
+    expected.insert(rest_at, " 1200/ARQ");
+    EXPECT_EQ(run(setup).console, expected) << lines.front();
+  }
+}
+
+TEST_F(DialResultCall, TheSitesCommandGoesBetweenTheInitialisationAndTheDial) {
+  sim::SimSetup setup;
+  setup.error_correction_hold_us = 200000;
+  const Seen plain = run(setup);
+  const Seen set = run(setup, "AT&F&K3&R1\\N0%C0");
+  EXPECT_EQ(set.commands, (std::vector<std::string>{"ATZ", "AT E1 M1 Q0 V1 ", "AT&F&K3&R1\\N0%C0",
+                                                    "ATDT9,5550142", "ATH", "ATZ"}));
+  // Its echo holds a "K" and an "R", which are not taken for the answer.
+  EXPECT_EQ(set.status, 0);
+  // The error correction it turned off is no longer warned of, and the
+  // console does not show the command.
+  EXPECT_EQ(count(plain.errors, kWarning), 1);
+  EXPECT_NE(plain.console.find("\n modem answer= CONNECT\n  1200/ARQ\r\n"), std::string::npos);
+  EXPECT_EQ(set.errors, "");
+  EXPECT_NE(set.console.find("\n modem answer= CONNECT\n \r\n"), std::string::npos);
+  EXPECT_EQ(set.console.find("&F"), std::string::npos);
+}
+
+TEST_F(DialResultCall, AnErrorAnswerToTheSitesCommandEndsTheRunBeforeTheDial) {
+  for (const bool echo : {true, false}) {
+    write_file("chronex.cfg", echo ? "T9,5550142\r\n1ehnsn\r\nm\r\n1\r\n1"
+                                   : "T9,5550142\r\n1bhnsn\r\nm\r\n1\r\n1");
+    sim::SimSetup setup;
+    setup.refused_text = "\\N0";
+    const Seen got = run(setup, "AT&F\\N0");
+    EXPECT_EQ(got.status, 3) << echo;
+    EXPECT_EQ(got.commands, (std::vector<std::string>{"ATZ", "AT E1 M1 Q0 V1 ", "AT&F\\N0"}));
+    EXPECT_EQ(got.console.substr(got.console.find("\n No response")),
+              "\n No response from modem. -3\n")
+        << echo;
+    EXPECT_EQ(got.errors,
+              "chronex: the modem answered ERROR to CHRONEX_MODEM_INIT=\"AT&F\\N0\"\n"
+              "Abnormal program termination\r\n");
+  }
+}
+
+}  // namespace
+}  // namespace chronex
