@@ -26,7 +26,8 @@ const char kUsage[] =
     "printer-port file), CHRONEX_LOCKDIR (folder of the serial device's lock\n"
     "file, default /run/lock), CHRONEX_ADJTIME (whether the RTC keeps UTC,\n"
     "default /etc/adjtime), CHRONEX_REFCLOCK (sock:PATH or shm:N, samples for\n"
-    "chrony), TZ.\n"
+    "chrony), CHRONEX_MODEM_INIT (one modem command of your own, sent before\n"
+    "the dial, such as AT&F&C1&D2\\N0%C0), TZ.\n"
     "\n"
     "Read more in chronex(8) and the README.\n";
 
