@@ -41,7 +41,7 @@ bool is_report(const std::string& start) {
 // its CR and LF; every byte as it came goes to `raw` when that is not null.
 bool read_rest(Client& client, std::string* line, std::string* raw) {
   char rest[kLineBufferSize];
-  if (read_line(client, rest, sizeof rest, '\n', 0x00, 0x00, kRestWait, raw) == 0) return false;
+  if (read_on(client, rest, sizeof rest, '\n', 0x00, 0x00, kRestWait, raw) == 0) return false;
   for (const char* p = rest; *p != '\0'; ++p) {
     if (*p != '\r' && *p != '\n') *line += *p;
   }
@@ -71,7 +71,9 @@ bool names_something(std::string_view value) {
 int read_dial_result(Client& client, char* answer, int size, int wait_periods,
                      std::vector<std::string>* lines) {
   for (int reports = 0;; ++reports) {
-    const int count = read_line(client, answer, size, 'Y', 'T', 'R', wait_periods);
+    // After a report the result follows it at once, maybe in the same burst.
+    const int count = reports == 0 ? read_line(client, answer, size, 'Y', 'T', 'R', wait_periods)
+                                   : read_on(client, answer, size, 'Y', 'T', 'R', wait_periods);
     if (count == 0) return 0;
     std::string line = last_line(answer);
     if (reports < kMostReports && is_report(line)) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/chronex.h"
@@ -57,6 +58,60 @@ TEST(ShowsErrorCorrection, ByTheMarksAndSpeedsModemsReport) {
       {"ALTERNATIVE", false},  // the marks count only on the lines they belong to
   };
   for (const auto& c : cases) EXPECT_EQ(shows_error_correction(c.line), c.shows) << c.line;
+}
+
+// A modem on USB: each of its answers reaches the computer in one transfer,
+// whole, as the read for it starts. A read that starts afresh keeps only the
+// last byte of what came before it, as the 8250 does.
+class BurstPc : public sim::SimPc {
+ public:
+  explicit BurstPc(std::string answer) : SimPc(sim::SimSetup{}), answer_(std::move(answer)) {}
+
+  void serial_begin_read(int /*port*/) override {
+    if (!queued_.empty()) queued_.erase(0, queued_.size() - 1);
+  }
+  bool serial_wait_receive(int /*port*/, SerialStatus* status) override {
+    queued_ += std::exchange(answer_, "");
+    status->modem = 0xB0;
+    status->line = queued_.empty() ? 0 : kLineDataReady;
+    return !queued_.empty();
+  }
+  uint8_t serial_receive(int /*port*/) override {
+    const uint8_t byte = static_cast<uint8_t>(queued_.front());
+    queued_.erase(0, 1);
+    return byte;
+  }
+
+ private:
+  std::string answer_;
+  std::string queued_;
+};
+
+TEST(ReadDialResult, TakesAWholeAnswerThatCameAtOnce) {
+  const struct {
+    const char* answer;
+    const char* result;  // as the written reading shows it
+    std::vector<std::string> lines;
+    const char* unread;  // for the service's first line
+  } cases[] = {
+      {"\r\nCONNECT 1200/ARQ\r\n", "\r\nCONNECT", {"CONNECT 1200/ARQ"}, " 1200/ARQ\r\n"},
+      {"\r\nPROTOCOL: LAP-M\r\n\r\nCOMPRESSION: V.42BIS\r\n\r\nCONNECT 1200\r\n",
+       "\r\nCONNECT",
+       {"PROTOCOL: LAP-M", "COMPRESSION: V.42BIS", "CONNECT 1200"},
+       " 1200\r\n"},
+      {"\r\nCARRIER 1200\r\n\r\nNO CARRIER\r\n", "\r\nNO CAR", {"CARRIER 1200"}, ""},
+      {"\r\nBUSY\r\n", "\r\nBUSY", {}, ""},
+  };
+  for (const auto& c : cases) {
+    BurstPc pc(c.answer);
+    Client client(pc);
+    char answer[30];
+    std::vector<std::string> lines;
+    ASSERT_GT(read_dial_result(client, answer, sizeof answer, 40, &lines), 0) << c.answer;
+    EXPECT_STREQ(answer, c.result);
+    EXPECT_EQ(lines, c.lines) << c.answer;
+    EXPECT_EQ(client.unread, c.unread) << c.answer;
+  }
 }
 
 constexpr char kWarning[] = "chronex: the modem connected with error correction or compression";

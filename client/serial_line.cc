@@ -26,14 +26,17 @@ void send_string(Client& client, const char* text) {
   }
 }
 
-int read_line(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, uint8_t end3,
-              int wait_periods, std::string* raw) {
+namespace {
+
+// The read of read_line and read_on; `reading_port` is true when the read
+// takes up where the last one stopped.
+int read_bytes(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, uint8_t end3,
+               int wait_periods, std::string* raw, bool reading_port) {
   Pc& pc = client.pc;
   const int port = client.config.cmport;
   const int length_limit = std::min(size, kLineBufferSize) - 1;
   int stored = 0;
   int periods_used = 0;
-  bool reading_port = false;
   for (;;) {
     uint8_t byte = 0;
     bool hung_up = false;  // every modem signal dropped as the byte came
@@ -62,6 +65,18 @@ int read_line(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2
       return stored;
     }
   }
+}
+
+}  // namespace
+
+int read_line(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, uint8_t end3,
+              int wait_periods, std::string* raw) {
+  return read_bytes(client, buffer, size, end1, end2, end3, wait_periods, raw, false);
+}
+
+int read_on(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, uint8_t end3,
+            int wait_periods, std::string* raw) {
+  return read_bytes(client, buffer, size, end1, end2, end3, wait_periods, raw, true);
 }
 
 void wait_second(Client& client) {

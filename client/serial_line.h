@@ -27,6 +27,13 @@ void send_string(Client& client, const char* text);
 int read_line(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, uint8_t end3,
               int wait_periods, std::string* raw = nullptr);
 
+// As read_line, but the read takes up where the last one stopped: every byte
+// that arrived since is still there. For the rest of a modem's answer after
+// the letter a read stopped at, which may well have come at once (a modem
+// on USB delivers a whole answer in one transfer).
+int read_on(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, uint8_t end3,
+            int wait_periods, std::string* raw = nullptr);
+
 // Waits 18 ticks of the DOS clock, about one second.
 void wait_second(Client& client);
 
