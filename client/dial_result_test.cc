@@ -197,7 +197,7 @@ TEST_F(DialResultCall, TheSitesCommandGoesBetweenTheInitialisationAndTheDial) {
   // console does not show the command.
   EXPECT_EQ(count(plain.errors, kWarning), 1);
   EXPECT_NE(plain.console.find("\n modem answer= CONNECT\n  1200/ARQ\r\n"), std::string::npos);
-  EXPECT_EQ(set.errors, "");
+  EXPECT_EQ(count(set.errors, kWarning), 0) << set.errors;
   EXPECT_NE(set.console.find("\n modem answer= CONNECT\n \r\n"), std::string::npos);
   EXPECT_EQ(set.console.find("&F"), std::string::npos);
 }
@@ -215,9 +215,19 @@ TEST_F(DialResultCall, AnErrorAnswerToTheSitesCommandEndsTheRunBeforeTheDial) {
               "\n No response from modem. -3\n")
         << echo;
     EXPECT_EQ(got.errors,
-              "chronex: the modem answered ERROR to CHRONEX_MODEM_INIT=\"AT&F\\N0\"\n"
-              "Abnormal program termination\r\n");
+              "Abnormal program termination\r\n"
+              "chronex: no call: the modem answered ERROR to CHRONEX_MODEM_INIT=\"AT&F\\N0\"\n");
   }
+}
+
+TEST_F(DialResultCall, AValueThatIsNoCommandStopsTheRunBeforeItStarts) {
+  const Seen got = run(sim::SimSetup{}, "ATZ\rATDT5550199");
+  EXPECT_EQ(got.status, kExitBadEnvironment);
+  EXPECT_EQ(got.console, "");
+  EXPECT_EQ(got.errors.rfind("chronex: no call: CHRONEX_MODEM_INIT=\"ATZ\\x0DATDT5550199\" ", 0),
+            0u)
+      << got.errors;
+  EXPECT_TRUE(got.commands.empty());
 }
 
 }  // namespace

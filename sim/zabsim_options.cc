@@ -63,6 +63,7 @@ const char kUsage[] =
     "              [--busy | --no-carrier | --no-dialtone | --no-answer | --error |\n"
     "               --no-result | --silent] [--manual]\n"
     "              [--carrier-lost N] [--stops N] [--noise N] [--record FILE]\n"
+    "              [--error-correction MS] [--connect LINE]... [--refuse TEXT]\n"
     "       zabsim --help | --version\n"
     "\n"
     "Plays a Hayes modem and the dial-up time service on a pseudo-terminal, in\n"
@@ -80,6 +81,13 @@ const char kUsage[] =
     "  --stops N         the service falls silent after N lines\n"
     "  --noise N         every N-th byte of the service gets its eighth bit set\n"
     "  --record FILE     appends every byte the modem receives to FILE\n"
+    "  --error-correction MS\n"
+    "                    a modem with error correction: CONNECT 1200/ARQ, the\n"
+    "                    service's bytes held in blocks up to MS ms (\\N0, &Q0\n"
+    "                    or &M0 turn it off)\n"
+    "  --connect LINE    a line of the answer to a dial that connects (repeat\n"
+    "                    for more lines, in order)\n"
+    "  --refuse TEXT     answers ERROR to a command line that holds TEXT\n"
     "\n"
     "zabsim(1) has the details.\n";
 

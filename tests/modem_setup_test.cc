@@ -105,7 +105,7 @@ TEST(ModemSetup, AValueThatIsNoCommandIsRefusedBeforeAnythingIsSent) {
     const Finished run = call.finish();
     EXPECT_EQ(run.status, 7) << value;
     EXPECT_EQ(run.output, "") << value;
-    EXPECT_EQ(run.errors.rfind("chronex: CHRONEX_MODEM_INIT=\"", 0), 0u) << run.errors;
+    EXPECT_EQ(run.errors.rfind("chronex: no call: CHRONEX_MODEM_INIT=\"", 0), 0u) << run.errors;
     EXPECT_EQ(call.received(), "") << value;
   }
 }
@@ -118,8 +118,8 @@ TEST(ModemSetup, AnErrorAnswerEndsTheCallBeforeTheDial) {
             "\n No response from modem. -3\n")
       << run.output;
   EXPECT_EQ(run.errors,
-            "chronex: the modem answered ERROR to CHRONEX_MODEM_INIT=\"AT&F\\N0\"\n"
-            "Abnormal program termination\r\n");
+            "Abnormal program termination\r\n"
+            "chronex: no call: the modem answered ERROR to CHRONEX_MODEM_INIT=\"AT&F\\N0\"\n");
   EXPECT_EQ(call.received(), std::string(kInitialisation) + "AT&F\\N0\r");
 }
 
