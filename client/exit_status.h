@@ -12,7 +12,7 @@ inline constexpr int kExitFatal = 3;           // a syntax error in chronex.cfg,
 inline constexpr int kExitDeviceLocked = 6;    // another process holds the serial device
 // A value that cannot be used: CHRONEX_REFCLOCK names no feed, or asks for
 // samples of a call that can give none (one that sets the clocks, or runs at
-// 300 bit/s).
+// 300 bit/s); CHRONEX_MODEM_INIT is no command line (modem_init.h).
 inline constexpr int kExitBadEnvironment = 7;
 
 // Dialed, but no connection: BUSY, NO CARRIER, NO DIALTONE, NO ANSWER,
