@@ -69,7 +69,8 @@ void read_into(Client& client, Line& line, const uint8_t (&ends)[3], int wait_pe
     mark_second(client, line);
     ++client.outcome.lines;
   }
-  client.time_codes.observe(line.good() ? line.text : nullptr);
+  client.time_codes.observe(line.good() ? line.text : nullptr,
+                            client.pc.serial_arrival(client.config.cmport));
   send_sample(client);
 }
 

@@ -45,7 +45,7 @@ void send_sample(Client& client) {
   const TimeCodeVerdict& verdict = client.time_codes.last();
   if (!feed.on || !verdict.usable()) return;
   const ClockSample sample{seconds_since_1900(verdict.time) - kSeconds1900To1970,
-                           client.pc.serial_arrival_ns(client.config.cmport)};
+                           verdict.on_time.system_ns};
   std::string failure;
   if (client.pc.refclock_send(sample, &failure)) {
     ++feed.sent;

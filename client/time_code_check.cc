@@ -1,6 +1,7 @@
 #include "client/time_code_check.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace chronex {
 namespace {
@@ -44,24 +45,46 @@ long long seconds_since_1900(const ReceivedTime& t) {
   return ((days * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
 }
 
-const TimeCodeVerdict& TimeCodeSequence::observe(const char* line) {
+std::string TimeCodeSequence::staleness() const {
+  if (last_.on_time.overtaken) return "more had come behind its on-time character";
+  if (!have_previous_mark_) return "";
+  const int64_t step_ns = last_.on_time.monotonic_ns - previous_mark_ns_;
+  if (std::llabs(step_ns - kLineStepNs) <= kLineStepToleranceNs) return "";
+  char text[128];
+  std::snprintf(text, sizeof text,
+                "its on-time character was read %.2f s after the previous line's, not one second",
+                static_cast<double>(step_ns) / 1e9);
+  return text;
+}
+
+const TimeCodeVerdict& TimeCodeSequence::observe(const char* line, const SerialArrival& on_time) {
   last_ = TimeCodeVerdict{};
+  last_.on_time = on_time;
+  judge(line);
+  // Every good line's last character marks the step to the next.
+  have_previous_mark_ = line != nullptr;
+  previous_mark_ns_ = on_time.monotonic_ns;
+  return last_;
+}
+
+void TimeCodeSequence::judge(const char* line) {
   const bool had_previous = have_previous_;
   have_previous_ = false;
   if (line == nullptr) {
     last_.reason = "no line received";
-    return last_;
+    return;
   }
   if (!parse_time_code(line, &last_.time)) {
     last_.fault = TimeCodeFault::kNoTimeCode;
     last_.reason = "no time code in the line";
-    return last_;
+    return;
   }
   if (!in_range(last_.time)) {
     last_.fault = TimeCodeFault::kOutOfRange;
     last_.reason = "time code " + text_of(last_.time) + " is out of range";
-    return last_;
+    return;
   }
+  // A late line's time code is still the service's: the next line follows it.
   const long long seconds = seconds_since_1900(last_.time);
   have_previous_ = true;
   const bool follows = had_previous && seconds == previous_seconds_ + 1;
@@ -71,10 +94,15 @@ const TimeCodeVerdict& TimeCodeSequence::observe(const char* line) {
     last_.reason = "time code " + text_of(last_.time) +
                    (had_previous ? " does not follow the previous line's by one second"
                                  : " has no time code in range on the line before it");
-    return last_;
+    return;
+  }
+  const std::string stale = staleness();
+  if (!stale.empty()) {
+    last_.fault = TimeCodeFault::kStale;
+    last_.reason = "time code " + text_of(last_.time) + " was not read as it arrived: " + stale;
+    return;
   }
   last_.fault = TimeCodeFault::kNone;
-  return last_;
 }
 
 }  // namespace chronex

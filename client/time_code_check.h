@@ -4,15 +4,26 @@
 // as a time code can be far from the truth ("26-1-15" for "26-12-15" is
 // eleven months back). A time code is usable only when every field is in
 // range and it names exactly the second after the time code of the line
-// before it, which must itself have been in range. The log, the clock
-// setting, the comparison and the reference-clock samples all take their
-// time from here, so they agree on which lines count.
+// before it, which must itself have been in range.
+//
+// A time code is also only as good as the moment its on-time character was
+// read: a line that waited in the system while the program was held up
+// (stopped, swapped out, starved of the CPU) names a second long past. So a
+// line must be fresh, still arriving when it was read: its on-time character
+// had nothing behind it yet, and came about a second after the previous
+// line's by the monotonic clock (a stall between two lines shows as a gap,
+// and the line after a late one as too short a step).
+//
+// The log, the clock setting, the comparison and the reference-clock samples
+// all take their time from here, so they agree on which lines count.
 #ifndef CHRONEX_CLIENT_TIME_CODE_CHECK_H_
 #define CHRONEX_CLIENT_TIME_CODE_CHECK_H_
 
+#include <cstdint>
 #include <string>
 
 #include "client/time_code.h"
+#include "platform/pc.h"
 
 namespace chronex {
 
@@ -22,12 +33,21 @@ enum class TimeCodeFault {
   kNoTimeCode,     // the line holds no time code at all
   kOutOfRange,     // a field is outside its range, or the day is not in the month
   kNotNextSecond,  // in range, but not one second after the previous line's time code
+  kStale,          // follows, but the line was not read as it arrived
 };
+
+// The on-time characters of successive lines come a second apart; one read
+// further than this from that step was not read as it arrived. Wide enough
+// for a loaded machine's late wake-up and a service that moves its marks by
+// the line's delay, far below the stalls that matter (seconds).
+inline constexpr int64_t kLineStepNs = 1'000'000'000;
+inline constexpr int64_t kLineStepToleranceNs = 200'000'000;
 
 struct TimeCodeVerdict {
   TimeCodeFault fault = TimeCodeFault::kNoLine;
-  ReceivedTime time;   // as scanned, UTC; meaningful unless kNoLine or kNoTimeCode
-  std::string reason;  // empty when usable; otherwise says what was wrong, for standard error
+  ReceivedTime time;      // as scanned, UTC; meaningful unless kNoLine or kNoTimeCode
+  SerialArrival on_time;  // how the line's last character arrived; unless kNoLine
+  std::string reason;     // empty when usable; otherwise says what was wrong, for standard error
   bool usable() const { return fault == TimeCodeFault::kNone; }
 };
 
@@ -42,16 +62,24 @@ long long seconds_since_1900(const ReceivedTime& time);
 class TimeCodeSequence {
  public:
   // Judges the line just read; `line` is its text, or nullptr when the read
-  // gave no good line (which also breaks the chain of seconds).
-  const TimeCodeVerdict& observe(const char* line);
+  // gave no good line (which also breaks the chain of seconds), and
+  // `on_time` how its last character arrived.
+  const TimeCodeVerdict& observe(const char* line, const SerialArrival& on_time);
 
   // The verdict of the line observed last.
   const TimeCodeVerdict& last() const { return last_; }
 
  private:
   TimeCodeVerdict last_;
+  // Fills in the fault and reason of last_ for `line`.
+  void judge(const char* line);
+  // Why the line just scanned is not fresh; empty when it is.
+  std::string staleness() const;
+
   bool have_previous_ = false;  // the line before had a time code in range
   long long previous_seconds_ = 0;
+  bool have_previous_mark_ = false;  // the line before was a good line
+  int64_t previous_mark_ns_ = 0;     // when its last character was read, monotonic
 };
 
 }  // namespace chronex

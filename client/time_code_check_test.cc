@@ -12,10 +12,30 @@ constexpr TimeCodeFault kNoLine = TimeCodeFault::kNoLine;
 constexpr TimeCodeFault kNoCode = TimeCodeFault::kNoTimeCode;
 constexpr TimeCodeFault kRange = TimeCodeFault::kOutOfRange;
 constexpr TimeCodeFault kOrder = TimeCodeFault::kNotNextSecond;
+constexpr TimeCodeFault kStale = TimeCodeFault::kStale;
 
 struct Step {
   const char* line;  // nullptr: a read that gave no good line
   TimeCodeFault fault;
+  // When its last character was read, in ms by the monotonic clock; -1: a
+  // second after the step before, as the service sends.
+  int64_t read_ms = -1;
+  bool overtaken = false;  // more had come behind its last character
+};
+
+// Feeds the steps in turn, each read as the step says.
+class Feed {
+ public:
+  const TimeCodeVerdict& observe(const Step& step) {
+    read_ms_ = step.read_ms >= 0 ? step.read_ms : read_ms_ + 1000;
+    return sequence_.observe(step.line, {0, read_ms_ * 1'000'000, step.overtaken});
+  }
+  const TimeCodeVerdict& observe(const char* line) { return observe(Step{line, kOk}); }
+  TimeCodeSequence& sequence() { return sequence_; }
+
+ private:
+  TimeCodeSequence sequence_;
+  int64_t read_ms_ = 0;
 };
 
 // Each case is one run of lines as a call receives them; every line's
@@ -73,20 +93,48 @@ TEST(TimeCodeSequence, JudgesEachLineAgainstTheOneBefore) {
         {"\r\n26-02-29 00:00:00 00 UTC *", kRange},
         {"\r\n26-02-28 23:59:59 00 UTC *", kOrder},
         {"\r\n26-03-01 00:00:00 00 UTC *", kOk}}},
+      // A line that waited in the system names a second long past.
+      {"more had come behind the on-time character: it waited",
+       {{"\r\n26-12-15 21:30:05 00 UTC *", kOrder},
+        {"\r\n26-12-15 21:30:06 00 UTC *", kStale, 10'000, true},
+        // Its time code was the service's: the next line follows it.
+        {"\r\n26-12-15 21:30:07 00 UTC *", kOk, 11'000}}},
+      {"a stall between two lines shows as a gap, the line after it as too short a step",
+       {{"\r\n26-12-15 21:30:05 00 UTC *", kOrder, 0},
+        {"\r\n26-12-15 21:30:06 00 UTC *", kStale, 9'800},
+        {"\r\n26-12-15 21:30:07 00 UTC *", kStale, 10'000},
+        {"\r\n26-12-15 21:30:08 00 UTC *", kOk, 11'000}}},
+      {"about a second is within a fifth of a second either way",
+       {{"\r\n26-12-15 21:30:05 00 UTC *", kOrder, 0},
+        {"\r\n26-12-15 21:30:06 00 UTC *", kOk, 1'200},
+        {"\r\n26-12-15 21:30:07 00 UTC *", kOk, 2'000},
+        {"\r\n26-12-15 21:30:08 00 UTC *", kStale, 3'201},
+        {"\r\n26-12-15 21:30:09 00 UTC *", kStale, 3'999},
+        {"\r\n26-12-15 21:30:10 00 UTC *", kOk, 4'999}}},
+      {"a line without a time code still marks the step to the next",
+       {{"\r\n26-12-15 21:30:05 00 UTC *", kOrder, 0},
+        {"\r\n26-12-15 21:30:06 00 UTC *", kOk, 1'000},
+        {"*", kNoCode, 12'000},
+        {"\r\n26-12-15 21:30:08 00 UTC *", kOrder, 12'300},
+        {"\r\n26-12-15 21:30:09 00 UTC *", kOk, 13'300}}},
+      {"after a read that gave nothing only what came behind tells",
+       {{nullptr, kNoLine, 0},
+        {"\r\n26-12-15 21:30:06 00 UTC *", kOrder, 7'000},
+        {"\r\n26-12-15 21:30:07 00 UTC *", kOk, 8'000}}},
   };
   for (const auto& c : cases) {
-    TimeCodeSequence sequence;
+    Feed feed;
     for (size_t i = 0; i < c.steps.size(); ++i) {
-      const TimeCodeVerdict& verdict = sequence.observe(c.steps[i].line);
+      const TimeCodeVerdict& verdict = feed.observe(c.steps[i]);
       EXPECT_EQ(verdict.fault, c.steps[i].fault) << c.name << ", line " << i;
       EXPECT_EQ(verdict.reason.empty(), verdict.usable()) << c.name << ", line " << i;
-      EXPECT_EQ(&sequence.last(), &verdict);
+      EXPECT_EQ(&feed.sequence().last(), &verdict);
     }
   }
 }
 
 TEST(TimeCodeSequence, KeepsTheReceivedUtcAndSaysWhatWasWrong) {
-  TimeCodeSequence sequence;
+  Feed sequence;
   sequence.observe("\r\n26-12-15 21:30:05 00 UTC *");
   const TimeCodeVerdict& good = sequence.observe("\r\n26-12-15 21:30:06 07 UTC *");
   ASSERT_TRUE(good.usable());
@@ -103,6 +151,23 @@ TEST(TimeCodeSequence, KeepsTheReceivedUtcAndSaysWhatWasWrong) {
             "time code 26-13-15 21:30:08 is out of range");
   EXPECT_EQ(sequence.observe("\r\n26-12-15 21:30:09 00 UTC *").reason,
             "time code 26-12-15 21:30:09 has no time code in range on the line before it");
+  EXPECT_EQ(sequence.observe({"\r\n26-12-15 21:30:10 00 UTC *", kStale, 14'000, true}).reason,
+            "time code 26-12-15 21:30:10 was not read as it arrived: more had come behind its "
+            "on-time character");
+  EXPECT_EQ(sequence.observe({"\r\n26-12-15 21:30:11 00 UTC *", kStale, 14'260}).reason,
+            "time code 26-12-15 21:30:11 was not read as it arrived: its on-time character was "
+            "read 0.26 s after the previous line's, not one second");
+}
+
+// What the program gets to know of the on-time character travels with the
+// verdict, for the sample of a usable line.
+TEST(TimeCodeSequence, KeepsHowTheOnTimeCharacterArrived) {
+  TimeCodeSequence sequence;
+  sequence.observe("\r\n26-12-15 21:30:05 00 UTC *", {7, 1'000'000'000, false});
+  const TimeCodeVerdict& good =
+      sequence.observe("\r\n26-12-15 21:30:06 00 UTC *", {1234567890123, 2'000'000'000, false});
+  ASSERT_TRUE(good.usable());
+  EXPECT_EQ(good.on_time.system_ns, 1234567890123);
 }
 
 TEST(SecondsSince1900, CountsCivilSeconds) {

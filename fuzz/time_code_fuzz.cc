@@ -110,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string line(rest.substr(start, end - start));
     start = end + 1;
     check_conversion(line, utcdif, dsflag);
-    const chronex::TimeCodeVerdict& verdict = client.time_codes.observe(line.c_str());
+    // The lines arrive a second apart, as the service sends them.
+    const chronex::SerialArrival on_time{0, n * chronex::kLineStepNs, false};
+    const chronex::TimeCodeVerdict& verdict = client.time_codes.observe(line.c_str(), on_time);
     client.config.diffile = std::fopen("/dev/null", "a");
     chronex::log_difference(client, verdict);
     std::fclose(client.config.diffile);

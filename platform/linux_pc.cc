@@ -138,7 +138,7 @@ bool LinuxPc::serial_wait_receive(int port, SerialStatus* status) {
   return line(port).wait_receive(status);
 }
 bool LinuxPc::serial_wait_transmit(int port) { return line(port).wait_transmit(); }
-int64_t LinuxPc::serial_arrival_ns(int port) { return line(port).arrival_ns(); }
+SerialArrival LinuxPc::serial_arrival(int port) { return line(port).arrival(); }
 
 DosTime LinuxPc::dos_get_time() {
   const LocalTime now = fields_in_zone(clocks_->dos_now_us(), zone_offset_s_);

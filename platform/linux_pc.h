@@ -102,7 +102,7 @@ class LinuxPc : public Pc {
   void serial_release(int port) override;
   void serial_drop_dtr(int port) override;
   int take_stop_signal() override;
-  int64_t serial_arrival_ns(int port) override;
+  SerialArrival serial_arrival(int port) override;
   std::string refclock_name() override;
   int64_t steady_now_us() override;
   std::string environment_fault() override;

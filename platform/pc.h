@@ -85,6 +85,17 @@ struct ClockSample {
   int64_t arrival_ns = 0;  // CLOCK_REALTIME, nanoseconds since 1970
 };
 
+// How a received byte reached the program: when the read that got it
+// returned (taken first thing after the wake-up, before anything is done with
+// the byte), and whether it had waited. A byte that had more behind it when
+// it was read waited in the system while the program was held up (stopped,
+// swapped out, starved of CPU): it did not arrive when it was read.
+struct SerialArrival {
+  int64_t system_ns = 0;     // CLOCK_REALTIME, nanoseconds since 1970
+  int64_t monotonic_ns = 0;  // the same moment by a clock that is never set, in ns
+  bool overtaken = false;    // more bytes had already arrived behind it
+};
+
 // Durations of the DOS clock: it advances in timer ticks, 18.2 a second.
 inline constexpr double kTicksPerSecond = 18.2;
 
@@ -118,10 +129,8 @@ class Pc {
   // simulated PC and about one second of silence on Linux.
   virtual bool serial_wait_receive(int port, SerialStatus* status) = 0;
 
-  // The system clock's time (CLOCK_REALTIME, nanoseconds since 1970) at which
-  // the read that got the byte last taken by serial_receive returned: taken
-  // first thing after the wake-up, before anything is done with the byte.
-  virtual int64_t serial_arrival_ns(int port) = 0;
+  // How the byte last taken by serial_receive reached the program.
+  virtual SerialArrival serial_arrival(int port) = 0;
 
   // Polls the status until the transmitter can take a byte. Returns false when
   // the send limit (20 000 polls, or a comparable span) ran out first.

@@ -170,10 +170,13 @@ uint8_t SerialLine::modem_status() {
 
 void SerialLine::take_queued() {
   if (head_ == tail_) head_ = tail_ = 0;
-  const ssize_t n = read(fd_, received_ + tail_, sizeof received_ - tail_);
+  const size_t room = sizeof received_ - tail_;
+  const ssize_t n = read(fd_, received_ + tail_, room);
   if (n > 0) {
     // The arrival time of a sample for a time daemon: taken at once.
-    queued_ns_ = system_now_ns();
+    queued_system_ns_ = system_now_ns();
+    queued_monotonic_ns_ = monotonic_now_ns();
+    queued_to_the_brim_ = static_cast<size_t>(n) == room;
     tail_ += static_cast<size_t>(n);
   } else if (n == 0 || errno == EIO) {
     // A read of 0, or EIO, is the other side gone: the line has hung up.
@@ -220,8 +223,9 @@ bool SerialLine::wait_receive(SerialStatus* status) {
 
 uint8_t SerialLine::receive() {
   if (head_ == tail_) return 0x00;
-  arrival_ns_ = queued_ns_;
-  return received_[head_++];
+  const uint8_t byte = received_[head_++];
+  arrival_ = {queued_system_ns_, queued_monotonic_ns_, head_ != tail_ || queued_to_the_brim_};
+  return byte;
 }
 
 bool SerialLine::wait_transmit() {

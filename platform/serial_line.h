@@ -21,6 +21,12 @@
 // too, with HUPCL so that closing it drops DTR and a modem that still stands
 // on line hangs up.
 //
+// Each received byte carries the time of the read that got it, on the
+// system clock (for samples) and on the monotonic clock (which setting the
+// clock does not move), and whether more had already arrived behind it: a
+// byte read late, after a stall of the program, is followed by what came
+// meanwhile.
+//
 // Every wait blocks in the kernel: a wait period is one second with no byte
 // received (the client starts a new one after each byte), the send limit
 // 1.25 s of a transmitter that cannot take a byte.
@@ -75,7 +81,7 @@ class SerialLine {
   uint8_t receive();
   void begin_read();
   bool wait_receive(SerialStatus* status);
-  int64_t arrival_ns() const { return arrival_ns_; }
+  const SerialArrival& arrival() const { return arrival_; }
   bool wait_transmit();
 
  private:
@@ -101,10 +107,13 @@ class SerialLine {
   uint8_t received_[256] = {};
   size_t head_ = 0;
   size_t tail_ = 0;
-  // The system clock (ns) when the read that got the bytes in `received_`
-  // returned, and when the one that got the byte last received did.
-  int64_t queued_ns_ = 0;
-  int64_t arrival_ns_ = 0;
+  // When the read that got the bytes in `received_` returned, and whether
+  // it filled the room it had (the kernel may hold more behind them).
+  int64_t queued_system_ns_ = 0;
+  int64_t queued_monotonic_ns_ = 0;
+  bool queued_to_the_brim_ = false;
+  // How the byte last received arrived.
+  SerialArrival arrival_;
 };
 
 }  // namespace chronex

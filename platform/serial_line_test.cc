@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/local_time.h"
 #include "platform/test_files.h"
@@ -357,10 +358,11 @@ TEST(SerialLine, ARefusedPermissionSaysHowToJoinTheGroup) {
                          "; to join it: usermod -a -G " + name + " USER, then log in again)\n");
 }
 
-// Each byte carries the system clock's time of the read that got it, taken
-// as the read returned: not before the byte was written, not after it was
-// received; the last byte of a line keeps its own read's time.
-TEST(SerialLine, ReceivedBytesCarryTheSystemClockTimeOfTheirRead) {
+// Each byte carries the time of the read that got it, on the system clock
+// and the monotonic clock, taken as the read returned: not before the byte
+// was written, not after it was received; the last byte of a line keeps its
+// own read's time. A byte with more already behind it is marked overtaken.
+TEST(SerialLine, ReceivedBytesCarryTheTimeOfTheirReadAndWhatCameBehind) {
   Pty pty;
   SerialLine line(pty.slave_path());
   line.init(kSerial1200);
@@ -369,19 +371,49 @@ TEST(SerialLine, ReceivedBytesCarryTheSystemClockTimeOfTheirRead) {
   pty.write_text("ab");
   settle();
   ASSERT_TRUE(line.wait_receive(&status));
-  line.receive();
-  const int64_t first_ns = line.arrival_ns();
+  EXPECT_EQ(line.receive(), 'a');
+  const SerialArrival first = line.arrival();
+  EXPECT_TRUE(first.overtaken);  // "b" came with it
   sleep_until_us(monotonic_now_us() + 20000);
   const int64_t written_ns = system_now_ns();
+  const int64_t written_monotonic_ns = monotonic_now_ns();
   pty.write_text("*");
   ASSERT_TRUE(line.wait_receive(&status));  // "b" is still waiting
   EXPECT_EQ(line.receive(), 'b');
-  EXPECT_EQ(line.arrival_ns(), first_ns);
+  EXPECT_EQ(line.arrival().system_ns, first.system_ns);
+  EXPECT_EQ(line.arrival().monotonic_ns, first.monotonic_ns);
+  EXPECT_FALSE(line.arrival().overtaken);
   ASSERT_TRUE(line.wait_receive(&status));
   EXPECT_EQ(line.receive(), '*');
-  const int64_t received_ns = system_now_ns();
-  EXPECT_GE(line.arrival_ns(), written_ns);
-  EXPECT_LE(line.arrival_ns(), received_ns);
+  const SerialArrival last = line.arrival();
+  EXPECT_GE(last.system_ns, written_ns);
+  EXPECT_LE(last.system_ns, system_now_ns());
+  EXPECT_GE(last.monotonic_ns, written_monotonic_ns);
+  EXPECT_LE(last.monotonic_ns, monotonic_now_ns());
+  EXPECT_FALSE(last.overtaken);
+}
+
+// What piled up while the program was held up is more than one read takes:
+// the last byte of a full read still has the rest behind it.
+TEST(SerialLine, AByteAtTheEndOfAFullReadIsOvertaken) {
+  Pty pty;
+  SerialLine line(pty.slave_path());
+  line.init(kSerial1200);
+  line.begin_read();
+  pty.write_text(std::string(600, 'x') + "*");
+  settle();
+  SerialStatus status;
+  std::string received;
+  std::vector<bool> overtaken;
+  while (received.size() < 601 && line.wait_receive(&status)) {
+    received += static_cast<char>(line.receive());
+    overtaken.push_back(line.arrival().overtaken);
+  }
+  ASSERT_EQ(received.size(), 601u);
+  EXPECT_EQ(received.back(), '*');
+  // Everything but the very last byte had more behind it.
+  for (size_t i = 0; i + 1 < overtaken.size(); ++i) EXPECT_TRUE(overtaken[i]) << i;
+  EXPECT_FALSE(overtaken.back());
 }
 
 }  // namespace

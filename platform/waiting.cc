@@ -7,11 +7,13 @@
 
 namespace chronex {
 
-int64_t monotonic_now_us() {
+int64_t monotonic_now_ns() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
+
+int64_t monotonic_now_us() { return monotonic_now_ns() / 1000; }
 
 void sleep_until_us(int64_t deadline_us) {
   timespec deadline{};

@@ -64,6 +64,17 @@ struct SimPc::State {
     if (setup.stop_signal == 0 || stop_taken) return until_us;
     return std::max(now_us, std::min(until_us, setup.stop_signal_at_us));
   }
+  // Holds the program up when the stall is due: the line runs on without
+  // it to the stall's end.
+  void sit_out_stall() {
+    if (setup.stall_us <= 0 || stall_done || now_us < setup.stall_at_us) return;
+    stall_done = true;
+    run_line(std::max(now_us, setup.stall_at_us + setup.stall_us), false);
+  }
+  // When the next wait is to be cut for the stall; kNever when none is due.
+  int64_t stall_begins_us() const {
+    return setup.stall_us <= 0 || stall_done ? kNever : std::max(now_us, setup.stall_at_us);
+  }
   bool transmitter_empty() const {
     return !setup.transmitter_stuck && now_us >= transmitter_free_us;
   }
@@ -80,8 +91,8 @@ struct SimPc::State {
   // The 8250's receive holding register.
   uint8_t received = 0;
   bool received_ready = false;
-  int64_t received_at_us = 0;                   // when `received` came
-  int64_t taken_at_us = 0;                      // when the byte last taken came
+  int64_t taken_at_us = 0;  // when the byte last taken was taken
+  bool stall_done = false;
   std::map<uint16_t, uint8_t> printer_control;  // by control register address
   uint8_t daylight_saving = 0;
   size_t console_read = 0;
@@ -112,7 +123,6 @@ void SimPc::State::run_line(int64_t until_us, bool stop_at_byte) {
     while (modem.next_output_us() <= now_us) {
       received = modem.take_output();  // overwrites what nobody took
       received_ready = arrived = true;
-      received_at_us = now_us;
     }
     if (arrived && stop_at_byte) return;
   }
@@ -150,7 +160,7 @@ void SimPc::serial_send(int /*port*/, uint8_t byte) {
 uint8_t SimPc::serial_receive(int /*port*/) {
   State& s = *state_;
   s.received_ready = false;
-  s.taken_at_us = s.received_at_us;
+  s.taken_at_us = s.now_us;
   s.record(format("recv %02x", s.received));
   return s.received;
 }
@@ -160,6 +170,8 @@ void SimPc::serial_begin_read(int /*port*/) {}
 bool SimPc::serial_wait_receive(int /*port*/, SerialStatus* status) {
   State& s = *state_;
   const int64_t end_us = s.stoppable(s.now_us + kWaitPeriodUs);
+  if (!s.received_ready) s.run_line(std::min(end_us, s.stall_begins_us()), true);
+  if (!s.received_ready) s.sit_out_stall();
   if (!s.received_ready) s.run_line(end_us, true);
   // A byte that arrives at the period's very last poll is left for the next
   // call.
@@ -304,10 +316,14 @@ int SimPc::take_stop_signal() {
   return s.setup.stop_signal;
 }
 
-int64_t SimPc::serial_arrival_ns(int /*port*/) {
+// The 8250 keeps one byte: what comes behind it overwrites it, so a byte
+// taken is never overtaken. A byte that sat in the register while the
+// program was held up shows it by the time it was taken.
+SerialArrival SimPc::serial_arrival(int /*port*/) {
   const State& s = *state_;
-  return (to_micros(s.setup.service_utc_start) + s.setup.system_clock_ahead_us + s.taken_at_us) *
-         1000;
+  const int64_t system_us =
+      to_micros(s.setup.service_utc_start) + s.setup.system_clock_ahead_us + s.taken_at_us;
+  return {system_us * 1000, s.taken_at_us * 1000, false};
 }
 
 std::string SimPc::refclock_name() { return state_->setup.refclock ? "sim:feed" : ""; }

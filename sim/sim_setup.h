@@ -41,6 +41,13 @@ struct SimSetup {
   // virtual time; 0 none.
   int stop_signal = 0;
   int64_t stop_signal_at_us = 0;
+  // The program is held up (stopped, as by SIGSTOP, or starved of the CPU)
+  // for `stall_us` from the virtual time `stall_at_us` on, at the first wait
+  // for a received byte that is still waiting then (or starts later). The
+  // line goes on meanwhile: the receive holding register keeps only the
+  // last byte that came. 0: no stall.
+  int64_t stall_at_us = 0;
+  int64_t stall_us = 0;
   // The system clock (the clock that arrival times are read from) minus the
   // service's UTC, in microseconds: positive when the computer is ahead.
   int64_t system_clock_ahead_us = 0;
