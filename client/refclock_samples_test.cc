@@ -160,6 +160,23 @@ TEST_F(Samples, ACallThatCannotFeedIsRefusedBeforeDialing) {
   }
 }
 
+// Held up for half a second just before the on-time character of 17:03:14
+// (due at 17 s of virtual time): that line is read late, and the next one
+// too short a step after it; neither gives a sample, the later ones do.
+TEST_F(Samples, ALineReadLateAndTheLineAfterItGiveNone) {
+  write_file("chronex.cfg", kFeedingConfig);
+  sim::SimSetup setup = feeding_setup();
+  setup.stall_at_us = 16'995'000;
+  setup.stall_us = 505'000;
+  const FedCall fed = run(setup);
+  std::vector<int> seconds = range(10, 23);
+  seconds.erase(
+      std::remove_if(seconds.begin(), seconds.end(), [](int s) { return s == 14 || s == 15; }),
+      seconds.end());
+  EXPECT_EQ(fed.samples, samples_of(seconds));
+  EXPECT_EQ(fed.status, 0);
+}
+
 // Every sample is still offered, so a daemon that comes up mid-call gets the
 // rest; a call that fed nothing at all did not do what it was asked.
 TEST_F(Samples, AFeedThatFailsIsReportedOnceAndACallThatFedNothingFails) {

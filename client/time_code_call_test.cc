@@ -190,6 +190,95 @@ TEST_F(TimeCodeCall, AGarbledTimeCodeIsNeitherLoggedSetNorCompared) {
   }
 }
 
+// The program held up (as by SIGSTOP) while the line goes on: a line read
+// late names a second long past, and is neither logged, set nor compared
+// from. The log line's on-time character comes at 24 s of virtual time, the
+// setting line's at 25 s, the comparison line's at 26 s; the setting line
+// starts going out at 24.767 s, a byte every 8.3 ms. Whatever the stall
+// left, no clock is set wrong.
+TEST_F(TimeCodeCall, ALineReadLateIsNeitherLoggedSetNorCompared) {
+  const char kLogged[] = "26-12-15 10:03:21     2.95s     3.00s\r\n";
+  const char kSet[] = "\n Computer clock set.\n CMOS clock set.";
+  const char kNotSet[] = "\n No time code in line; clocks not set.";
+  const char kNotCompared[] = "\n No time code in line; clocks not compared.";
+  const struct {
+    const char* name;
+    int64_t stall_at_us;
+    int64_t stall_us;
+    int status;
+    const char* log;  // nullptr: not looked at
+    std::vector<const char*> printed;
+    const char* errors;
+  } cases[] = {
+      {"half a second from just before the setting line's on-time character",
+       24'995'000,
+       505'000,
+       kExitNoTimeCode,
+       kLogged,
+       {kNotSet, kNotCompared},
+       "chronex: clocks not set: time code 26-12-15 17:03:22 was not read as it arrived: its "
+       "on-time character was read 1.50 s after the previous line's, not one second\n"
+       "chronex: clocks not compared: time code 26-12-15 17:03:23 was not read as it arrived: "
+       "its on-time character was read 0.50 s after the previous line's, not one second\n"},
+      // The holding register keeps the last byte: the 2 of 17:03:32 after
+      // the "17:03:2" that the setting line had brought before the stall.
+      {"ten seconds that join the setting line to a later one as the next second",
+       24'920'000,
+       10'010'000,
+       kExitNoTimeCode,
+       kLogged,
+       {kNotSet, kNotCompared},
+       "chronex: clocks not set: time code 26-12-15 17:03:22 was not read as it arrived: its "
+       "on-time character was read 11.00 s after the previous line's, not one second\n"
+       "chronex: clocks not compared: time code 26-12-15 17:03:33 does not follow the previous "
+       "line's by one second\n"},
+      {"ten seconds while waiting for the setting line, ending in a pause",
+       24'500'000,
+       10'000'000,
+       kExitNoTimeCode,
+       kLogged,
+       {kNotSet, kNotCompared},
+       "chronex: clocks not set: no time code in the line\n"
+       "chronex: clocks not compared: time code 26-12-15 17:03:32 has no time code in range on "
+       "the line before it\n"},
+      {"ten seconds while waiting for the log line",
+       23'500'000,
+       10'000'000,
+       kExitNoTimeCode,
+       "",
+       {kNotSet, "\n Computer clock fast by 3.0"},
+       "chronex: nothing written to chronex.dif: no time code in the line\n"
+       "chronex: clocks not set: time code 26-12-15 17:03:31 has no time code in range on the "
+       "line before it\n"},
+      {"a stall in the display phase leaves the lines after it whole",
+       15'500'000,
+       3'000'000,
+       0,
+       nullptr,
+       {kSet},
+       ""},
+  };
+  for (const auto& c : cases) {
+    std::remove("chronex.dif");
+    setup.stall_at_us = c.stall_at_us;
+    setup.stall_us = c.stall_us;
+    EXPECT_EQ(call("ehnsa"), c.status) << c.name;
+    if (c.log != nullptr) EXPECT_EQ(difference_log(), c.log) << c.name;
+    for (const char* text : c.printed) {
+      EXPECT_TRUE(printed(text)) << c.name << ": " << text << pc->console_output();
+    }
+    EXPECT_EQ(pc->console_errors(), c.errors) << c.name;
+    if (printed(kSet)) {
+      EXPECT_GT(ahead_us(pc->dos_clock()), 35'000) << c.name;
+      EXPECT_LE(ahead_us(pc->dos_clock()), 100'000) << c.name;
+      continue;
+    }
+    for (const auto& event : clock_events()) {
+      EXPECT_NE(event.find(" read "), std::string::npos) << c.name << ": " << event;
+    }
+  }
+}
+
 TEST_F(TimeCodeCall, WithAnUnreadableCmosClockSetsItButNeitherLogsNorComparesIt) {
   setup.cmos_readable = false;
   EXPECT_EQ(call("ehnsa"), 0);
