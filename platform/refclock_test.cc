@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "platform/shm_refclock.h"
 #include "platform/sock_refclock.h"
 #include "platform/test_files.h"
+#include "platform/test_receiver.h"
 
 namespace chronex {
 namespace {
@@ -41,28 +40,6 @@ TEST(Refclock, ParsesTheTwoFormsAndRefusesAnythingElse) {
     EXPECT_FALSE(parse_refclock(bad, &target)) << bad;
   }
 }
-
-// A datagram socket of the test's own where chronyd's would be.
-class Receiver {
- public:
-  explicit Receiver(const std::string& path) {
-    fd_ = socket(AF_UNIX, SOCK_DGRAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strcpy(address.sun_path, path.c_str());
-    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  }
-  ~Receiver() { close(fd_); }
-  // The next datagram, empty when none is waiting.
-  std::string take() {
-    char buffer[256];
-    const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-    return n > 0 ? std::string(buffer, n) : "";
-  }
-
- private:
-  int fd_ = -1;
-};
 
 template <typename T>
 T field(const std::string& bytes, size_t offset) {

@@ -6,16 +6,26 @@
 // Safety: chronex always gets its own pseudo-terminal or a missing path for
 // both ports, a clock file and a printer-port file, never a default device.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <memory>
 #include <sstream>
+#include <thread>
 
 #include "platform/clock_file.h"
 #include "platform/local_time.h"
+#include "platform/sock_refclock.h"
 #include "platform/test_files.h"
+#include "platform/test_receiver.h"
 #include "tests/processes.h"
 
 namespace chronex {
@@ -40,9 +50,9 @@ class Call : public testing::Test {
             // machine's own adjtime file says.
             "CHRONEX_ADJTIME=" + folder_.file("adjtime"), kZone};
   }
-  Finished call(const std::string& com1, const std::string& input = "") {
+  Finished call(const std::string& com1, const std::string& input = "", const Watch& watch = {}) {
     write_file(folder_.file("input"), input);
-    return run_chronex(folder_.file(""), environment(com1), folder_.file("input"));
+    return run_chronex(folder_.file(""), environment(com1), folder_.file("input"), watch);
   }
 
   ScratchFolder folder_;
@@ -61,6 +71,15 @@ void expect_only_summary(const std::string& errors, const std::string& done) {
   EXPECT_EQ(std::string(rest), done);
   EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
   EXPECT_GE(seconds, 30);
+}
+
+// The difference log's two offsets and their units; false when the line is
+// not one.
+bool logged_offsets(const std::string& log, double* dos, double* cmos) {
+  char dos_unit = 0, cmos_unit = 0;
+  return std::sscanf(log.c_str(), "%*2d-%*2d-%*2d %*2d:%*2d:%*2d %lf%c %lf%c", dos, &dos_unit, cmos,
+                     &cmos_unit) == 4 &&
+         dos_unit == 's' && cmos_unit == 's';
 }
 
 // The printer-port file's writes: (seconds, value) per line.
@@ -96,15 +115,9 @@ TEST_F(Call, SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond) {
   // Logged one line earlier, before the setting: the offsets the file held.
   const std::string log = read_file(folder_.file("chronex.dif"));
   double dos = 0, cmos = 0;
-  char dos_unit = 0, cmos_unit = 0;
-  ASSERT_EQ(std::sscanf(log.c_str(), "%*2d-%*2d-%*2d %*2d:%*2d:%*2d %lf%c %lf%c", &dos, &dos_unit,
-                        &cmos, &cmos_unit),
-            4)
-      << log;
+  ASSERT_TRUE(logged_offsets(log, &dos, &cmos)) << log;
   EXPECT_EQ(log.size(), 17u + 10 + 10 + 2) << log;
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
-  EXPECT_EQ(dos_unit, 's');
-  EXPECT_EQ(cmos_unit, 's');
   EXPECT_NEAR(dos, -267.3, 0.01 + kLateUs / 1e6);
   EXPECT_NEAR(cmos, 41.0, 0.01);
 
@@ -356,6 +369,161 @@ INSTANTIATE_TEST_SUITE_P(Sites, ZoneCall, testing::ValuesIn(kZoneCases),
                          [](const testing::TestParamInfo<ZoneCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Stops chronex for `seconds` (SIGSTOP), then lets it go on (SIGCONT), as
+// Ctrl-Z and fg would; the service goes on sending meanwhile, and what it
+// sends waits in the kernel.
+void hold_up(pid_t pid, double seconds) {
+  kill(pid, SIGSTOP);
+  std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+  kill(pid, SIGCONT);
+}
+
+// Time-code lines shown so far.
+size_t time_codes_shown(const std::string& output) {
+  size_t count = 0;
+  for (size_t at = 0; (at = output.find(" UTC ", at)) != std::string::npos; ++at) ++count;
+  return count;
+}
+
+// Holds chronex up once, when it has shown `lines` time-code lines.
+Watch hold_up_after(size_t lines, double seconds) {
+  auto done = std::make_shared<bool>(false);
+  return {nullptr, [=](pid_t pid, const std::string& output) {
+            if (*done || time_codes_shown(output) < lines) return;
+            *done = true;
+            hold_up(pid, seconds);
+          }};
+}
+
+// Tells when a file in a folder has been written to.
+class WriteWatch {
+ public:
+  explicit WriteWatch(const std::string& folder) : fd_(inotify_init1(IN_CLOEXEC)) {
+    inotify_add_watch(fd_, folder.c_str(), IN_MODIFY);
+  }
+  ~WriteWatch() { close(fd_); }
+  // Waits until the file `name` is written to; false when `timeout_ms`
+  // passes first (a guard against a hang).
+  bool wait_for(const std::string& name, int timeout_ms) {
+    for (pollfd p{fd_, POLLIN, 0}; poll(&p, 1, timeout_ms) == 1;) {
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && name == event->name) return true;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return false;
+  }
+
+ private:
+  int fd_;
+};
+
+// A stall while chronex waits for the log line: that line, when at last
+// read, has ten seconds of the service's lines behind it. Nothing is
+// logged, and the lines after it set no clock either.
+TEST_F(Call, ALogLineThatWaitedInTheKernelIsNotLogged) {
+  write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  write_file(clock_, "dos -267.3\r\ncmos 41\r\n");
+  Zabsim zabsim({"--stops", "32"});
+
+  const Finished run = call(zabsim.slave_path(), "", hold_up_after(12, 10));
+  EXPECT_EQ(run.status, 4) << run.output << run.errors;
+  EXPECT_EQ(read_file(folder_.file("chronex.dif")), "");
+  EXPECT_NE(run.errors.find("chronex: nothing written to chronex.dif: time code "),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find(" was not read as it arrived: more had come behind its on-time "
+                            "character\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.output.find("clock set."), std::string::npos) << run.output;
+  EXPECT_EQ(read_file(clock_), "dos -267.3\r\ncmos 41\r\n");
+}
+
+// The same while it waits for the setting line: the clocks were once set
+// nine seconds slow from it. The log line before it is right.
+TEST_F(Call, ASettingLineThatWaitedInTheKernelSetsNoClock) {
+  write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
+  write_file(clock_, "dos -267.3\r\ncmos 41\r\n");
+  Zabsim zabsim({"--stops", "32"});
+  WriteWatch written(folder_.file(""));
+  std::thread stopper;
+  const Watch watch{[&](pid_t pid) {
+                      stopper = std::thread([&written, pid] {
+                        if (written.wait_for("chronex.dif", 120000)) hold_up(pid, 10);
+                      });
+                    },
+                    nullptr};
+
+  const Finished run = call(zabsim.slave_path(), "", watch);
+  stopper.join();
+  EXPECT_EQ(run.status, 4) << run.output << run.errors;
+  double dos = 0, cmos = 0;
+  const std::string log = read_file(folder_.file("chronex.dif"));
+  ASSERT_TRUE(logged_offsets(log, &dos, &cmos)) << log;
+  EXPECT_NEAR(dos, -267.3, 0.01 + kLateUs / 1e6);
+  EXPECT_NEAR(cmos, 41.0, 0.01);
+  EXPECT_NE(run.output.find("\n No time code in line; clocks not set."), std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("clock set."), std::string::npos) << run.output;
+  EXPECT_NE(run.errors.find("chronex: clocks not set: time code "), std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find(" was not read as it arrived: more had come behind its on-time "
+                            "character\n"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(read_file(clock_), "dos -267.3\r\ncmos 41\r\n");
+}
+
+// A stall in the pulse phase of a call that feeds a time daemon: the line
+// read late gives no sample (it gave one 4.8 s wrong), the fresh lines after
+// it go on giving right ones.
+TEST_F(Call, ALineThatWaitedInTheKernelGivesTheFeedNoSample) {
+  write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehydn\r\nm\r\n1\r\n1");
+  Zabsim zabsim({"--lead", "0.25", "--stops", "34"});
+  const std::string socket = folder_.file("chronex.sock");
+  Receiver receiver(socket);
+  std::vector<SockSample> samples;
+  std::atomic<bool> ended{false};
+  std::thread collector([&] {
+    while (!ended) {
+      const std::string datagram = receiver.take(200);
+      if (datagram.size() != sizeof(SockSample)) continue;
+      samples.emplace_back();
+      std::memcpy(&samples.back(), datagram.data(), sizeof(SockSample));
+    }
+  });
+  std::vector<std::string> env = environment(zabsim.slave_path());
+  env.push_back("CHRONEX_REFCLOCK=sock:" + socket);
+  write_file(folder_.file("input"), "");
+  int64_t resumed_s = 0;
+  const Watch stall{nullptr, [&](pid_t pid, const std::string& output) {
+                      if (resumed_s != 0 || time_codes_shown(output) < 13) return;
+                      hold_up(pid, 5);
+                      resumed_s = system_now_us() / 1000000;
+                    }};
+  const Finished run = run_chronex(folder_.file(""), env, folder_.file("input"), stall);
+  ended = true;
+  collector.join();
+
+  EXPECT_EQ(run.status, 0) << run.output << run.errors;
+  // No reason, only the summary: a line read late is no failure of the call.
+  EXPECT_EQ(run.errors.rfind("chronex: call of ", 0), 0u) << run.errors;
+  EXPECT_EQ(run.errors.find('\n'), run.errors.size() - 1) << run.errors;
+  ASSERT_NE(resumed_s, 0);
+  // The service runs a quarter of a second ahead of the system clock.
+  size_t after_stall = 0;
+  for (const SockSample& sample : samples) {
+    EXPECT_NEAR(sample.offset, 0.25, kLateUs / 1e6) << sample.tv_sec;
+    if (sample.tv_sec >= resumed_s) ++after_stall;
+  }
+  EXPECT_GE(samples.size(), 15u);
+  EXPECT_GE(after_stall, 5u);
+}
 
 }  // namespace
 }  // namespace chronex

@@ -7,7 +7,8 @@
 //
 // Most rows dial by hand, so that a call needs no modem set-up and takes a
 // few seconds: the peer sends the service's lines as fast as chronex takes
-// them, and chronex waits its five seconds before it hangs up.
+// them (those whose time code is used a second apart), and chronex waits its
+// five seconds before it hangs up.
 //
 // Safety: chronex always gets the peer's pseudo-terminal or a missing path
 // for both ports, a clock file and a printer-port file in the scratch folder.
@@ -49,8 +50,14 @@ const char kAbnormal[] = "Abnormal program termination\r\n";
 const char kAnyReasons[] = "{reasons}";
 
 // A whole call dialled by hand: the display phase, the log, setting and
-// comparison lines; then the line stays quiet while chronex hangs up.
-void full_call(LinePeer& peer) { peer.send_time_codes(15); }
+// comparison lines; then the line stays quiet while chronex hangs up. The
+// display phase goes as fast as chronex takes it; its last line and the
+// three after it come a second apart, as chronex uses a time code only from
+// a line that came a second after the one before.
+void full_call(LinePeer& peer) {
+  peer.send_time_codes(11);
+  peer.send_time_codes(4, 20, true);
+}
 
 // The modem answers NO CARRIER: the run ends right after the dial.
 void no_carrier(LinePeer& peer) { peer.play_modem("NO CARRIER"); }
@@ -130,6 +137,10 @@ TEST_P(ChronexRow, EndsInTimeWithoutSpinningAndSaysWhy) {
   options.folder = world.dir;
   options.input = world.path("stdin");
   options.deadline_seconds = row.max_seconds + 10;
+  options.started = [&peer, started = row.options.started](pid_t pid) {
+    peer.set_client(pid);
+    if (started) started(pid);
+  };
   const Outcome run = run_bounded(options);
 
   ASSERT_TRUE(run.ended) << "still running after " << options.deadline_seconds << " s\n" << run.out;
@@ -301,6 +312,57 @@ INSTANTIATE_TEST_SUITE_P(
               // The printer port is left low: every pulse's 01 has its 00.
               const std::string lpt = read_file(w.lpt);
               EXPECT_EQ(lpt.substr(lpt.size() - 4), "00\r\n") << lpt;
+            }}),
+    [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
+// chronex stopped (SIGSTOP) for ten seconds while it waits for the log line
+// or the setting line, the service sending on: the line it then reads has
+// waited in the kernel and names a second long past. It used to be logged
+// nine seconds off, or to set the clocks nine seconds slow.
+INSTANTIATE_TEST_SUITE_P(
+    Stall, ChronexRow,
+    testing::Values(
+        Row{"StoppedWhileWaitingForTheLogLine",
+            kManual,
+            nullptr,
+            [](LinePeer& p) {
+              p.send_time_codes(11);
+              p.send_time_codes(1, 20, true);
+              p.send_while_client_stopped(10, 21);
+            },
+            "y\n",
+            {},
+            4,
+            40,
+            {"\n No time code in line; clocks not set."},
+            "chronex: nothing written to chronex.dif: time code 26-12-15 17:03:21 was not read as "
+            "it arrived: more had come behind its on-time character\n"
+            "chronex: clocks not set: no time code in the line\n",
+            [](World& w, const Outcome&) {
+              EXPECT_EQ(read_file(w.path("chronex.dif")), "");
+              EXPECT_FALSE(fs::exists(w.clock));
+            }},
+        Row{"StoppedWhileWaitingForTheSettingLine",
+            kManual,
+            nullptr,
+            [](LinePeer& p) {
+              p.send_time_codes(11);
+              p.send_time_codes(2, 20, true);
+              p.send_while_client_stopped(10, 22);
+            },
+            "y\n",
+            {},
+            4,
+            40,
+            {"\n No time code in line; clocks not set.",
+             "\n No time code in line; clocks not compared."},
+            "chronex: clocks not set: time code 26-12-15 17:03:22 was not read as it arrived: "
+            "more had come behind its on-time character\n"
+            "chronex: clocks not compared: no time code in the line\n",
+            [](World& w, const Outcome& run) {
+              EXPECT_FALSE(contains(run.out, "clock set.")) << run.out;
+              EXPECT_EQ(read_file(w.path("chronex.dif")).rfind("26-12-15 10:03:21 ", 0), 0u);
+              EXPECT_FALSE(fs::exists(w.clock));
             }}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
@@ -663,9 +725,9 @@ TEST(PulsePhase, MemoryAndCpuStayFlat) {
   const Measured m = measure_pulse_call(
       world,
       [seconds](LinePeer& p) {
-        // The lines before the pulse phase at once, then one a second, as
-        // the service sends them.
-        p.send_time_codes(15);
+        // The lines before the pulse phase, then one a second, as the
+        // service sends them.
+        full_call(p);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; seconds_since(start) < seconds + 2 && !p.stopping(); ++i) {
           p.send_time_codes(1, 24 + i);

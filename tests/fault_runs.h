@@ -242,10 +242,15 @@ class LinePeer {
   // Sends a line and waits for the character chronex sends back for it; a
   // line that came before chronex was reading is sent again. Then leaves
   // chronex a moment to show it: a byte that arrives while chronex is not
-  // reading the line is lost, as on the PC's serial port.
-  bool send_line(const std::string& line) {
+  // reading the line is lost, as on the PC's serial port. With
+  // `a_second_after`, the line's last character goes a second after the
+  // previous line's, as the service sends them.
+  bool send_line(const std::string& line, bool a_second_after = false) {
     for (int attempt = 0; attempt < 4 && !stop_; ++attempt) {
-      if (!write_all(line)) return false;
+      if (!write_all(line.substr(0, line.size() - 1))) return false;
+      if (a_second_after) std::this_thread::sleep_until(last_sent_ + std::chrono::seconds(1));
+      if (!write_all(line.substr(line.size() - 1))) return false;
+      last_sent_ = std::chrono::steady_clock::now();
       if (read_byte(1.5) >= 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         return true;
@@ -254,15 +259,28 @@ class LinePeer {
     return false;
   }
   // Sends the service's time-code lines for the seconds from `first` on
-  // (lines ending in "#"), each once the previous one came back.
-  void send_time_codes(int count, int first = 9) {
+  // (lines ending in "#"), each once the previous one came back; with
+  // `a_second_apart`, each a second after the one before, as chronex needs
+  // the lines whose time code it uses.
+  void send_time_codes(int count, int first = 9, bool a_second_apart = false) {
     for (int i = 0; i < count && !stop_; ++i) {
-      const int second = first + i;
-      char line[64];
-      std::snprintf(line, sizeof line, "\r\n26-12-15 17:%02d:%02d 00 UTC #", 3 + second / 60,
-                    second % 60);
-      if (!send_line(line)) return;
+      if (!send_line(time_code_line(first + i), a_second_apart)) return;
     }
+  }
+  // The process on the other side of the line (once it runs).
+  void set_client(pid_t pid) { client_ = pid; }
+  // Stops the client (SIGSTOP) while the service goes on sending `count`
+  // time-code lines a second apart from the second `first` on, then lets it
+  // go on (SIGCONT): what was sent meanwhile waits in the kernel, as behind
+  // a stopped, swapped-out or starved program.
+  void send_while_client_stopped(int count, int first) {
+    kill(client_, SIGSTOP);
+    for (int i = 0; i < count && !stop_; ++i) {
+      std::this_thread::sleep_until(last_sent_ + std::chrono::seconds(1));
+      write_all(time_code_line(first + i));
+      last_sent_ = std::chrono::steady_clock::now();
+    }
+    kill(client_, SIGCONT);
   }
   void close_master() {
     if (master_ >= 0) close(master_);
@@ -271,6 +289,13 @@ class LinePeer {
   bool stopping() const { return stop_; }
 
  private:
+  // The service's line for 17:03:09 + `second` - 9 on the call's day.
+  static std::string time_code_line(int second) {
+    char line[64];
+    std::snprintf(line, sizeof line, "\r\n26-12-15 17:%02d:%02d 00 UTC #", 3 + second / 60,
+                  second % 60);
+    return line;
+  }
   void drain_until_stopped() {
     while (!stop_ && master_ >= 0) read_byte(0.2);
   }
@@ -278,6 +303,8 @@ class LinePeer {
   int master_ = -1;
   std::string slave_path_;
   std::atomic<bool> stop_{false};
+  std::chrono::steady_clock::time_point last_sent_;  // the last line's last character
+  std::atomic<pid_t> client_{-1};
   std::thread thread_;
 };
 

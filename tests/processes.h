@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,13 @@ struct Finished {
   double cpu_seconds = 0;  // user and system time
 };
 
+// What a test does to chronex while it runs: `started` once it runs, and
+// `output` after each piece of its standard output, with all of it so far.
+struct Watch {
+  std::function<void(pid_t)> started;
+  std::function<void(pid_t, const std::string&)> output;
+};
+
 // chronex started and not yet waited for.
 struct Running {
   pid_t pid = -1;
@@ -111,11 +119,12 @@ inline Running start_chronex(const std::string& folder, const std::vector<std::s
 }
 
 // Collects chronex's output until it ends, then its status and CPU time.
-inline Finished finish_chronex(const Running& running) {
+inline Finished finish_chronex(const Running& running, const Watch& watch = {}) {
   Finished finished;
   char buffer[4096];
   for (ssize_t n; (n = read(running.output, buffer, sizeof buffer)) > 0;) {
     finished.output.append(buffer, n);
+    if (watch.output) watch.output(running.pid, finished.output);
   }
   close(running.output);
   int status = 0;
@@ -134,8 +143,10 @@ inline Finished finish_chronex(const Running& running) {
 // Runs chronex to its end; its standard error passes through the file
 // `input_file` + ".errors".
 inline Finished run_chronex(const std::string& folder, const std::vector<std::string>& env,
-                            const std::string& input_file) {
-  return finish_chronex(start_chronex(folder, env, input_file));
+                            const std::string& input_file, const Watch& watch = {}) {
+  const Running running = start_chronex(folder, env, input_file);
+  if (watch.started) watch.started(running.pid);
+  return finish_chronex(running, watch);
 }
 
 }  // namespace chronex
