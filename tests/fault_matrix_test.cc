@@ -296,16 +296,17 @@ INSTANTIATE_TEST_SUITE_P(
             kManualPulses,
             nullptr,
             [](LinePeer& p) {
-              for (int i = 0; i < 40 && !p.stopping(); ++i) p.send_time_codes(1, 9 + i);
+              full_call(p);
+              for (int i = 0; i < 40 && !p.stopping(); ++i) p.send_time_codes(1, 24 + i, true);
             },
             "y\n",
             [] {
               RunOptions o;
-              o.signal_after_seconds = 4;
+              o.signal_after_seconds = 8;
               return o;
             }(),
             128 + SIGTERM,
-            15,
+            20,
             {"\n Ready for manual dialing."},
             "",
             [](World& w, const Outcome&) {
