@@ -372,8 +372,12 @@ INSTANTIATE_TEST_SUITE_P(Sites, ZoneCall, testing::ValuesIn(kZoneCases),
 
 // Stops chronex for `seconds` (SIGSTOP), then lets it go on (SIGCONT), as
 // Ctrl-Z and fg would; the service goes on sending meanwhile, and what it
-// sends waits in the kernel.
+// sends waits in the kernel. Called when chronex has just done with a line:
+// the stop comes half a second later, once it is surely reading the next
+// one (which the service sends a second after the last), not before it
+// began that read (which would drop what came meanwhile, as the 8250 did).
 void hold_up(pid_t pid, double seconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   kill(pid, SIGSTOP);
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   kill(pid, SIGCONT);

@@ -272,8 +272,10 @@ class LinePeer {
   // Stops the client (SIGSTOP) while the service goes on sending `count`
   // time-code lines a second apart from the second `first` on, then lets it
   // go on (SIGCONT): what was sent meanwhile waits in the kernel, as behind
-  // a stopped, swapped-out or starved program.
+  // a stopped, swapped-out or starved program. The stop comes half a second
+  // after the last line, when the client is surely reading the next one.
   void send_while_client_stopped(int count, int first) {
+    std::this_thread::sleep_until(last_sent_ + std::chrono::milliseconds(500));
     kill(client_, SIGSTOP);
     for (int i = 0; i < count && !stop_; ++i) {
       std::this_thread::sleep_until(last_sent_ + std::chrono::seconds(1));
