@@ -208,7 +208,7 @@ TEST_F(TimeCodeCall, ALineReadLateIsNeitherLoggedSetNorCompared) {
     int status;
     const char* log;  // nullptr: not looked at
     std::vector<const char*> printed;
-    const char* errors;
+    const char* errors;  // the reasons, and the summary that ends them
   } cases[] = {
       {"half a second from just before the setting line's on-time character",
        24'995'000,
@@ -219,7 +219,9 @@ TEST_F(TimeCodeCall, ALineReadLateIsNeitherLoggedSetNorCompared) {
        "chronex: clocks not set: time code 26-12-15 17:03:22 was not read as it arrived: its "
        "on-time character was read 1.50 s after the previous line's, not one second\n"
        "chronex: clocks not compared: time code 26-12-15 17:03:23 was not read as it arrived: "
-       "its on-time character was read 0.50 s after the previous line's, not one second\n"},
+       "its on-time character was read 0.50 s after the previous line's, not one second\n"
+       "chronex: call of 35 s: 15 lines, clocks not set (no usable time code), log written, "
+       "clocks not compared\n"},
       // The holding register keeps the last byte: the 2 of 17:03:32 after
       // the "17:03:2" that the setting line had brought before the stall.
       {"ten seconds that join the setting line to a later one as the next second",
@@ -231,7 +233,9 @@ TEST_F(TimeCodeCall, ALineReadLateIsNeitherLoggedSetNorCompared) {
        "chronex: clocks not set: time code 26-12-15 17:03:22 was not read as it arrived: its "
        "on-time character was read 11.00 s after the previous line's, not one second\n"
        "chronex: clocks not compared: time code 26-12-15 17:03:33 does not follow the previous "
-       "line's by one second\n"},
+       "line's by one second\n"
+       "chronex: call of 45 s: 15 lines, clocks not set (no usable time code), log written, "
+       "clocks not compared\n"},
       {"ten seconds while waiting for the setting line, ending in a pause",
        24'500'000,
        10'000'000,
@@ -240,7 +244,9 @@ TEST_F(TimeCodeCall, ALineReadLateIsNeitherLoggedSetNorCompared) {
        {kNotSet, kNotCompared},
        "chronex: clocks not set: no time code in the line\n"
        "chronex: clocks not compared: time code 26-12-15 17:03:32 has no time code in range on "
-       "the line before it\n"},
+       "the line before it\n"
+       "chronex: call of 44 s: 15 lines, clocks not set (no usable time code), log written, "
+       "clocks not compared\n"},
       {"ten seconds while waiting for the log line",
        23'500'000,
        10'000'000,
@@ -249,14 +255,16 @@ TEST_F(TimeCodeCall, ALineReadLateIsNeitherLoggedSetNorCompared) {
        {kNotSet, "\n Computer clock fast by 3.0"},
        "chronex: nothing written to chronex.dif: no time code in the line\n"
        "chronex: clocks not set: time code 26-12-15 17:03:31 has no time code in range on the "
-       "line before it\n"},
+       "line before it\n"
+       "chronex: call of 44 s: 15 lines, clocks not set (no usable time code), log not written "
+       "(no usable time code)\n"},
       {"a stall in the display phase leaves the lines after it whole",
        15'500'000,
        3'000'000,
        0,
        nullptr,
        {kSet},
-       ""},
+       "chronex: call of 37 s: 15 lines, clocks set, log written\n"},
   };
   for (const auto& c : cases) {
     std::remove("chronex.dif");
