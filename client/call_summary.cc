@@ -25,6 +25,7 @@ std::string log_done(const Client& client) {
   if (outcome.log_failed) return "log not written";
   if (client.config.wrtfile == 0) return "no log";
   if (outcome.log_missed) return "log not written (no usable time code)";
+  if (outcome.log_without_clock) return "log not written (clock not read)";
   return "log written";
 }
 
@@ -59,6 +60,7 @@ std::string call_summary(Client& client, int status) {
                      ", " + log_done(client);
   // At 300 bit/s there is no time code to compare by design.
   if (outcome.comparison_missed && client.config.hs == 1) text += ", clocks not compared";
+  if (outcome.clock_unread) text += ", a clock could not be read";
   return text;
 }
 

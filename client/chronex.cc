@@ -192,11 +192,11 @@ void close_difference_log(Client& client) {
 }
 
 // One status for a call that was hung up normally, the gravest failure
-// first: a lost log line, then a clock that could not be set, then an
-// action without a usable time code.
+// first: a lost log line, then a clock that could not be set or read, then
+// an action without a usable time code.
 int status_after_hang_up(const Outcome& outcome) {
   if (outcome.log_failed) return kExitLogLost;
-  if (outcome.clock_not_set) return kExitClockNotSet;
+  if (outcome.clock_not_set || outcome.clock_unread) return kExitClockNotSet;
   if (outcome.action_missed) return kExitNoTimeCode;
   return 0;
 }

@@ -648,7 +648,18 @@ TEST_F(WholeCall, TheStatusAfterTheHangUpSaysWhatWasNotDone) {
       {"DOS refuses the setting", "ehnsn", [](sim::SimSetup& s) { s.dos_refuses_set = true; },
        false, kExitClockNotSet, "15 lines, a clock refused its setting, no log"},
       {"no CMOS clock to set", "ehnsn", [](sim::SimSetup& s) { s.has_cmos = false; }, false,
-       kExitClockNotSet, "15 lines, a clock refused its setting, no log"},
+       kExitClockNotSet,
+       "15 lines, a clock refused its setting, no log, a clock could not be read"},
+      {"compared only, the computer clock unreadable", "ehndn",
+       [](sim::SimSetup& s) { s.dos_readable = false; }, false, kExitClockNotSet,
+       "15 lines, clocks not set (d), no log, a clock could not be read"},
+      {"compared only, the CMOS clock unreadable, the comparison line garbled", "ehndn",
+       [](sim::SimSetup& s) {
+         s.cmos_readable = false;
+         s.rewrite_line = [](int n, std::string line) { return n == 17 ? "\r\nnoise#" : line; };
+       },
+       false, kExitClockNotSet,
+       "15 lines, clocks not set (d), no log, clocks not compared, a clock could not be read"},
       {"the line drops before any time code", "ehnsa",
        [](sim::SimSetup& s) { s.carrier_lost_after_lines = 6; }, false, kExitNoTimeCode,
        "2 lines, clocks not set (no usable time code), log not written (no usable time code), "

@@ -30,10 +30,12 @@ struct SampleFeed {
 struct Outcome {
   bool log_failed = false;     // chronex.dif could not be opened, or its line not written
   bool clock_not_set = false;  // a clock refused its setting
+  bool clock_unread = false;   // a clock the log or the comparison needed could not be read
   // An action chronex.cfg asked for (log, setting, comparison) went without a
   // usable time code: its read failed, or its time code did not hold.
   bool action_missed = false;
   bool log_missed = false;         // of those, the log
+  bool log_without_clock = false;  // the log line went unwritten: no computer clock reading
   bool setting_missed = false;     // of those, the setting
   bool comparison_missed = false;  // of those, the comparison
   bool hung_up = false;            // the call went through to its normal hang-up

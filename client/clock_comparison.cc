@@ -71,9 +71,7 @@ void compare_clocks(Client& client, const TimeCodeVerdict& verdict) {
   // The clocks are read before the line is looked at, so that the readings
   // belong to the moment the line arrived. They read in the line's own zone.
   use_zone_of(client, verdict);
-  const ClockReading dos = read_dos_clock(client);
-  ClockReading cmos;
-  const bool cmos_read = client.config.atflag != 0 && read_cmos_clock(client, &cmos);
+  const ClockReadings clocks = read_clocks(client);
   if (!verdict.usable()) {
     print(client, "\n No time code in line; clocks not compared.");
     time_code_reason(client, "clocks not compared", verdict);
@@ -81,11 +79,17 @@ void compare_clocks(Client& client, const TimeCodeVerdict& verdict) {
   }
   ReceivedTime received = verdict.time;
   to_local_time(received, client.config.utcdif, client.config.dsflag);
-  report_dos_clock(client, dos, received);
+  // The report has no words for a computer clock that could not be read:
+  // its lines are left out rather than made up.
+  if (clocks.dos_read) {
+    report_dos_clock(client, clocks.dos, received);
+  } else {
+    reason(client, "computer clock not compared: it could not be read");
+  }
   if (client.config.atflag == 0) return;
   print(client, "\n\nCompare time of CMOS (Battery-run) Clock with ZAB.\n");
-  if (cmos_read) {
-    report_cmos_clock(client, cmos, received);
+  if (clocks.cmos_read) {
+    report_cmos_clock(client, clocks.cmos, received);
   } else {
     print(client, "\n CMOS clock could not be read.");
   }

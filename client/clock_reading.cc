@@ -5,18 +5,23 @@
 
 namespace chronex {
 
-ClockReading read_dos_clock(Client& client) {
-  const DosTime time = client.pc.dos_get_time();
-  const DosDate date = client.pc.dos_get_date();
-  ClockReading reading;
-  reading.year = static_cast<int16_t>(date.year - 1900);
-  reading.month = static_cast<int16_t>(date.month);
-  reading.day = static_cast<int16_t>(date.day);
-  reading.hour = static_cast<int16_t>(time.hour);
-  reading.minute = static_cast<int16_t>(time.minute);
-  reading.second = static_cast<int16_t>(time.second);
-  reading.hundredths = static_cast<int16_t>(time.hundredths);
-  return reading;
+namespace {
+
+bool read_dos_clock(Client& client, ClockReading* reading) {
+  DosTime time;
+  DosDate date;
+  // Both reads are made even when the first fails, as for the CMOS clock.
+  const bool time_read = client.pc.dos_get_time(&time);
+  const bool date_read = client.pc.dos_get_date(&date);
+  if (!time_read || !date_read) return false;
+  reading->year = static_cast<int16_t>(date.year - 1900);
+  reading->month = static_cast<int16_t>(date.month);
+  reading->day = static_cast<int16_t>(date.day);
+  reading->hour = static_cast<int16_t>(time.hour);
+  reading->minute = static_cast<int16_t>(time.minute);
+  reading->second = static_cast<int16_t>(time.second);
+  reading->hundredths = static_cast<int16_t>(time.hundredths);
+  return true;
 }
 
 bool read_cmos_clock(Client& client, ClockReading* reading) {
@@ -35,6 +40,17 @@ bool read_cmos_clock(Client& client, ClockReading* reading) {
   reading->second = static_cast<int16_t>(from_bcd(time.second));
   reading->hundredths = 0;
   return true;
+}
+
+}  // namespace
+
+ClockReadings read_clocks(Client& client) {
+  ClockReadings readings;
+  readings.dos_read = read_dos_clock(client, &readings.dos);
+  const bool has_cmos = client.config.atflag != 0;
+  readings.cmos_read = has_cmos && read_cmos_clock(client, &readings.cmos);
+  if (!readings.dos_read || (has_cmos && !readings.cmos_read)) client.outcome.clock_unread = true;
+  return readings;
 }
 
 int from_bcd(uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); }

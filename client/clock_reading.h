@@ -21,14 +21,21 @@ struct ClockReading {
   int16_t hundredths = 0;
 };
 
-// The DOS clock now: time first, then date.
-ClockReading read_dos_clock(Client& client);
+// Both clocks read at one moment, for the log or the comparison.
+struct ClockReadings {
+  bool dos_read = false;
+  ClockReading dos;
+  bool cmos_read = false;  // also false when chronex.cfg names no CMOS clock
+  ClockReading cmos;
+};
 
-// The CMOS clock now, time first, then date, decoded from packed BCD; its
-// two-digit year is read like the service's (80 to 99 in the 1900s, below 80
-// in the 2000s), its century byte not at all. False when the BIOS could not
-// read the clock; `reading` is then not to be used.
-bool read_cmos_clock(Client& client, ClockReading* reading);
+// Reads the DOS clock (time first, then date) and, when chronex.cfg names a
+// CMOS clock (atflag), the CMOS clock (time first, then date, decoded from
+// packed BCD; its two-digit year read like the service's, 80 to 99 in the
+// 1900s and below 80 in the 2000s, its century byte not at all). A clock
+// that cannot be read is marked in client.outcome: a clock that was not read
+// must never look right, and the call's status says so.
+ClockReadings read_clocks(Client& client);
 
 // The value of a packed-BCD byte (0x47 gives 47).
 int from_bcd(uint8_t bcd);

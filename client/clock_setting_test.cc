@@ -209,7 +209,7 @@ TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
     set_clocks(client, verdict_in_steady_run(c.line));
     const int64_t after = system_now_us();
     EXPECT_FALSE(client.outcome.clock_not_set);
-    const ClockOffsets offsets = read_clock_offsets(*setup.clock_file);
+    const ClockOffsets offsets = read_clock_offsets(*setup.clock_file).value();
     const int64_t dos_us = int64_t{c.utc} * 1000000 + 100000;
     EXPECT_LE(offsets.dos_us, dos_us - before);
     EXPECT_GE(offsets.dos_us, dos_us - after);
@@ -218,7 +218,9 @@ TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
     EXPECT_GE(offsets.cmos_us / 1000000, c.utc - after / 1000000);
     EXPECT_EQ(offsets.cmos_us % 1000000, 0);
 
-    const ClockReading dos = read_dos_clock(client);
+    const ClockReadings clocks = read_clocks(client);
+    ASSERT_TRUE(clocks.dos_read);
+    const ClockReading& dos = clocks.dos;
     char shown[64];
     std::snprintf(shown, sizeof shown, "%04d-%02d-%02d %02d:%02d:%02d", 1900 + dos.year, dos.month,
                   dos.day, dos.hour, dos.minute, dos.second);

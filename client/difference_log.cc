@@ -81,11 +81,16 @@ void log_difference(Client& client, const TimeCodeVerdict& verdict) {
   // The clocks are read before the line is looked at: the offsets are those
   // of the moment the line arrived. They read in the line's own zone.
   use_zone_of(client, verdict);
-  const ClockReading dos = read_dos_clock(client);
-  ClockReading cmos;
-  const bool cmos_read = client.config.atflag != 0 && read_cmos_clock(client, &cmos);
+  const ClockReadings clocks = read_clocks(client);
   if (!verdict.usable()) {
     time_code_reason(client, "nothing written to chronex.dif", verdict);
+    return;
+  }
+  // An offset made up for a clock that was not read would be a lie in the
+  // file; the CMOS field has its own mark for no reading.
+  if (!clocks.dos_read) {
+    reason(client, "nothing written to chronex.dif: the computer clock could not be read");
+    client.outcome.log_without_clock = true;
     return;
   }
   ReceivedTime received = verdict.time;
@@ -93,8 +98,8 @@ void log_difference(Client& client, const TimeCodeVerdict& verdict) {
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%2d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d", received.year % 100,
                 received.month, received.day, received.hour, received.minute, received.second);
-  std::string text = stamp + offset_field(clock_difference(dos, received));
-  text += cmos_read ? offset_field(clock_difference(cmos, received)) : "     0.00";
+  std::string text = stamp + offset_field(clock_difference(clocks.dos, received));
+  text += clocks.cmos_read ? offset_field(clock_difference(clocks.cmos, received)) : "     0.00";
   // The file is a DOS text file: every line ends in CR LF.
   text += "\r\n";
   bool fragment_left = false;

@@ -110,6 +110,14 @@ TEST_F(LogDifference, AnUnreadableCmosClockLogsLikeNone) {
   EXPECT_EQ(log(kLine), "88-02-26 14:05:07     0.00s     0.00\r\n");
 }
 
+// An offset made up for a computer clock that was not read would be a lie
+// in the file.
+TEST_F(LogDifference, AnUnreadableComputerClockWritesNothing) {
+  config.atflag = 1;
+  setup.dos_readable = false;
+  EXPECT_EQ(log(kLine), "");
+}
+
 TEST_F(LogDifference, StampsTheServicesLocalTimeWithATwoDigitYear) {
   config.utcdif = -7;
   config.dsflag = 1;

@@ -24,7 +24,7 @@ inline constexpr int kExitNoConnection = 8;
 // before 4.
 inline constexpr int kExitLogLost = 2;      // chronex.dif not opened, or its line not written
 inline constexpr int kExitNoTimeCode = 4;   // an action went without a usable time code
-inline constexpr int kExitClockNotSet = 5;  // a clock refused its setting
+inline constexpr int kExitClockNotSet = 5;  // a clock refused its setting, or could not be read
 
 // Ended by stop signal N: this plus N.
 inline constexpr int kExitSignalBase = 128;

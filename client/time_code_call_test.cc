@@ -287,16 +287,53 @@ TEST_F(TimeCodeCall, ALineReadLateIsNeitherLoggedSetNorCompared) {
   }
 }
 
-TEST_F(TimeCodeCall, WithAnUnreadableCmosClockSetsItButNeitherLogsNorComparesIt) {
-  setup.cmos_readable = false;
-  EXPECT_EQ(call("ehnsa"), 0);
-  EXPECT_EQ(difference_log(), "26-12-15 10:03:21     2.95s     0.00\r\n");
-  EXPECT_TRUE(printed("\n CMOS clock set."));
-  EXPECT_TRUE(
-      printed("\n\nCompare time of CMOS (Battery-run) Clock with ZAB.\n"
-              "\n CMOS clock could not be read."))
-      << pc->console_output();
-  EXPECT_LE(ahead_us(pc->cmos_clock()), 0);
+// A clock that cannot be read is set all the same, but never logged or
+// compared as if it had been: the log line goes without it (the CMOS field
+// has its own mark for no reading), the report leaves its lines out or says
+// so, and the status is that of a clock that failed.
+TEST_F(TimeCodeCall, AClockThatCannotBeReadIsNeitherLoggedNorComparedAsRight) {
+  const char kDosCompared[] = "\n Computer time= 26-12-15 10:03:23.08";
+  const char kCmosCompared[] = "\nCMOS time= 26-12-15 10:03:23";
+  const char kCmosUnread[] =
+      "\n\nCompare time of CMOS (Battery-run) Clock with ZAB.\n\n CMOS clock could not be read.";
+  const char kDosUnread[] =
+      "chronex: nothing written to chronex.dif: the computer clock could not be read\n"
+      "chronex: computer clock not compared: it could not be read\n";
+  const struct {
+    const char* name;
+    bool dos_readable;
+    bool cmos_readable;
+    const char* log;
+    std::vector<const char*> printed;
+    std::vector<const char*> not_printed;
+    const char* errors;
+  } cases[] = {
+      {"the CMOS clock",
+       true,
+       false,
+       "26-12-15 10:03:21     2.95s     0.00\r\n",
+       {kDosCompared, kCmosUnread},
+       {"Time agrees"},
+       ""},
+      {"the computer clock", false, true, "", {kCmosCompared}, {"Computer time="}, kDosUnread},
+      {"both", false, false, "", {kCmosUnread}, {"Computer time=", "Time agrees"}, kDosUnread},
+  };
+  for (const auto& c : cases) {
+    std::remove("chronex.dif");
+    setup.dos_readable = c.dos_readable;
+    setup.cmos_readable = c.cmos_readable;
+    EXPECT_EQ(call("ehnsa"), kExitClockNotSet) << c.name;
+    EXPECT_EQ(difference_log(), c.log) << c.name;
+    EXPECT_TRUE(printed("\n Computer clock set.\n CMOS clock set.")) << c.name;
+    for (const char* text : c.printed) {
+      EXPECT_TRUE(printed(text)) << c.name << ": " << text << pc->console_output();
+    }
+    for (const char* text : c.not_printed) {
+      EXPECT_FALSE(printed(text)) << c.name << ": " << text << pc->console_output();
+    }
+    EXPECT_EQ(pc->console_errors(), c.errors) << c.name;
+    EXPECT_LE(ahead_us(pc->cmos_clock()), 0) << c.name;
+  }
 }
 
 TEST_F(TimeCodeCall, ALogLineLostToAFullDiskIsReported) {

@@ -40,8 +40,14 @@ class ReadingPc : public chronex::sim::SimPc {
     rtc_date_ = {in.byte(), in.byte(), in.byte(), in.byte()};
     rtc_readable_ = in.flag();
   }
-  chronex::DosTime dos_get_time() override { return dos_time_; }
-  chronex::DosDate dos_get_date() override { return dos_date_; }
+  bool dos_get_time(chronex::DosTime* time) override {
+    *time = dos_time_;
+    return true;
+  }
+  bool dos_get_date(chronex::DosDate* date) override {
+    *date = dos_date_;
+    return true;
+  }
   bool rtc_read_time(chronex::RtcTime* time) override {
     *time = rtc_time_;
     return rtc_readable_;

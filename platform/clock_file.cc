@@ -67,20 +67,23 @@ bool clock_file_usable(const std::string& path, const char** kind) {
   return false;
 }
 
-ClockOffsets read_clock_offsets(const std::string& path, Reasons* reasons) {
+std::optional<ClockOffsets> read_clock_offsets(const std::string& path, Reasons* reasons) {
   ClockOffsets offsets;
   // Opened without waiting, so a FIFO cannot hold the call up.
   const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
-    if (error != ENOENT) report_error(reasons, "cannot read the clock file " + path, error);
-    return offsets;
+    if (error == ENOENT) return offsets;
+    report_error(reasons, "cannot read the clock file " + path, error);
+    return std::nullopt;
   }
   struct stat st {};
   std::FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "r") : nullptr;
   if (file == nullptr) {
+    const int error = errno;
     close(fd);
-    return offsets;
+    if (S_ISREG(st.st_mode)) report_error(reasons, "cannot read the clock file " + path, error);
+    return std::nullopt;
   }
   char line[128];
   while (std::fgets(line, sizeof line, file) != nullptr) {
@@ -129,48 +132,50 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
   return true;
 }
 
-bool ClockFile::usable() {
+std::optional<ClockOffsets> ClockFile::offsets() {
   const char* kind = nullptr;
-  if (clock_file_usable(path_, &kind)) return true;
+  if (clock_file_usable(path_, &kind)) return read_clock_offsets(path_, reasons_);
   if (reasons_ != nullptr) {
     reasons_->report("clock file " + path_ + " is " + kind +
-                     ", not a regular file: the DOS clock reads as the system clock, the CMOS "
-                     "clock cannot be read, neither can be set");
+                     ", not a regular file: neither clock can be read or set");
   }
-  return false;
+  return std::nullopt;
 }
 
-int64_t ClockFile::dos_now_us() {
-  if (!usable()) return system_now_us();
-  return system_now_us() + read_clock_offsets(path_, reasons_).dos_us;
+bool ClockFile::dos_now_us(int64_t* unix_us) {
+  const std::optional<ClockOffsets> now = offsets();
+  if (!now) return false;
+  *unix_us = system_now_us() + now->dos_us;
+  return true;
 }
 
 bool ClockFile::dos_set_us(int64_t unix_us) {
-  if (!usable()) return false;
-  ClockOffsets offsets = read_clock_offsets(path_, reasons_);
-  offsets.dos_us = unix_us - system_now_us();
-  return write_clock_offsets(path_, offsets, reasons_);
+  std::optional<ClockOffsets> changed = offsets();
+  if (!changed) return false;
+  changed->dos_us = unix_us - system_now_us();
+  return write_clock_offsets(path_, *changed, reasons_);
 }
 
 bool ClockFile::cmos_read(LocalTime* fields) {
-  if (!usable()) return false;
-  *fields = fields_in_zone(system_now_us() + read_clock_offsets(path_, reasons_).cmos_us, 0);
+  const std::optional<ClockOffsets> now = offsets();
+  if (!now) return false;
+  *fields = fields_in_zone(system_now_us() + now->cmos_us, 0);
   fields->microsecond = 0;
   return true;
 }
 
 bool ClockFile::cmos_write(const LocalTime& fields) {
-  if (!usable()) return false;
+  std::optional<ClockOffsets> changed = offsets();
+  if (!changed) return false;
   LocalTime whole = fields;
   whole.microsecond = 0;
   const int64_t target_us = unix_time_in_zone(whole, 0);
-  ClockOffsets offsets = read_clock_offsets(path_, reasons_);
   // Setting an RTC rewrites its counters but leaves its divider running, so
   // the clock keeps the phase of its seconds: it moves by whole seconds from
   // the second it shows now.
-  const int64_t shown_us = system_now_us() + offsets.cmos_us;
-  offsets.cmos_us += target_us - (shown_us - (shown_us % 1000000 + 1000000) % 1000000);
-  return write_clock_offsets(path_, offsets, reasons_);
+  const int64_t shown_us = system_now_us() + changed->cmos_us;
+  changed->cmos_us += target_us - (shown_us - (shown_us % 1000000 + 1000000) % 1000000);
+  return write_clock_offsets(path_, *changed, reasons_);
 }
 
 }  // namespace chronex

@@ -15,16 +15,19 @@
 //
 // Only a regular file (or a symbolic link to one) is a clock file: a FIFO
 // would block every read while the call is on line, a folder or a device
-// holds no offsets. Such a path is refused, with its reason: the DOS clock
-// then reads as the system clock, the CMOS clock cannot be read, and neither
-// can be set. An offset beyond what a clock can hold (more than about 317
-// years) counts as unreadable, like a non-number: it would overflow the
-// microseconds. Setting a clock through a symbolic link rewrites the file
-// the link points to; the link stays.
+// holds no offsets. Such a path is refused, with its reason, and so is a
+// file that is there but cannot be read (no permission, no descriptor
+// left): neither clock can then be read, and neither set, since setting one
+// rewrites the other's offset too. A reading never falls back to the system
+// clock: a clock that was not read must not look right. An offset beyond
+// what a clock can hold (more than about 317 years) counts as 0, like a
+// non-number: it would overflow the microseconds. Setting a clock through a
+// symbolic link rewrites the file the link points to; the link stays.
 #ifndef CHRONEX_PLATFORM_CLOCK_FILE_H_
 #define CHRONEX_PLATFORM_CLOCK_FILE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/clocks.h"
@@ -43,10 +46,10 @@ struct ClockOffsets {
 inline constexpr double kMaxOffsetSeconds = 1e10;
 
 // Reads the offsets from the file at `path`; a missing file or line, and a
-// value that is no number or beyond kMaxOffsetSeconds, give 0. A file that
-// is there but cannot be read, or is not a regular file, gives 0 too; one
-// that cannot be read is reported to `reasons` when there is one.
-ClockOffsets read_clock_offsets(const std::string& path, Reasons* reasons = nullptr);
+// value that is no number or beyond kMaxOffsetSeconds, give 0. None when the
+// file is there but cannot be read, or is not a regular file; one that
+// cannot be read is reported to `reasons` when there is one.
+std::optional<ClockOffsets> read_clock_offsets(const std::string& path, Reasons* reasons = nullptr);
 
 // Writes both offsets to the file `path` names, through its symbolic links
 // (via that file's name plus ".new" and a rename). False when the file
@@ -64,14 +67,15 @@ class ClockFile : public Clocks {
   explicit ClockFile(std::string path, Reasons* reasons = nullptr)
       : path_(std::move(path)), reasons_(reasons) {}
 
-  int64_t dos_now_us() override;
+  bool dos_now_us(int64_t* unix_us) override;
   bool dos_set_us(int64_t unix_us) override;
   bool cmos_read(LocalTime* fields) override;
   bool cmos_write(const LocalTime& fields) override;
 
  private:
-  // False, with the reason reported, when the path is not a regular file.
-  bool usable();
+  // The offsets now; none, with the reason reported, when the file cannot
+  // be read or the path is not a regular file.
+  std::optional<ClockOffsets> offsets();
 
   std::string path_;
   Reasons* reasons_;

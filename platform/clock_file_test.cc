@@ -7,6 +7,8 @@
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <optional>
 
 #include "platform/linux_pc.h"
 #include "platform/test_files.h"
@@ -38,9 +40,10 @@ TEST(ClockOffsets, ReadFromTheFile) {
     ScratchFolder folder;
     const std::string path = folder.file("clock");
     if (c.text != nullptr) write_file(path, c.text);
-    const ClockOffsets offsets = read_clock_offsets(path);
-    EXPECT_EQ(offsets.dos_us, c.dos_us) << (c.text ? c.text : "no file");
-    EXPECT_EQ(offsets.cmos_us, c.cmos_us) << (c.text ? c.text : "no file");
+    const std::optional<ClockOffsets> offsets = read_clock_offsets(path);
+    ASSERT_TRUE(offsets);
+    EXPECT_EQ(offsets->dos_us, c.dos_us) << (c.text ? c.text : "no file");
+    EXPECT_EQ(offsets->cmos_us, c.cmos_us) << (c.text ? c.text : "no file");
   }
 }
 
@@ -51,9 +54,10 @@ TEST(ClockOffsets, WrittenWholeWithDosLineEnds) {
   ASSERT_TRUE(write_clock_offsets(path, {-300123456, 5}));
   EXPECT_EQ(read_file(path), "dos -300.123456\r\ncmos 0.000005\r\n");
   EXPECT_FALSE(std::filesystem::exists(path + ".new"));
-  const ClockOffsets back = read_clock_offsets(path);
-  EXPECT_EQ(back.dos_us, -300123456);
-  EXPECT_EQ(back.cmos_us, 5);
+  const std::optional<ClockOffsets> back = read_clock_offsets(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->dos_us, -300123456);
+  EXPECT_EQ(back->cmos_us, 5);
 }
 
 TEST(ClockOffsets, UnwritableFileIsRefused) {
@@ -85,31 +89,57 @@ TEST(ClockOffsets, WrittenThroughSymbolicLinks) {
   EXPECT_FALSE(std::filesystem::exists(folder.file("clock.new")));
 }
 
-// A FIFO or a folder is no clock file: refused at once, never waited on,
-// and left as it was.
-TEST(ClockFileNotRegular, ReadsAsTheSystemClockAndIsNeverSet) {
-  for (const bool fifo : {true, false}) {
-    SCOPED_TRACE(fifo ? "FIFO" : "folder");
+// A FIFO or a folder is no clock file, and a clock file that cannot be read
+// holds offsets nobody knows: refused at once, never waited on, never read
+// as some other clock (the system clock looked right while it was not),
+// never rewritten (the other clock's offset would be lost), and left as it
+// was.
+TEST(ClockFileNotReadable, NeitherClockReadsNorSets) {
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    std::string reason;  // on standard error, the path after its first part
+    std::string after;
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0644); }, "chronex: clock file ",
+       " is a FIFO, not a regular file: neither clock can be read or set\n"},
+      {"a folder", [](const std::string& p) { mkdir(p.c_str(), 0755); }, "chronex: clock file ",
+       " is a folder, not a regular file: neither clock can be read or set\n"},
+      {"a loop of links", [](const std::string& p) { symlink(p.c_str(), p.c_str()); },
+       "chronex: cannot read the clock file ", ": Too many levels of symbolic links\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     ScratchFolder folder;
     const std::string path = folder.file("clock");
-    ASSERT_EQ(fifo ? mkfifo(path.c_str(), 0644) : mkdir(path.c_str(), 0755), 0);
-    EXPECT_EQ(read_clock_offsets(path).dos_us, 0);
-    EXPECT_FALSE(write_clock_offsets(path, {1, 1}));
+    c.make(path);
+    EXPECT_FALSE(read_clock_offsets(path));
+    std::string said;
+    Reasons reasons([&said](Severity, std::string_view text) { said += text; });
+    ClockFile clocks(path, &reasons);
+    int64_t now_us = 0;
+    EXPECT_FALSE(clocks.dos_now_us(&now_us));
+    LocalTime cmos;
+    EXPECT_FALSE(clocks.cmos_read(&cmos));
+    EXPECT_FALSE(clocks.dos_set_us(0));
+    EXPECT_FALSE(clocks.cmos_write(cmos));
+    EXPECT_EQ(said, c.reason + path + c.after);
+
     LinuxPcSetup setup;
     setup.clock_file = path;
     setup.lpt_file = folder.file("lpt");
     LinuxPc pc(setup);
-    const int64_t before = system_now_us();
-    const DosTime time = pc.dos_get_time();
-    const LocalTime now = fields_in_zone(before, 0);  // until told, the zone is UTC
-    EXPECT_EQ(time.hour * 60 + time.minute, now.hour * 60 + now.minute);
+    DosTime time;
+    DosDate date;
+    EXPECT_FALSE(pc.dos_get_time(&time));
+    EXPECT_FALSE(pc.dos_get_date(&date));
     RtcTime rtc;
     EXPECT_FALSE(pc.rtc_read_time(&rtc));
     EXPECT_FALSE(pc.dos_set_time({12, 0, 0, 0}));
     EXPECT_FALSE(pc.rtc_set_date({0x20, 0x26, 0x01, 0x01}));
     struct stat st {};
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode), true);
+    EXPECT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
   }
 }
 
@@ -139,8 +169,10 @@ class ClockFilePc : public testing::Test {
 TEST_F(ClockFilePc, DosClockReadsInItsZonePlusItsOffset) {
   write_file(path_, "dos 3600\n");
   const LocalTime expected = fields_in_zone(system_now_us() + 3600000000, kZoneS);
-  const DosTime time = pc_->dos_get_time();
-  const DosDate date = pc_->dos_get_date();
+  DosTime time;
+  DosDate date;
+  ASSERT_TRUE(pc_->dos_get_time(&time));
+  ASSERT_TRUE(pc_->dos_get_date(&date));
   EXPECT_EQ(date.year, expected.year);
   EXPECT_EQ(date.month, expected.month);
   EXPECT_EQ(date.day, expected.day);
@@ -163,8 +195,10 @@ TEST_F(ClockFilePc, SetDosClockReadsBackWhatWasSet) {
   for (const auto& c : cases) {
     ASSERT_TRUE(pc_->dos_set_time(c.time));
     ASSERT_TRUE(pc_->dos_set_date(c.date));
-    const DosTime time = pc_->dos_get_time();
-    const DosDate date = pc_->dos_get_date();
+    DosTime time;
+    DosDate date;
+    ASSERT_TRUE(pc_->dos_get_time(&time));
+    ASSERT_TRUE(pc_->dos_get_date(&date));
     EXPECT_EQ(date.year, c.date.year);
     EXPECT_EQ(date.month, c.date.month);
     EXPECT_EQ(date.day, c.date.day);
@@ -188,10 +222,10 @@ TEST_F(ClockFilePc, SettingTheDosClockStoresItsOffsetFromTheSystemClock) {
   noon.minute = noon.second = noon.microsecond = 0;
   const int64_t noon_us = unix_time_in_zone(noon, kZoneS);
   // Positive when noon is still to come: the clock was put ahead.
-  const int64_t offset = read_clock_offsets(path_).dos_us;
+  const int64_t offset = read_clock_offsets(path_)->dos_us;
   EXPECT_LE(offset, noon_us - before + 1000);
   EXPECT_GE(offset, noon_us - after - 1000);
-  EXPECT_EQ(read_clock_offsets(path_).cmos_us, 0);
+  EXPECT_EQ(read_clock_offsets(path_)->cmos_us, 0);
 }
 
 TEST_F(ClockFilePc, RefusedDosValuesLeaveTheClockAlone) {
@@ -240,7 +274,7 @@ TEST_F(ClockFilePc, CmosClockHoldsWhatItIsGivenInBcd) {
         << std::hex << int{time.second};
   }
   // The DOS clock is a clock of its own.
-  EXPECT_EQ(read_clock_offsets(path_).dos_us, 0);
+  EXPECT_EQ(read_clock_offsets(path_)->dos_us, 0);
 }
 
 TEST_F(ClockFilePc, CmosClockKeepsThePhaseOfItsSecondsWhenSet) {
@@ -249,7 +283,7 @@ TEST_F(ClockFilePc, CmosClockKeepsThePhaseOfItsSecondsWhenSet) {
   ASSERT_TRUE(pc_->rtc_read_time(&time));
   time.hour = time.hour == 0x23 ? 0x22 : 0x23;
   ASSERT_TRUE(pc_->rtc_set_time(time, 0));
-  const int64_t offset = read_clock_offsets(path_).cmos_us;
+  const int64_t offset = read_clock_offsets(path_)->cmos_us;
   EXPECT_EQ((offset % 1000000 + 1000000) % 1000000, 250000) << offset;
 }
 
@@ -276,7 +310,7 @@ TEST(ClockFileLocalRtc, HoldsTheSystemZonesLocalTime) {
   // 12:00 UTC, which the zone shows as 13:00 (standard time): those fields,
   // read as UTC, are what the file's offset holds.
   const int64_t fields_as_utc = 1805544000 + 3600;
-  const int64_t offset = read_clock_offsets(setup.clock_file.value()).cmos_us / 1000000;
+  const int64_t offset = read_clock_offsets(setup.clock_file.value())->cmos_us / 1000000;
   EXPECT_LE(offset, fields_as_utc - before);
   EXPECT_GE(offset, fields_as_utc - after);
   RtcTime time;

@@ -19,8 +19,9 @@ class Clocks {
  public:
   virtual ~Clocks() = default;
 
-  // The DOS clock now, in microseconds since the Unix epoch.
-  virtual int64_t dos_now_us() = 0;
+  // Stores the DOS clock now, in microseconds since the Unix epoch. False
+  // when it cannot be read.
+  virtual bool dos_now_us(int64_t* unix_us) = 0;
   // Makes the DOS clock show the instant `unix_us` now. False when refused
   // (no right to set the clock, or the file cannot be written); the clock is
   // then unchanged.

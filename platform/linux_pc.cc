@@ -140,20 +140,32 @@ bool LinuxPc::serial_wait_receive(int port, SerialStatus* status) {
 bool LinuxPc::serial_wait_transmit(int port) { return line(port).wait_transmit(); }
 SerialArrival LinuxPc::serial_arrival(int port) { return line(port).arrival(); }
 
-DosTime LinuxPc::dos_get_time() {
-  const LocalTime now = fields_in_zone(clocks_->dos_now_us(), zone_offset_s_);
-  return {now.hour, now.minute, now.second, now.microsecond / 10000};
+bool LinuxPc::dos_local(LocalTime* local) {
+  int64_t now_us = 0;
+  if (!clocks_->dos_now_us(&now_us)) return false;
+  *local = fields_in_zone(now_us, zone_offset_s_);
+  return true;
 }
 
-DosDate LinuxPc::dos_get_date() {
-  const LocalTime now = fields_in_zone(clocks_->dos_now_us(), zone_offset_s_);
-  return {now.year, now.month, now.day};
+bool LinuxPc::dos_get_time(DosTime* time) {
+  LocalTime now;
+  if (!dos_local(&now)) return false;
+  *time = {now.hour, now.minute, now.second, now.microsecond / 10000};
+  return true;
+}
+
+bool LinuxPc::dos_get_date(DosDate* date) {
+  LocalTime now;
+  if (!dos_local(&now)) return false;
+  *date = {now.year, now.month, now.day};
+  return true;
 }
 
 bool LinuxPc::dos_set_time(const DosTime& time) {
   if (!valid_time_of_day(time.hour, time.minute, time.second, time.hundredths)) return false;
   // DOS sets the time of day and keeps the date.
-  LocalTime target = fields_in_zone(clocks_->dos_now_us(), zone_offset_s_);
+  LocalTime target;
+  if (!dos_local(&target)) return false;
   target.hour = time.hour;
   target.minute = time.minute;
   target.second = time.second;
@@ -164,7 +176,8 @@ bool LinuxPc::dos_set_time(const DosTime& time) {
 bool LinuxPc::dos_set_date(const DosDate& date) {
   if (!valid_date(date.year, date.month, date.day)) return false;
   // DOS sets the date and keeps the time of day.
-  LocalTime target = fields_in_zone(clocks_->dos_now_us(), zone_offset_s_);
+  LocalTime target;
+  if (!dos_local(&target)) return false;
   target.year = date.year;
   target.month = date.month;
   target.day = date.day;

@@ -83,8 +83,8 @@ class LinuxPc : public Pc {
   void serial_begin_read(int port) override;
   bool serial_wait_receive(int port, SerialStatus* status) override;
   bool serial_wait_transmit(int port) override;
-  DosTime dos_get_time() override;
-  DosDate dos_get_date() override;
+  bool dos_get_time(DosTime* time) override;
+  bool dos_get_date(DosDate* date) override;
   bool dos_set_time(const DosTime& time) override;
   bool dos_set_date(const DosDate& date) override;
   void wait_ticks(int ticks) override;
@@ -115,6 +115,8 @@ class LinuxPc : public Pc {
   // through the hardware-clock mode.
   bool cmos_local(LocalTime* local);
   bool set_cmos_local(const LocalTime& local);
+  // The DOS clock in the client's zone; false when it cannot be read.
+  bool dos_local(LocalTime* local);
 
   // First in, last out: every other part may speak on the console.
   ConsoleWriter console_{STDOUT_FILENO, STDERR_FILENO};

@@ -138,8 +138,11 @@ class Pc {
 
   // --- The DOS clock (interrupt 21h). ---
 
-  virtual DosTime dos_get_time() = 0;  // function 2Ch
-  virtual DosDate dos_get_date() = 0;  // function 2Ah
+  // Functions 2Ch and 2Ah. DOS always answers; return false when the clock
+  // could not be read (on Linux, a clock file that cannot be), rather than
+  // some other clock's time.
+  virtual bool dos_get_time(DosTime* time) = 0;
+  virtual bool dos_get_date(DosDate* date) = 0;
   // Functions 2Dh and 2Bh. Return false when the clock refused the value
   // (DOS answers AL = FFh for an invalid time or date; Linux also refuses
   // without the right to set the clock); the clock is then unchanged.

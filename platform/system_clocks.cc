@@ -10,7 +10,10 @@ constexpr int64_t kMicrosPerSecond = 1000000;
 
 }  // namespace
 
-int64_t SystemClocks::dos_now_us() { return system_now_us(); }
+bool SystemClocks::dos_now_us(int64_t* unix_us) {
+  *unix_us = system_now_us();
+  return true;
+}
 
 bool SystemClocks::dos_set_us(int64_t unix_us) {
   timespec when{};

@@ -24,7 +24,7 @@ class SystemClocks : public Clocks {
   explicit SystemClocks(std::unique_ptr<RtcDevice> rtc, Reasons* reasons = nullptr)
       : rtc_(std::move(rtc)), reasons_(reasons) {}
 
-  int64_t dos_now_us() override;
+  bool dos_now_us(int64_t* unix_us) override;
   bool dos_set_us(int64_t unix_us) override;
   bool cmos_read(LocalTime* fields) override { return rtc_->read(fields); }
   bool cmos_write(const LocalTime& fields) override { return rtc_->write(fields); }

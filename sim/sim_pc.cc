@@ -192,18 +192,29 @@ bool SimPc::serial_wait_transmit(int /*port*/) {
   return true;
 }
 
-DosTime SimPc::dos_get_time() {
+bool SimPc::dos_get_time(DosTime* time) {
+  State& s = *state_;
+  if (!s.setup.dos_readable) {
+    s.record("dos read time refused");
+    return false;
+  }
   const CivilTime now = dos_clock();
-  const DosTime time{now.hour, now.minute, now.second, now.microsecond / 10'000};
-  state_->record(format("dos read time %02d:%02d:%02d.%02d", time.hour, time.minute, time.second,
-                        time.hundredths));
-  return time;
+  *time = {now.hour, now.minute, now.second, now.microsecond / 10'000};
+  s.record(format("dos read time %02d:%02d:%02d.%02d", time->hour, time->minute, time->second,
+                  time->hundredths));
+  return true;
 }
 
-DosDate SimPc::dos_get_date() {
+bool SimPc::dos_get_date(DosDate* date) {
+  State& s = *state_;
+  if (!s.setup.dos_readable) {
+    s.record("dos read date refused");
+    return false;
+  }
   const CivilTime now = dos_clock();
-  state_->record(format("dos read date %04d-%02d-%02d", now.year, now.month, now.day));
-  return DosDate{now.year, now.month, now.day};
+  *date = {now.year, now.month, now.day};
+  s.record(format("dos read date %04d-%02d-%02d", now.year, now.month, now.day));
+  return true;
 }
 
 bool SimPc::dos_set_time(const DosTime& time) {

@@ -41,8 +41,8 @@ class SimPc : public Pc {
   void serial_begin_read(int port) override;
   bool serial_wait_receive(int port, SerialStatus* status) override;
   bool serial_wait_transmit(int port) override;
-  DosTime dos_get_time() override;
-  DosDate dos_get_date() override;
+  bool dos_get_time(DosTime* time) override;
+  bool dos_get_date(DosDate* date) override;
   bool dos_set_time(const DosTime& time) override;
   bool dos_set_date(const DosDate& date) override;
   void wait_ticks(int ticks) override;

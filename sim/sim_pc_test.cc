@@ -143,13 +143,15 @@ TEST(SimPcTest, DosClockAdvancesInTicks) {
   SimPc pc(SimSetup{});
   pc.wait_ticks(18);
   EXPECT_EQ(pc.now_us(), 989011);  // the 18th tick, at 18 / 18.2 s
-  DosTime time = pc.dos_get_time();
+  DosTime time;
+  ASSERT_TRUE(pc.dos_get_time(&time));
   EXPECT_EQ(time.hundredths, 98);
   EXPECT_EQ(time.second, 0);
   EXPECT_TRUE(pc.dos_set_time(DosTime{23, 59, 59, 90}));
   pc.wait_ticks(2);  // 0.1099 s later
-  time = pc.dos_get_time();
-  const DosDate date = pc.dos_get_date();
+  DosDate date;
+  ASSERT_TRUE(pc.dos_get_time(&time));
+  ASSERT_TRUE(pc.dos_get_date(&date));
   EXPECT_EQ(time.hour, 0);
   EXPECT_EQ(time.hundredths, 0);
   EXPECT_EQ(date.day, 16);

@@ -33,6 +33,9 @@ struct SimSetup {
   bool has_cmos = true;          // false: every CMOS call reports carry
   bool cmos_readable = true;     // false: reads report carry, sets still work
   bool dos_refuses_set = false;  // DOS answers AL = FFh to set time and set date
+  // false: the DOS clock cannot be read (as a Linux clock file that cannot
+  // be); no DOS could answer so.
+  bool dos_readable = true;
   // Standard input of the console, read byte by byte; then end of input.
   std::string console_input;
   // Another process holds the serial device: the text serial_lock returns.

@@ -105,7 +105,7 @@ TEST_F(Call, SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond) {
 
   // Set on the setting line's on-time character: the DOS clock to the second
   // plus 0.10 s, a few ms late; the CMOS clock to the second.
-  const ClockOffsets offsets = read_clock_offsets(clock_);
+  const ClockOffsets offsets = read_clock_offsets(clock_).value();
   EXPECT_LE(offsets.dos_us, 100000);
   EXPECT_GE(offsets.dos_us, 100000 - kLateUs);
   // The CMOS clock keeps the phase of its seconds: it started on the
@@ -147,10 +147,10 @@ TEST_F(Call, ManualDialingTakesTheAnswerFromStandardInput) {
       << run.output;
   EXPECT_EQ(run.output.find("modem answer"), std::string::npos);
   EXPECT_NE(run.output.find("\n Computer clock set."), std::string::npos) << run.output;
-  EXPECT_LE(read_clock_offsets(clock_).dos_us, 100000);
-  EXPECT_GE(read_clock_offsets(clock_).dos_us, 100000 - kLateUs);
+  EXPECT_LE(read_clock_offsets(clock_)->dos_us, 100000);
+  EXPECT_GE(read_clock_offsets(clock_)->dos_us, 100000 - kLateUs);
   // atflag 0: the CMOS clock is neither set nor compared.
-  EXPECT_EQ(read_clock_offsets(clock_).cmos_us, 0);
+  EXPECT_EQ(read_clock_offsets(clock_)->cmos_us, 0);
 }
 
 TEST_F(Call, HungUpLineEndsTheCallWithoutSettingOrSpinning) {
@@ -328,7 +328,7 @@ TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
   // The DOS clock at the service's UTC plus 0.10 s, a few ms late; the RTC's
   // fields at its UTC second, or the zone's local time of it, keeping the
   // phase of its seconds.
-  const ClockOffsets offsets = read_clock_offsets(clock_);
+  const ClockOffsets offsets = read_clock_offsets(clock_).value();
   EXPECT_LE(offsets.dos_us / 1e6, lead_high + 0.10);
   EXPECT_GE(offsets.dos_us / 1e6, lead_low + 0.10 - kZoneLateS);
   EXPECT_LE(offsets.cmos_us / 1e6, lead_high + c.rtc_zone_s + 1);
