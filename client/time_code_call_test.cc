@@ -298,7 +298,9 @@ TEST_F(TimeCodeCall, AClockThatCannotBeReadIsNeitherLoggedNorComparedAsRight) {
       "\n\nCompare time of CMOS (Battery-run) Clock with ZAB.\n\n CMOS clock could not be read.";
   const char kDosUnread[] =
       "chronex: nothing written to chronex.dif: the computer clock could not be read\n"
-      "chronex: computer clock not compared: it could not be read\n";
+      "chronex: computer clock not compared: it could not be read\n"
+      "chronex: call of 35 s: 15 lines, clocks set, log not written (clock not read), a clock "
+      "could not be read\n";
   const struct {
     const char* name;
     bool dos_readable;
@@ -306,7 +308,7 @@ TEST_F(TimeCodeCall, AClockThatCannotBeReadIsNeitherLoggedNorComparedAsRight) {
     const char* log;
     std::vector<const char*> printed;
     std::vector<const char*> not_printed;
-    const char* errors;
+    const char* errors;  // the reasons, and the summary that ends them
   } cases[] = {
       {"the CMOS clock",
        true,
@@ -314,7 +316,7 @@ TEST_F(TimeCodeCall, AClockThatCannotBeReadIsNeitherLoggedNorComparedAsRight) {
        "26-12-15 10:03:21     2.95s     0.00\r\n",
        {kDosCompared, kCmosUnread},
        {"Time agrees"},
-       ""},
+       "chronex: call of 35 s: 15 lines, clocks set, log written, a clock could not be read\n"},
       {"the computer clock", false, true, "", {kCmosCompared}, {"Computer time="}, kDosUnread},
       {"both", false, false, "", {kCmosUnread}, {"Computer time=", "Time agrees"}, kDosUnread},
   };

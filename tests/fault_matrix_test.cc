@@ -529,9 +529,37 @@ INSTANTIATE_TEST_SUITE_P(
             5,
             15,
             {kNotSet},
-            "chronex: clock file {clock} is a FIFO, not a regular file: the DOS clock reads as "
-            "the system clock, the CMOS clock cannot be read, neither can be set\n",
+            "chronex: clock file {clock} is a FIFO, not a regular file: neither clock can be "
+            "read or set\n"
+            "chronex: nothing written to chronex.dif: the computer clock could not be read\n"
+            "chronex: computer clock not compared: it could not be read\n",
             [](World& w, const Outcome&) { EXPECT_TRUE(fs::is_fifo(w.clock)); }},
+        // A clock file chronex may not read: neither clock was read, so
+        // nothing is logged or compared as if it had been (it was logged
+        // as "0.00s 0.00s" and reported as agreeing, with status 0), and
+        // the file, whose offsets nobody knows, is not rewritten.
+        Row{"ClockFileUnreadable",
+            kManual,
+            [](World& w) {
+              open_folder(w);
+              write_file(w.clock, "dos -267.3\r\ncmos 41\r\n");
+              fs::permissions(w.clock, fs::perms::none);
+            },
+            full_call,
+            "y\n",
+            as_nobody(),
+            5,
+            15,
+            {kNotSet, "\n CMOS clock could not be read."},
+            "chronex: cannot read the clock file {clock}: Permission denied\n"
+            "chronex: nothing written to chronex.dif: the computer clock could not be read\n"
+            "chronex: computer clock not compared: it could not be read\n",
+            [](World& w, const Outcome& run) {
+              EXPECT_FALSE(contains(run.out, "Computer time=")) << run.out;
+              EXPECT_FALSE(contains(run.out, "agree")) << run.out;
+              EXPECT_EQ(read_file(w.path("chronex.dif")), "");
+              EXPECT_EQ(read_file(w.clock), "dos -267.3\r\ncmos 41\r\n");
+            }},
         // Setting writes through the link to its file; the link stays.
         Row{"ClockFileIsASymbolicLink",
             kManual,
