@@ -53,7 +53,9 @@ std::string read_answer_line(Generator& generator) {
       }
       return line;
     }
-    line += static_cast<char>(c);
+    // What lies beyond the bound is read and dropped: the line stays too
+    // long for any answer, and its length costs no memory.
+    if (line.size() < kMaxAnswerLineLength) line += static_cast<char>(c);
   }
 }
 

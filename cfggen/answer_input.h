@@ -9,6 +9,7 @@
 #ifndef CHRONEX_CFGGEN_ANSWER_INPUT_H_
 #define CHRONEX_CFGGEN_ANSWER_INPUT_H_
 
+#include <cstddef>
 #include <string>
 
 #include "cfggen/generator.h"
@@ -24,7 +25,12 @@ char read_answer_char(Generator& generator);
 // input ends the line too; the next read reports it.
 void discard_rest_of_line(Generator& generator);
 
-// The next input line whole, without its line end. A last line that the end
+// The most of an answer line that is kept: far more than any answer may
+// hold, so a line cut here is still refused as too long or not a number.
+inline constexpr size_t kMaxAnswerLineLength = 256;
+
+// The next input line, without its line end, cut to kMaxAnswerLineLength
+// characters (the rest of it is read and dropped). A last line that the end
 // of input cuts short counts as a line; the end of input before any
 // character of it ends the run.
 std::string read_answer_line(Generator& generator);

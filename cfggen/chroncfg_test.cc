@@ -114,6 +114,15 @@ INSTANTIATE_TEST_SUITE_P(
                  kBanner + kAsk1a + kAsk1b + kAsk1c + kAskOtherAccess + kControlCharacters +
                      kAsk1c + kAskOtherAccess + kAsk1d + kControlCharacters + kAsk1d + kAsk2aTo5,
                  "T9, 123" + kNumber + ",45\r\n1bhnsn\r\nm\r\n1\r\n0"},
+        // The eight-bit controls reach the modem too (0x9B is a terminal's
+        // CSI).
+        Dialogue{"EightBitControlsInDialTextAskedAgain",
+                 "T\n9\no\n12\x9b"
+                 "3\no\n123\n4\x80\n4\x9f\n45\n1\nb\nh\nn\ns\nn\nm\ny\nn\n",
+                 kBanner + kAsk1a + kAsk1b + kAsk1c + kAskOtherAccess + kControlCharacters +
+                     kAsk1c + kAskOtherAccess + kAsk1d + kControlCharacters + kAsk1d +
+                     kControlCharacters + kAsk1d + kAsk2aTo5,
+                 "T9, 123" + kNumber + ",45\r\n1bhnsn\r\nm\r\n1\r\n0"},
         // An empty offset would give a line 3 that the client refuses.
         Dialogue{
             "EmptyOffsetRefused", kDialT9n + "1\nb\nh\nn\ns\nn\nn\n\nZ\ny\nn\n",

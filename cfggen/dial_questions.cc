@@ -24,11 +24,12 @@ void print_too_long(Generator& generator) {
 
 // A control character typed into the dial text would reach the modem as a
 // command character, and a zero byte would cut line 1 short, the number with
-// it: such an answer is refused.
+// it: such an answer is refused. So are the eight-bit controls 0x80 to 0x9F
+// (0x9B is a terminal's CSI), which reach the modem as well.
 bool refuse_control_characters(Generator& generator, const std::string& typed) {
   for (const char c : typed) {
     const unsigned char u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) {
+    if (u < 0x20 || (u >= 0x7F && u <= 0x9F)) {
       print(generator, "\n Control characters are not allowed in the telephone number.");
       return true;
     }

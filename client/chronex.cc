@@ -84,7 +84,8 @@ void examine_command_line(Client& client, int argc, const char* const argv[]) {
 
 void print_dump(Client& client) {
   const Configuration& c = client.config;
-  print(client, "\n input configuration \n %s", c.dialcmd.data());
+  // Line 1 is the user's file, not ours: shown as the service's lines are.
+  print(client, "\n input configuration \n %s", shown(c.dialcmd.data()).c_str());
   print(client, "\n utcdif= %d", c.utcdif);
   print(client, "\n cmport= COM%1d", c.cmport + 1);
   print(client, "\n atflag= %d", c.atflag);

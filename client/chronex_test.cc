@@ -221,6 +221,20 @@ TEST_F(WholeCall, TheFirstArgumentAsksForTheConfigurationDump) {
   }
 }
 
+// Line 1 of chronex.cfg is shown as the service's lines are: an escape
+// sequence in it, seven-bit or eight-bit, cannot drive the terminal.
+TEST_F(WholeCall, TheDumpShowsControlCharactersOfLine1InCaretNotation) {
+  write_file("chronex.cfg",
+             "T9,\x1b]0;x\x07\x9b"
+             "2J555\r\n1ehnsn\r\nm\r\n1\r\n1");
+  sim::SimSetup setup;
+  setup.cts = false;
+  const Call got = call(setup, {"-d"});
+  EXPECT_NE(got.console.find("\n input configuration \n ATDT9,^[]0;x^GM-^[2J555\r\n utcdif= "),
+            std::string::npos)
+      << got.console;
+}
+
 // Help and version are answered from the first argument alone: nothing is
 // read, set up, dialled or written, even with a configuration that would log.
 TEST_F(WholeCall, HelpAndVersionTouchNothing) {

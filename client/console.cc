@@ -66,13 +66,20 @@ std::string shown_with(const char* received, bool keep_line_breaks) {
     const bool kept = keep_line_breaks && (c == '\r' || c == '\n' || c == '\t');
     if (kept || (c >= 0x20 && c < 0x7F)) {
       text += static_cast<char>(c);
-    } else if (c == 0x7F) {
-      text += "^?";
     } else {
-      // The line buffer holds seven-bit characters: what is left are the
-      // C0 controls.
-      text += '^';
-      text += static_cast<char>((c & 0x1F) + '@');
+      // The service's lines hold seven-bit characters, but chronex.cfg's
+      // line 1 may hold any byte: one with the eighth bit set is "M-" and
+      // its seven-bit self, so that 0x9B (a terminal's CSI) is "M-^[".
+      if (c >= 0x80) text += "M-";
+      const unsigned char low = c & 0x7F;
+      if (low == 0x7F) {
+        text += "^?";
+      } else if (low < 0x20) {
+        text += '^';
+        text += static_cast<char>(low + '@');
+      } else {
+        text += static_cast<char>(low);
+      }
     }
   }
   return text;

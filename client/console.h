@@ -28,10 +28,12 @@ void reason(Client& client, const char* format, ...) __attribute__((format(print
 // without a word.
 void time_code_reason(Client& client, const char* not_done, const TimeCodeVerdict& verdict);
 
-// Text received from the modem or the service, made safe to show: control
-// characters other than CR, LF and TAB in caret notation (ESC as ^[, DEL as
-// ^?), so that nobody on the line can drive the user's terminal. Stops at the
-// first zero byte.
+// Text received from the modem or the service, or read from chronex.cfg,
+// made safe to show: control characters other than CR, LF and TAB in caret
+// notation (ESC as ^[, DEL as ^?), and bytes with the eighth bit set as "M-"
+// and their seven-bit self (0x9B as M-^[, 0xE9 as M-i), so that nobody on
+// the line or in the file can drive the user's terminal. Stops at the first
+// zero byte.
 std::string shown(const char* received);
 
 // The same for text quoted inside one line of standard error (the summary):
@@ -44,7 +46,7 @@ struct ProgramEnd {
   int status;
 };
 
-// Thrown when a stop signal (SIGINT, SIGTERM, SIGHUP) asks the run to end;
+// Thrown when a stop signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) asks the run to end;
 // run_chronex ends the call as a hang-up would and returns 128 + `signal`.
 struct StopRequest {
   int signal;

@@ -10,8 +10,19 @@ TEST(Shown, ControlCharactersFromTheLineCannotDriveTheTerminal) {
     const char* received;
     const char* expected;
   } cases[] = {
-      {"\r\nCONNECT", "\r\nCONNECT"}, {"a\tb", "a\tb"}, {"\x1b[2J", "^[[2J"}, {"x\x7fy", "x^?y"},
-      {"\x07\x08\x0c", "^G^H^L"},     {"\x01", "^A"},
+      {"\r\nCONNECT", "\r\nCONNECT"},
+      {"a\tb", "a\tb"},
+      {"\x1b[2J", "^[[2J"},
+      {"x\x7fy", "x^?y"},
+      {"\x07\x08\x0c", "^G^H^L"},
+      {"\x01", "^A"},
+      // Eight-bit bytes, as chronex.cfg may hold them: a terminal's CSI and
+      // the other C1 controls, and the rest.
+      {"\x9b"
+       "2J",
+       "M-^[2J"},
+      {"\x85\xff", "M-^EM-^?"},
+      {"\xe9", "M-i"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(shown(c.received), c.expected) << c.expected;

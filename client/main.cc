@@ -4,10 +4,13 @@
 
 #include "client/chronex.h"
 #include "client/modem_init.h"
+#include "common/standard_streams.h"
 #include "platform/linux_pc.h"
 #include "platform/stop_signals.h"
 
 int main(int argc, char* argv[]) {
+  // Before anything is opened: a device must never become standard output.
+  if (!chronex::fill_standard_streams()) return 3;
   chronex::install_stop_signals();
   chronex::LinuxPc pc(chronex::setup_from_environment());
   chronex::CallExtras extras;

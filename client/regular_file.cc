@@ -7,20 +7,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_kind.h"
+
 namespace chronex {
 namespace {
 
 bool refused_kind(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISDIR(mode); }
 
-const char* kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  return "a socket";
-}
-
 std::FILE* refuse(int fd, mode_t mode, std::string* why) {
   if (fd >= 0) close(fd);
-  *why = std::string(kind_of(mode)) + ", not a regular file";
+  *why = std::string(file_kind(mode)) + ", not a regular file";
   errno = EINVAL;
   return nullptr;
 }

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <limits>
 
+#include "common/service.h"
+
 namespace chronex {
 namespace {
 
@@ -80,7 +82,8 @@ bool daylight_saving_applies(int16_t dstcount, int16_t hour) {
 }  // namespace
 
 int16_t year_from_two_digits(int two_digit_year) {
-  return static_cast<int16_t>(two_digit_year >= 80 ? two_digit_year : two_digit_year + 100);
+  constexpr int kFirst = kFirstServiceYear % 100;
+  return static_cast<int16_t>(two_digit_year >= kFirst ? two_digit_year : two_digit_year + 100);
 }
 
 bool parse_time_code(const char* line, ReceivedTime* time) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "platform/file_kind.h"
 
 namespace chronex {
 namespace {
@@ -22,14 +25,6 @@ int64_t parse_seconds(const char* text) {
   const double seconds = std::strtod(text, &end);
   if (end == text || !(std::fabs(seconds) <= kMaxOffsetSeconds)) return 0;
   return std::llround(seconds * 1e6);
-}
-
-const char* kind_of(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  return "not a plain file";
 }
 
 // The file `path` finally names, its symbolic links followed: setting a
@@ -49,6 +44,23 @@ std::string resolved(std::string path) {
   return path;
 }
 
+// Creates a new file beside `target` for writing, under a name nobody can
+// have laid out for us: a random one, created afresh (O_EXCL) and never
+// through a symbolic link (O_NOFOLLOW), since the clock file's folder may be
+// open to others. Returns the descriptor, or -1 with errno set.
+int create_beside(const std::string& target, std::string* fresh) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != sizeof random) return -1;
+    char suffix[2 * sizeof random + 1];
+    for (size_t i = 0; i < sizeof random; ++i) std::snprintf(suffix + 2 * i, 3, "%02x", random[i]);
+    *fresh = target + ".new." + suffix;
+    const int fd = open(fresh->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // Formats microseconds as seconds with six decimals, exactly.
 std::string format_seconds(int64_t micros) {
   const uint64_t magnitude = micros < 0 ? -static_cast<uint64_t>(micros) : micros;
@@ -63,7 +75,7 @@ std::string format_seconds(int64_t micros) {
 bool clock_file_usable(const std::string& path, const char** kind) {
   struct stat st {};
   if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
-  *kind = kind_of(st.st_mode);
+  *kind = file_kind(st.st_mode);
   return false;
 }
 
@@ -109,12 +121,19 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
     }
     return false;
   }
-  const std::string fresh = target + ".new";
-  std::FILE* file = std::fopen(fresh.c_str(), "w");
+  std::string fresh;
+  const int fd = create_beside(target, &fresh);
+  std::FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
   if (file == nullptr) {
     const int error = errno;
-    report_error(reasons, "cannot write the clock file " + path + " (through " + fresh + ")",
-                 error);
+    if (fd >= 0) {
+      close(fd);
+      unlink(fresh.c_str());
+    }
+    report_error(
+        reasons,
+        "cannot write the clock file " + path + " (through a new file " + target + ".new.*)",
+        error);
     return false;
   }
   // Our written files end their lines in CR LF, like chronex.dif.

@@ -4,7 +4,9 @@
 // offset from the system clock in seconds (decimal, may be negative and
 // fractional; a positive offset means the virtual clock is ahead). A missing
 // file or line counts as 0. Setting a clock rewrites the file through a new
-// file renamed over the old one, so a reader never sees half of it. With such
+// file renamed over the old one, so a reader never sees half of it; the new
+// file has a random name (<file>.new.<12 hex digits>) and is created afresh,
+// never through a symbolic link that someone laid in the folder. With such
 // a file a whole call can set "the computer's clocks" without privileges and
 // without touching the machine's own. The CMOS clock reads in whole seconds
 // and, like a PC's RTC, keeps the phase of its seconds when it is set. It
@@ -52,7 +54,7 @@ inline constexpr double kMaxOffsetSeconds = 1e10;
 std::optional<ClockOffsets> read_clock_offsets(const std::string& path, Reasons* reasons = nullptr);
 
 // Writes both offsets to the file `path` names, through its symbolic links
-// (via that file's name plus ".new" and a rename). False when the file
+// (via a new file of a random name beside it and a rename). False when the file
 // cannot be written or is not a regular file, which is reported to `reasons`
 // when there is one; the old file is then unchanged.
 bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets,

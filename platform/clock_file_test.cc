@@ -53,7 +53,7 @@ TEST(ClockOffsets, WrittenWholeWithDosLineEnds) {
   write_file(path, "dos 1\n");
   ASSERT_TRUE(write_clock_offsets(path, {-300123456, 5}));
   EXPECT_EQ(read_file(path), "dos -300.123456\r\ncmos 0.000005\r\n");
-  EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("")), {}), 1);
   const std::optional<ClockOffsets> back = read_clock_offsets(path);
   ASSERT_TRUE(back);
   EXPECT_EQ(back->dos_us, -300123456);
@@ -86,7 +86,27 @@ TEST(ClockOffsets, WrittenThroughSymbolicLinks) {
   EXPECT_TRUE(std::filesystem::is_symlink(folder.file("clock")));
   EXPECT_TRUE(std::filesystem::is_symlink(folder.file("hop")));
   EXPECT_EQ(read_file(folder.file("real/clock")), "dos 2.000000\r\ncmos 0.000000\r\n");
-  EXPECT_FALSE(std::filesystem::exists(folder.file("clock.new")));
+  // Nothing is left beside the link, nor beside the file.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("")), {}), 3);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("real")), {}), 1);
+}
+
+// The folder may be open to others: a link laid where the new file would
+// be is not followed, so the file it names is not overwritten, and the clock
+// file stays a file of its own.
+TEST(ClockOffsets, ALinkLaidBesideTheFileIsNotFollowed) {
+  ScratchFolder folder;
+  const std::string path = folder.file("clock");
+  write_file(folder.file("victim"), "not a clock");
+  for (const char* name : {"clock.new", "clock.new.000000000000"}) {
+    std::filesystem::create_symlink(folder.file("victim"), folder.file(name));
+  }
+  ASSERT_TRUE(write_clock_offsets(path, {1000000, 0}));
+  EXPECT_EQ(read_file(folder.file("victim")), "not a clock");
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(read_file(path), "dos 1.000000\r\ncmos 0.000000\r\n");
+  // The victim, the two links and the clock file: nothing else is left.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("")), {}), 4);
 }
 
 // A FIFO or a folder is no clock file, and a clock file that cannot be read

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_kind.h"
 #include "platform/stop_signals.h"
 
 namespace chronex {
@@ -29,30 +30,72 @@ bool is_folder(const char* path) {
   return stat(path, &s) == 0 && S_ISDIR(s.st_mode);
 }
 
-// The PID in a lock file; 0 when it holds none.
-pid_t pid_in(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return 0;
+// What stands at a lock file's name.
+struct Found {
+  enum class Kind { kNothing, kRegular, kRefused } kind = Kind::kNothing;
+  pid_t pid = 0;  // kRegular: the PID it holds, 0 for none
+  dev_t device = 0;
+  ino_t inode = 0;
+  std::string refusal;  // kRefused: what it is, or why it cannot be read
+};
+
+// The PID at the start of a lock file's text; 0 when it holds none.
+pid_t pid_in(const char* text) {
+  char* end = nullptr;
+  const long pid = std::strtol(text, &end, 10);
+  return end != text && pid > 0 && pid <= 0x7FFFFFFF ? static_cast<pid_t>(pid) : 0;
+}
+
+Found refused(std::string why) {
+  Found found;
+  found.kind = Found::Kind::kRefused;
+  found.refusal = std::move(why);
+  return found;
+}
+
+Found unreadable(int error) {
+  return refused(std::string("unreadable (") + std::strerror(error) + ")");
+}
+
+// Looks at `path` without following a link, waiting on a FIFO or taking a
+// terminal as the controlling one; only a regular file is opened and read.
+Found examine(const std::string& path) {
+  struct stat named {};
+  if (lstat(path.c_str(), &named) != 0) {
+    return errno == ENOENT ? Found{} : unreadable(errno);
+  }
+  if (!S_ISREG(named.st_mode))
+    return refused(std::string(file_kind(named.st_mode)) + ", not a regular file");
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT ? Found{} : unreadable(errno);
+  // What was opened: it may have taken the place of what was looked at.
+  struct stat opened {};
+  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    close(fd);
+    return refused(std::string(file_kind(opened.st_mode)) + ", not a regular file");
+  }
   char text[32] = {};
   const ssize_t n = read(fd, text, sizeof text - 1);
   close(fd);
-  if (n <= 0) return 0;
-  char* end = nullptr;
-  const long pid = std::strtol(text, &end, 10);
-  return end != text && pid > 0 ? static_cast<pid_t>(pid) : 0;
+  Found found;
+  found.kind = Found::Kind::kRegular;
+  found.pid = n > 0 ? pid_in(text) : 0;
+  found.device = opened.st_dev;
+  found.inode = opened.st_ino;
+  return found;
 }
 
 bool alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
-// Writes our PID under a name of our own in `folder`; returns that name, or
-// an empty string with errno set.
-std::string written_lock(const std::string& folder) {
+// Writes our PID under a name of our own in `folder`; returns that name and
+// the file's identity in `*st`, or an empty string with errno set.
+std::string written_lock(const std::string& folder, struct stat* st) {
   std::string path = folder + "/LTMP.XXXXXX";
   const int fd = mkostemp(path.data(), O_CLOEXEC);
   if (fd < 0) return "";
   char text[16];
   std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-  const bool written = fchmod(fd, 0644) == 0 && write(fd, text, 11) == 11;
+  const bool written = fchmod(fd, 0644) == 0 && write(fd, text, 11) == 11 && fstat(fd, st) == 0;
   const int saved = errno;
   close(fd);
   if (written) return path;
@@ -64,7 +107,9 @@ std::string written_lock(const std::string& folder) {
 }  // namespace
 
 std::string lock_folder_from_environment() {
-  if (const char* folder = std::getenv("CHRONEX_LOCKDIR")) return folder;
+  // An empty value names no folder: the lock would land in "/".
+  const char* folder = std::getenv("CHRONEX_LOCKDIR");
+  if (folder != nullptr && folder[0] != '\0') return folder;
   return is_folder("/run/lock") ? "/run/lock" : "/var/lock";
 }
 
@@ -74,16 +119,20 @@ DeviceLock::DeviceLock(std::string folder, const std::string& device) : folder_(
 }
 
 DeviceLock::Result DeviceLock::take() {
-  const std::string mine = written_lock(folder_);
+  struct stat mine_stat {};
+  const std::string mine = written_lock(folder_, &mine_stat);
   if (mine.empty()) {
     error_ = std::strerror(errno);
-    holder_ = pid_in(path_);
+    const Found found = examine(path_);
+    if (found.kind == Found::Kind::kRefused) error_ = found.refusal;
+    if (found.kind == Found::Kind::kRefused) return Result::kRefused;
+    holder_ = found.pid;
     return alive(holder_) && holder_ != getpid() ? Result::kHeld : Result::kNoFolder;
   }
   Result result = Result::kHeld;
-  // A stale lock is removed and the link tried again; another process doing
-  // the same at the same moment gets the lock or finds ours.
-  for (int attempt = 0; attempt < 3; ++attempt) {
+  // Another process doing the same at the same moment gets the lock or
+  // finds ours: only link makes a lock file, and it never replaces one.
+  for (int attempt = 0; attempt < 5; ++attempt) {
     if (link(mine.c_str(), path_.c_str()) == 0) {
       result = Result::kTaken;
       break;
@@ -93,21 +142,76 @@ DeviceLock::Result DeviceLock::take() {
       result = Result::kNoFolder;
       break;
     }
-    holder_ = pid_in(path_);
+    const Found found = examine(path_);
+    if (found.kind == Found::Kind::kRefused) {
+      error_ = found.refusal;
+      result = Result::kRefused;
+      break;
+    }
+    if (found.kind == Found::Kind::kNothing) continue;
+    holder_ = found.pid;
     if (alive(holder_) && holder_ != getpid()) break;
-    unlink(path_.c_str());
+    if (judged_stale) judged_stale();
+    if (remove_stale(found.device, found.inode) == Removal::kFailed) {
+      error_ = "a stale lock that cannot be removed: " + error_;
+      result = Result::kRefused;
+      break;
+    }
   }
   unlink(mine.c_str());
   held_ = result == Result::kTaken;
-  if (held_) guard_lock_file(path_);
+  if (held_) {
+    device_ = mine_stat.st_dev;
+    inode_ = mine_stat.st_ino;
+    guard_lock_file(path_);
+  }
   return result;
+}
+
+// Moves what is at the lock file's name aside, under a name of our own, and
+// removes it only when it is the file that was judged stale, still stale.
+// Anything else (a fresh lock another process linked after the judgement)
+// goes back.
+DeviceLock::Removal DeviceLock::remove_stale(dev_t device, ino_t inode) {
+  std::string aside = folder_ + "/LTMP.XXXXXX";
+  const int fd = mkostemp(aside.data(), O_CLOEXEC);
+  if (fd < 0) {
+    error_ = std::strerror(errno);
+    return Removal::kFailed;
+  }
+  close(fd);
+  if (rename(path_.c_str(), aside.c_str()) != 0) {
+    const int error = errno;
+    unlink(aside.c_str());
+    if (error == ENOENT) return Removal::kChanged;  // gone meanwhile: look again
+    error_ = std::strerror(error);
+    return Removal::kFailed;
+  }
+  // The same inode can be a new file when the stale one was removed
+  // meanwhile and its number given again: what it holds must still be stale.
+  const Found moved = examine(aside);
+  const bool same = moved.kind == Found::Kind::kRegular && moved.device == device &&
+                    moved.inode == inode && !(alive(moved.pid) && moved.pid != getpid());
+  // Back it goes, unless yet another lock stands there by now.
+  if (!same && link(aside.c_str(), path_.c_str()) != 0 && errno != EEXIST) {
+    error_ = std::strerror(errno);
+  }
+  unlink(aside.c_str());
+  return same ? Removal::kRemoved : Removal::kChanged;
+}
+
+bool DeviceLock::still_ours() const {
+  if (!held_) return false;
+  const Found found = examine(path_);
+  return found.kind == Found::Kind::kRegular && found.device == device_ && found.inode == inode_ &&
+         found.pid == getpid();
 }
 
 void DeviceLock::release() {
   if (!held_) return;
-  held_ = false;
   unguard_lock_file(path_);
-  if (pid_in(path_) == getpid()) unlink(path_.c_str());
+  if (still_ours()) unlink(path_.c_str());
+  held_ = false;
 }
 
 }  // namespace chronex

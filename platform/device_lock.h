@@ -3,8 +3,15 @@
 // /var/lock where there is no /run/lock, or CHRONEX_LOCKDIR), holding the
 // owner's PID as ten characters right-aligned and a line feed. It is
 // created atomically (written under a name of its own, then linked to its
-// name), so another program never reads half a PID. A lock whose process is
-// gone is stale and is removed.
+// name), so another program never reads half a PID.
+//
+// The lock folder is writable by everyone, so what stands at the lock
+// file's name is looked at without trusting it: it is read only when it is
+// a regular file (never through a symbolic link, never blocking on a FIFO,
+// never becoming a controlling terminal). Anything else is a lock that is
+// not ours to judge, and is left alone. A regular lock file whose process is
+// gone is stale: exactly that file (the same inode) is removed, never one
+// that another process put there meanwhile.
 //
 // The device name is its path below /dev with "/" as "_" (ttyS0, pts_3), or
 // for a device elsewhere its last component.
@@ -13,12 +20,13 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 
 namespace chronex {
 
-// The lock folder the environment names: CHRONEX_LOCKDIR, else /run/lock,
-// else /var/lock.
+// The lock folder the environment names: CHRONEX_LOCKDIR when it is set and
+// not empty, else /run/lock, else /var/lock.
 std::string lock_folder_from_environment();
 
 class DeviceLock {
@@ -31,9 +39,13 @@ class DeviceLock {
   enum class Result {
     kTaken,     // the lock file is ours
     kHeld,      // a live process holds it: holder()
+    kRefused,   // something we may not judge stands there: error() says what
     kNoFolder,  // no lock file can be made here (error()); nobody else's is there
   };
-  Result take();
+  [[nodiscard]] Result take();
+  // Whether the lock file taken is still ours: the very file we made, with
+  // our PID. Asked once the device is claimed, before anything is sent.
+  [[nodiscard]] bool still_ours() const;
   // Removes the lock file if it is still ours.
   void release();
 
@@ -41,10 +53,19 @@ class DeviceLock {
   pid_t holder() const { return holder_; }
   const std::string& error() const { return error_; }
 
+  // Runs between judging a lock file stale and removing it: tests put
+  // another process's move there.
+  std::function<void()> judged_stale;
+
  private:
+  enum class Removal { kRemoved, kChanged, kFailed };
+  [[nodiscard]] Removal remove_stale(dev_t device, ino_t inode);
+
   std::string folder_;
   std::string path_;
   bool held_ = false;
+  dev_t device_ = 0;  // of our lock file, while held
+  ino_t inode_ = 0;
   pid_t holder_ = 0;
   std::string error_;
 };

@@ -1,11 +1,14 @@
 #include "platform/device_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "platform/test_files.h"
 
@@ -94,6 +97,104 @@ TEST(DeviceLock, ReleaseLeavesAnotherProcesssFile) {
   write_file(lock.path(), pid_text(1));
   lock.release();
   EXPECT_EQ(read_file(lock.path()), pid_text(1));
+}
+
+// Whatever is no regular file is not ours to judge: refused at once (a FIFO
+// must not block, a terminal must not become ours) and left where it is.
+TEST(DeviceLock, WhatIsNoRegularFileIsRefusedAndLeftAlone) {
+  namespace fs = std::filesystem;
+  const struct {
+    const char* name;
+    std::function<void(const std::string& path, ScratchFolder&)> lay;
+    const char* error;
+  } cases[] = {
+      {"Fifo", [](const std::string& p, ScratchFolder&) { mkfifo(p.c_str(), 0644); },
+       "a FIFO, not a regular file"},
+      {"LinkToAFifo",
+       [](const std::string& p, ScratchFolder& f) {
+         mkfifo(f.file("fifo").c_str(), 0644);
+         fs::create_symlink(f.file("fifo"), p);
+       },
+       "a symbolic link, not a regular file"},
+      {"LinkToATerminal",
+       [](const std::string& p, ScratchFolder&) { fs::create_symlink("/dev/tty", p); },
+       "a symbolic link, not a regular file"},
+      // Even when what it names would be stale: a link is never followed.
+      {"LinkToAStaleLock",
+       [](const std::string& p, ScratchFolder& f) {
+         write_file(f.file("victim"), pid_text(gone_pid()));
+         fs::create_symlink(f.file("victim"), p);
+       },
+       "a symbolic link, not a regular file"},
+      {"Folder", [](const std::string& p, ScratchFolder&) { fs::create_directory(p); },
+       "a folder, not a regular file"},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    DeviceLock lock(folder.file(""), "/dev/ttyS0");
+    c.lay(lock.path(), folder);
+    const auto before = fs::symlink_status(lock.path()).type();
+    EXPECT_EQ(lock.take(), DeviceLock::Result::kRefused) << c.name;
+    EXPECT_EQ(lock.error(), c.error) << c.name;
+    EXPECT_EQ(fs::symlink_status(lock.path()).type(), before) << c.name;
+    if (fs::exists(folder.file("victim"))) {
+      EXPECT_EQ(read_file(folder.file("victim")).size(), 11u);
+    }
+  }
+}
+
+// Between the judgement that a lock is stale and its removal, another
+// process removes it and links its own fresh lock: that one stays, and is
+// seen as held.
+TEST(DeviceLock, OnlyTheFileJudgedStaleIsRemoved) {
+  ScratchFolder folder;
+  DeviceLock lock(folder.file(""), "/dev/ttyS0");
+  write_file(lock.path(), pid_text(gone_pid()));
+  lock.judged_stale = [&] {
+    unlink(lock.path().c_str());
+    write_file(folder.file("fresh"), pid_text(1));
+    ASSERT_EQ(link(folder.file("fresh").c_str(), lock.path().c_str()), 0);
+    unlink(folder.file("fresh").c_str());
+  };
+  EXPECT_EQ(lock.take(), DeviceLock::Result::kHeld);
+  EXPECT_EQ(lock.holder(), 1);
+  EXPECT_EQ(read_file(lock.path()), pid_text(1));
+  // Nothing of ours is left beside it.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("")), {}), 1);
+}
+
+// The lock file taken is ours only while it is the very file we made with
+// our PID; release leaves any other alone.
+TEST(DeviceLock, StillOursOnlyWhileTheSameFileHoldsOurPid) {
+  ScratchFolder folder;
+  DeviceLock lock(folder.file(""), "/dev/ttyS0");
+  ASSERT_EQ(lock.take(), DeviceLock::Result::kTaken);
+  EXPECT_TRUE(lock.still_ours());
+  // Replaced by another process's complete lock, renamed over ours.
+  write_file(folder.file("other"), pid_text(getpid()));
+  ASSERT_EQ(rename(folder.file("other").c_str(), lock.path().c_str()), 0);
+  EXPECT_FALSE(lock.still_ours());
+  lock.release();
+  EXPECT_TRUE(std::filesystem::exists(lock.path()));
+}
+
+TEST(DeviceLock, AnEmptyLockFolderVariableIsUnset) {
+  const char* saved = std::getenv("CHRONEX_LOCKDIR");
+  const std::string kept = saved != nullptr ? saved : "";
+  unsetenv("CHRONEX_LOCKDIR");
+  const std::string unset = lock_folder_from_environment();
+  setenv("CHRONEX_LOCKDIR", "", 1);
+  const std::string empty = lock_folder_from_environment();
+  setenv("CHRONEX_LOCKDIR", "/tmp/locks", 1);
+  const std::string given = lock_folder_from_environment();
+  if (saved != nullptr) {
+    setenv("CHRONEX_LOCKDIR", kept.c_str(), 1);
+  } else {
+    unsetenv("CHRONEX_LOCKDIR");
+  }
+  EXPECT_EQ(empty, unset);
+  EXPECT_TRUE(empty == "/run/lock" || empty == "/var/lock") << empty;
+  EXPECT_EQ(given, "/tmp/locks");
 }
 
 TEST(DeviceLock, AMissingFolderIsReported) {

@@ -1,20 +1,61 @@
 #include "platform/hardware_clock_mode.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/file_kind.h"
 
 namespace chronex {
 namespace {
 
 constexpr int64_t kMicrosPerSecond = 1000000;
 
+// hwclock writes three short lines; anything beyond this is not its file.
+constexpr size_t kMaxAdjtimeBytes = 4096;
+
+// The file's first kMaxAdjtimeBytes, read without waiting on a FIFO; empty
+// when it is missing, unreadable or no regular file (said to `reasons`).
+std::string bounded_text(const std::string& path, Reasons* reasons) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) report_error(reasons, "cannot read the adjtime file " + path, errno);
+    return "";
+  }
+  struct stat st {};
+  std::string text;
+  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (reasons != nullptr) {
+      reasons->report("adjtime file " + path + " is " + file_kind(st.st_mode) +
+                          ", not a regular file: the RTC is taken to keep UTC",
+                      Severity::kWarning);
+    }
+  } else {
+    char buffer[kMaxAdjtimeBytes];
+    for (ssize_t n;
+         text.size() < sizeof buffer && (n = read(fd, buffer, sizeof buffer - text.size())) > 0;) {
+      text.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  close(fd);
+  return text;
+}
+
 }  // namespace
 
-HardwareClockMode hardware_clock_mode(const std::string& path) {
-  std::ifstream file(path);
-  std::string line;
-  for (int number = 1; number <= 3; ++number) {
-    if (!std::getline(file, line)) return HardwareClockMode::kUtc;
+HardwareClockMode hardware_clock_mode(const std::string& path, Reasons* reasons) {
+  const std::string text = bounded_text(path, reasons);
+  // The third line, whole: a line cut short by the bound or the end of the
+  // text counts only when the file ends there.
+  size_t start = 0;
+  for (int number = 1; number < 3; ++number) {
+    const size_t end = text.find('\n', start);
+    if (end == std::string::npos) return HardwareClockMode::kUtc;
+    start = end + 1;
   }
+  std::string line = text.substr(start, text.find('\n', start) - start);
   if (!line.empty() && line.back() == '\r') line.pop_back();
   return line == "LOCAL" ? HardwareClockMode::kLocal : HardwareClockMode::kUtc;
 }

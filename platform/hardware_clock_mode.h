@@ -9,6 +9,9 @@
 // The RTC only holds fields; the mode says which instant they stand for, and
 // the conversions below are the one place that knows it, for the machine's
 // RTC and a clock file's alike.
+//
+// Only a regular file is read, and only its first few kilobytes: a FIFO must
+// not hold chronex up, nor a huge file cost its size in memory.
 #ifndef CHRONEX_PLATFORM_HARDWARE_CLOCK_MODE_H_
 #define CHRONEX_PLATFORM_HARDWARE_CLOCK_MODE_H_
 
@@ -16,13 +19,16 @@
 #include <string>
 
 #include "platform/local_time.h"
+#include "platform/reasons.h"
 
 namespace chronex {
 
 enum class HardwareClockMode { kUtc, kLocal };
 
-// The mode the adjtime file at `path` gives.
-HardwareClockMode hardware_clock_mode(const std::string& path);
+// The mode the adjtime file at `path` gives. A file that is there but cannot
+// be read, or is no regular file, is said to `reasons` (when there is one)
+// and means UTC.
+HardwareClockMode hardware_clock_mode(const std::string& path, Reasons* reasons = nullptr);
 
 // The fields an RTC in `mode` is given for the instant `unix_seconds`: UTC,
 // or the local time of the system's zone (TZ) as hwclock writes it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <ctime>
 #include <string>
@@ -77,6 +78,23 @@ TEST(HardwareClockMode, TheThirdLineOfTheAdjtimeFileSaysLocal) {
     if (c.content != nullptr) write_file(path, c.content);
     EXPECT_EQ(hardware_clock_mode(path), c.mode) << (c.content ? c.content : "(none)");
   }
+}
+
+// A FIFO is not waited on, and a huge file is not read whole: both mean UTC
+// at once, the FIFO with its reason.
+TEST(HardwareClockMode, AFifoOrAHugeFileIsNotRead) {
+  ScratchFolder folder;
+  const std::string fifo = folder.file("fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  std::string said;
+  Reasons reasons([&](Severity, std::string_view text) { said += text; });
+  EXPECT_EQ(hardware_clock_mode(fifo, &reasons), HardwareClockMode::kUtc);
+  EXPECT_EQ(said, "chronex: adjtime file " + fifo +
+                      " is a FIFO, not a regular file: the RTC is taken to keep UTC\n");
+  // LOCAL behind a first line of 8 MB: not within what hwclock writes.
+  const std::string huge = folder.file("huge");
+  write_file(huge, std::string(8 << 20, '0') + "\n0\nLOCAL\n");
+  EXPECT_EQ(hardware_clock_mode(huge), HardwareClockMode::kUtc);
 }
 
 }  // namespace

@@ -62,10 +62,12 @@ LinuxPcSetup setup_from_environment() {
   setup.adjtime = environment("CHRONEX_ADJTIME", "/etc/adjtime");
   setup.lock_folder = lock_folder_from_environment();
   const std::string refclock = environment("CHRONEX_REFCLOCK", "");
-  if (!parse_refclock(refclock, &setup.refclock)) {
-    setup.environment_fault = "CHRONEX_REFCLOCK=\"" + refclock +
-                              "\" names no reference clock; use " + kRefclockForms +
-                              ", or leave it unset";
+  std::string why;
+  if (!parse_refclock(refclock, &setup.refclock, &why)) {
+    setup.environment_fault = "CHRONEX_REFCLOCK=\"" + refclock + "\" " +
+                              (why.empty() ? "names no reference clock; use " +
+                                                 std::string(kRefclockForms) + ", or leave it unset"
+                                           : "cannot be used: " + why);
   }
   return setup;
 }
@@ -76,9 +78,9 @@ LinuxPc::LinuxPc(const LinuxPcSetup& setup)
       com2_(setup.com2, &reasons_, setup.sysfs, setup.com2_label),
       setup_(setup),
       clocks_(make_clocks(setup, &reasons_)),
-      rtc_mode_(hardware_clock_mode(setup.adjtime)),
+      rtc_mode_(hardware_clock_mode(setup.adjtime, &reasons_)),
       printer_ports_(make_printer_ports(setup, &reasons_)),
-      refclock_(setup.refclock ? make_refclock_feed(*setup.refclock) : nullptr) {}
+      refclock_(setup.refclock ? make_refclock_feed(*setup.refclock, &reasons_) : nullptr) {}
 
 // The line first: a console that takes nothing must not delay the modem's
 // hang-up; then a few seconds for the console to drain.
@@ -105,6 +107,10 @@ std::string LinuxPc::serial_lock(int port) {
     case DeviceLock::Result::kHeld:
       return device(port) + " is in use by process " + std::to_string(lock->holder()) +
              " (lock file " + lock->path() + ")";
+    case DeviceLock::Result::kRefused:
+      // Not ours to judge, so not ours to remove either: the user looks.
+      return device(port) + " may be in use: its lock file " + lock->path() + " is " +
+             lock->error() + ", and is left alone";
     case DeviceLock::Result::kNoFolder:
       // Machines without a lock folder still get the device's own lock.
       reasons_.report("no lock file " + lock->path() + ": " + lock->error(), Severity::kWarning);
@@ -115,6 +121,13 @@ std::string LinuxPc::serial_lock(int port) {
   }
   if (!line(port).claim()) {
     return device(port) + " is in use by another process (it holds the device's lock)";
+  }
+  // Programs that honour only the lock file must find ours there before
+  // anything is sent.
+  if (lock != nullptr && !lock->still_ours()) {
+    line(port).release();
+    return device(port) + " is in use by another process (its lock file " + lock->path() +
+           " no longer holds our PID)";
   }
   locks_[port] = std::move(lock);
   return "";

@@ -210,7 +210,7 @@ class Pc {
   // hang up on DTR does so at once.
   virtual void serial_drop_dtr(int port) = 0;
 
-  // The number of the signal (SIGINT, SIGTERM, SIGHUP) that asked the
+  // The number of the signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) that asked the
   // program to stop, or 0. Once returned it is taken: waits run their full
   // length again, so the call can be ended with the guard times the modem
   // needs. While a stop is pending, waits return early.

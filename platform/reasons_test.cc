@@ -58,8 +58,8 @@ TEST(Reasons, ThePcsPartsNameTheFileAndTheReason) {
        [&](Reasons* r) {
          write_clock_offsets(folder.file("none/clock"), {1, 1}, r);
        },
-       "chronex: cannot write the clock file " + dir + "none/clock (through " + dir +
-           "none/clock.new): No such file or directory\n"},
+       "chronex: cannot write the clock file " + dir + "none/clock (through a new file " + dir +
+           "none/clock.new.*): No such file or directory\n"},
       {"a printer-port file that cannot be opened",
        [&](Reasons* r) {
          PrinterPortFile port(folder.file("none/lpt"), r);

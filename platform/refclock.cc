@@ -1,5 +1,7 @@
 #include "platform/refclock.h"
 
+#include <sys/un.h>
+
 #include "platform/shm_refclock.h"
 #include "platform/sock_refclock.h"
 
@@ -9,12 +11,22 @@ std::string RefclockTarget::name() const {
   return kind == Kind::kSock ? "sock:" + path : "shm:" + std::to_string(unit);
 }
 
-bool parse_refclock(std::string_view value, std::optional<RefclockTarget>* target) {
+bool parse_refclock(std::string_view value, std::optional<RefclockTarget>* target,
+                    std::string* why) {
   target->reset();
   if (value.empty()) return true;
   RefclockTarget parsed;
   if (value.substr(0, 5) == "sock:" && value.size() > 5) {
     parsed.path = std::string(value.substr(5));
+    // Known now, not at the first sample in the middle of a call.
+    if (parsed.path.size() >= sizeof(sockaddr_un::sun_path)) {
+      if (why != nullptr) {
+        *why = "the socket path is " + std::to_string(parsed.path.size()) +
+               " bytes long; a socket's address holds at most " +
+               std::to_string(sizeof(sockaddr_un::sun_path) - 1);
+      }
+      return false;
+    }
   } else if (value.substr(0, 4) == "shm:" && value.size() > 4 && value.size() <= 7) {
     // Digits only: no sign, no blanks, no hexadecimal.
     parsed.kind = RefclockTarget::Kind::kShm;
@@ -30,10 +42,10 @@ bool parse_refclock(std::string_view value, std::optional<RefclockTarget>* targe
   return true;
 }
 
-std::unique_ptr<RefclockFeed> make_refclock_feed(const RefclockTarget& target) {
+std::unique_ptr<RefclockFeed> make_refclock_feed(const RefclockTarget& target, Reasons* reasons) {
   if (target.kind == RefclockTarget::Kind::kSock)
     return std::make_unique<SockRefclock>(target.path);
-  return std::make_unique<ShmRefclock>(target.unit);
+  return std::make_unique<ShmRefclock>(target.unit, reasons);
 }
 
 }  // namespace chronex

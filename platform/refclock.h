@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "platform/pc.h"
+#include "platform/reasons.h"
 
 namespace chronex {
 
@@ -32,8 +33,11 @@ struct RefclockTarget {
 };
 
 // Reads a CHRONEX_REFCLOCK value. Returns false for a value that names no
-// feed; an empty value is none (`*target` reset) and accepted.
-bool parse_refclock(std::string_view value, std::optional<RefclockTarget>* target);
+// feed, or a feed that cannot work (a socket path too long for a socket's
+// address), with the reason in `*why` for the latter; an empty value is none
+// (`*target` reset) and accepted.
+[[nodiscard]] bool parse_refclock(std::string_view value, std::optional<RefclockTarget>* target,
+                                  std::string* why = nullptr);
 
 // The forms parse_refclock accepts, for messages.
 inline constexpr char kRefclockForms[] =
@@ -48,7 +52,9 @@ class RefclockFeed {
   virtual bool send(const ClockSample& sample, std::string* failure) = 0;
 };
 
-std::unique_ptr<RefclockFeed> make_refclock_feed(const RefclockTarget& target);
+// The feed `target` names; its warnings go to `reasons`, when there is one.
+std::unique_ptr<RefclockFeed> make_refclock_feed(const RefclockTarget& target,
+                                                 Reasons* reasons = nullptr);
 
 }  // namespace chronex
 

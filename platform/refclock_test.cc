@@ -8,6 +8,7 @@
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/shm_refclock.h"
@@ -149,6 +150,45 @@ TEST(ShmRefclock, CreatesTheSegmentAndWritesTheRecordWithItsHandshake) {
   EXPECT_EQ(record->clock_sec, kSecond + 1);
   EXPECT_EQ(record->receive_nsec, 0u);
   shmdt(record);
+}
+
+// A segment that others may write is used, but said to be: whoever writes
+// it feeds the time daemon.
+TEST(ShmRefclock, WarnsOfASegmentOthersMayWrite) {
+  const struct {
+    const char* name;
+    uid_t owner;
+    unsigned short mode;
+    bool warned;
+  } cases[] = {
+      {"OursPrivate", 0, 0600, false},
+      {"AnotherUsersOpenToAll", 65534, 0666, true},
+      {"OursOpenToAll", 0, 0666, true},
+      {"AnotherUsersPrivate", 65534, 0600, true},
+  };
+  for (const auto& c : cases) {
+    FreeShmUnit unit;
+    const int id = shmget(unit.key(), sizeof(ShmTime), IPC_CREAT | IPC_EXCL | 0600);
+    ASSERT_GE(id, 0);
+    shmid_ds status{};
+    ASSERT_EQ(shmctl(id, IPC_STAT, &status), 0);
+    status.shm_perm.uid = c.owner;
+    status.shm_perm.mode = c.mode;
+    ASSERT_EQ(shmctl(id, IPC_SET, &status), 0);
+    std::string said;
+    Reasons reasons([&](Severity, std::string_view text) { said += text; });
+    ShmRefclock feed(unit.unit(), &reasons);
+    std::string failure;
+    EXPECT_TRUE(feed.send(kEarly, &failure)) << c.name << failure;
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", c.mode);
+    EXPECT_EQ(said, c.warned ? "chronex: shm:" + std::to_string(unit.unit()) +
+                                   ": the segment belongs to user " + std::to_string(c.owner) +
+                                   " and has mode " + mode +
+                                   ": others than chronex can feed the time daemon through it\n"
+                             : "")
+        << c.name;
+  }
 }
 
 TEST(ShmRefclock, LeavesASegmentOfAnotherSizeAloneAndSaysSo) {

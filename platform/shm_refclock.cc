@@ -2,9 +2,11 @@
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace chronex {
@@ -13,6 +15,18 @@ namespace {
 void barrier() { std::atomic_thread_fence(std::memory_order_seq_cst); }
 
 }  // namespace
+
+void ShmRefclock::warn_if_open_to_others(const shmid_ds& status) {
+  const uid_t owner = status.shm_perm.uid;
+  const unsigned mode = status.shm_perm.mode & 0777;
+  if (reasons_ == nullptr || ((mode & 0002) == 0 && (owner == geteuid() || owner == 0))) return;
+  char octal[8];
+  std::snprintf(octal, sizeof octal, "%04o", mode);
+  reasons_->report("shm:" + std::to_string(unit_) + ": the segment belongs to user " +
+                       std::to_string(owner) + " and has mode " + octal +
+                       ": others than chronex can feed the time daemon through it",
+                   Severity::kWarning);
+}
 
 ShmRefclock::~ShmRefclock() {
   if (shared_ != nullptr) shmdt(const_cast<ShmTime*>(shared_));
@@ -37,6 +51,7 @@ bool ShmRefclock::attach(std::string* failure) {
                std::to_string(sizeof(ShmTime)) + " of a clock's record";
     return false;
   }
+  warn_if_open_to_others(status);
   void* address = shmat(id, nullptr, 0);
   if (address == reinterpret_cast<void*>(-1)) {
     *failure = name + ": " + std::strerror(errno);

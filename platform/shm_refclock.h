@@ -12,12 +12,17 @@
 // chronex attaches to the unit's segment when it sends its first sample,
 // creating it (96 bytes, mode 0600) when there is none. A segment of another
 // size belongs to something else: it is left as it is and every sample is
-// refused.
+// refused. A segment that anyone may write, or that belongs to another user
+// than chronex's or root, is written but said to be on standard error: others
+// could feed the time daemon through it.
 #ifndef CHRONEX_PLATFORM_SHM_REFCLOCK_H_
 #define CHRONEX_PLATFORM_SHM_REFCLOCK_H_
 
+#include <sys/shm.h>
+
 #include <cstdint>
 
+#include "platform/reasons.h"
 #include "platform/refclock.h"
 
 namespace chronex {
@@ -45,7 +50,9 @@ inline constexpr int32_t kShmPrecision = -10;   // about a millisecond
 
 class ShmRefclock : public RefclockFeed {
  public:
-  explicit ShmRefclock(int unit) : unit_(unit) {}
+  // The warning about a segment others may write goes to `reasons`, when
+  // there is one.
+  explicit ShmRefclock(int unit, Reasons* reasons = nullptr) : unit_(unit), reasons_(reasons) {}
   ~ShmRefclock() override;
   ShmRefclock(const ShmRefclock&) = delete;
   ShmRefclock& operator=(const ShmRefclock&) = delete;
@@ -56,7 +63,11 @@ class ShmRefclock : public RefclockFeed {
   // Attaches to the unit's segment, creating it if need be.
   bool attach(std::string* failure);
 
+  // Says so when others than us and root may write the segment.
+  void warn_if_open_to_others(const shmid_ds& status);
+
   int unit_;
+  Reasons* reasons_;
   volatile ShmTime* shared_ = nullptr;
 };
 

@@ -53,10 +53,20 @@ void install_stop_signals() {
   action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no restart: a blocked wait returns at once
-  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    // nohup, and a shell starting a job in the background, leave SIGHUP and
+    // SIGINT ignored on purpose: the run is not to end with the terminal or
+    // on its ^C.
+    struct sigaction inherited {};
+    const bool keep_ignored = signal_number == SIGHUP || signal_number == SIGINT;
+    if (keep_ignored && sigaction(signal_number, nullptr, &inherited) == 0 &&
+        inherited.sa_handler == SIG_IGN) {
+      continue;
+    }
     sigaction(signal_number, &action, nullptr);
   }
   signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
 }
 
 int stop_signal_pending() { return pending; }

@@ -1,5 +1,7 @@
-// Stop signals on Linux: SIGINT, SIGTERM and SIGHUP end a run of chronex
-// cleanly instead of leaving the modem off hook.
+// Stop signals on Linux: SIGINT, SIGTERM, SIGHUP and SIGQUIT end a run of
+// chronex cleanly instead of leaving the modem off hook. SIGHUP and SIGINT
+// that were ignored when chronex started (nohup, a job started in the
+// background) stay ignored.
 //
 // The first signal is only noted: the waits of the Linux PC return early
 // while it is pending, and the client takes it (take_stop_signal) and ends
@@ -8,7 +10,9 @@
 // device that was set up drops DTR and gets its own settings back, every
 // lock file is removed, and the program exits with 128 + the signal number.
 // SIGPIPE is ignored, so standard output closed under us (chronex | head)
-// does not end the call; the write fails instead.
+// does not end the call; the write fails instead. SIGXFSZ is ignored too: a
+// file grown beyond the file-size limit fails its write with EFBIG, which is
+// reported like a full disk after a normal hang-up.
 #ifndef CHRONEX_PLATFORM_STOP_SIGNALS_H_
 #define CHRONEX_PLATFORM_STOP_SIGNALS_H_
 

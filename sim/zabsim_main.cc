@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "common/standard_streams.h"
 #include "platform/local_time.h"
 #include "platform/waiting.h"
 #include "sim/pty_line.h"
@@ -16,6 +17,8 @@
 
 int main(int argc, char* argv[]) {
   using namespace chronex;
+  // Before anything is opened: the line must never become standard output.
+  if (!fill_standard_streams()) return 1;
   sim::ZabsimOptions options;
   std::string error;
   if (!sim::parse_zabsim_options(argc, argv, &options, &error)) {

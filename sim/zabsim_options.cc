@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "common/service.h"
+
 namespace chronex::sim {
 namespace {
 
@@ -26,13 +28,16 @@ bool parse_lead(const char* text, int64_t* lead_us) {
   return true;
 }
 
+// A date and time in the years a time code can name: no other can reach the
+// client, and none far beyond them fits the calendar arithmetic.
 bool parse_start(const char* text, CivilTime* time) {
   char rest = 0;
   return std::sscanf(text, "%d-%d-%d %d:%d:%d%c", &time->year, &time->month, &time->day,
                      &time->hour, &time->minute, &time->second, &rest) == 6 &&
-         time->month >= 1 && time->month <= 12 && time->day >= 1 && time->day <= 31 &&
-         time->hour >= 0 && time->hour <= 23 && time->minute >= 0 && time->minute <= 59 &&
-         time->second >= 0 && time->second <= 59;
+         time->year >= kFirstServiceYear && time->year <= kLastServiceYear && time->month >= 1 &&
+         time->month <= 12 && time->day >= 1 && time->day <= 31 && time->hour >= 0 &&
+         time->hour <= 23 && time->minute >= 0 && time->minute <= 59 && time->second >= 0 &&
+         time->second <= 59;
 }
 
 // A line of the modem's own: not empty, no control characters.

@@ -10,7 +10,8 @@
 //
 //   --rate          run the line at this speed instead of the one the client
 //                   sets on its side
-//   --start         the service's UTC when zabsim starts (default: now)
+//   --start         the service's UTC when zabsim starts (default: now), in
+//                   the years its time code can name: 1980 to 2079
 //   --lead          the service's clock runs this many seconds (a decimal
 //                   fraction allowed) ahead of the system clock; negative:
 //                   behind

@@ -41,6 +41,11 @@ TEST(ZabsimOptions, ScenariosReachTheSetup) {
   EXPECT_TRUE(options.start_given);
   const CivilTime& start = options.setup.service_utc_start;
   EXPECT_EQ(start.year, 1999);
+  // The first and last years a time code can name.
+  for (const char* edge : {"1980-01-01 00:00:00", "2079-12-31 23:59:59"}) {
+    ZabsimOptions at_edge;
+    EXPECT_TRUE(parse({"--start", edge}, &at_edge, &error)) << edge;
+  }
   EXPECT_EQ(start.day, 31);
   EXPECT_EQ(start.hour, 23);
   EXPECT_EQ(start.second, 50);
@@ -74,6 +79,11 @@ TEST(ZabsimOptions, RefusesWhatItDoesNotKnow) {
       {"--carrier-lost", "x"},
       {"--fast"},
       {"--start", "2026-01-01"},
+      // Years no time code can name; near 2^31 they overflowed the calendar.
+      {"--start", "1979-12-31 23:59:59"},
+      {"--start", "2080-01-01 00:00:00"},
+      {"--start", "2147483647-12-31 23:59:59"},
+      {"--start", "-2147483648-01-01 00:00:00"},
       {"--lead", "0.25s"},
       {"--lead", "nan"},
       {"--lead", "1e9"},

@@ -13,6 +13,8 @@
 // Safety: chronex always gets the peer's pseudo-terminal or a missing path
 // for both ports, a clock file and a printer-port file in the scratch folder.
 #include <gtest/gtest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/shm_refclock.h"
 #include "platform/test_files.h"
 #include "tests/fault_runs.h"
 
@@ -37,6 +40,7 @@ namespace fs = std::filesystem;
 const char kManual[] = "Manual Dialing\r\n1ehnsa\r\nm\r\n1\r\n1";
 const char kManualPulses[] = "Manual Dialing\r\n1ehysa\r\nm\r\n1\r\n1";
 const char kModem[] = "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1";
+const char kModemPulses[] = "T9,5550142\r\n1ehysa\r\nm\r\n1\r\n1";
 
 const char kNulInDialText[] =
     "T9,555\0"
@@ -57,6 +61,12 @@ const char kAnyReasons[] = "{reasons}";
 void full_call(LinePeer& peer) {
   peer.send_time_codes(11);
   peer.send_time_codes(4, 20, true);
+}
+
+// A whole call through the modem.
+void modem_call(LinePeer& peer) {
+  peer.play_modem("CONNECT");
+  full_call(peer);
 }
 
 // The modem answers NO CARRIER: the run ends right after the dial.
@@ -93,7 +103,18 @@ struct World {
   std::string clock = folder.file("clock");
   std::string lpt = folder.file("lpt");
   std::string lock_holder;  // when set, the line's lock file is written with it
+  // When set, lays something else at the line's lock file's name.
+  std::function<void(const std::string& lock_path)> lock_fault;
+  std::vector<std::string> env;  // more environment, laid out with the fault
+  std::string line_device;       // the peer's side of the line, as chronex gets it
+  std::string line_received;     // what chronex sent down the line, once it ended
   std::string path(const std::string& name) const { return folder.file(name); }
+  // The line's lock file: its device's path below /dev with "/" as "_".
+  std::string lock_path() const {
+    std::string device = line_device.substr(5);
+    std::replace(device.begin(), device.end(), '/', '_');
+    return path("LCK.." + device);
+  }
 };
 
 struct Row {
@@ -123,17 +144,18 @@ TEST_P(ChronexRow, EndsInTimeWithoutSpinningAndSaysWhy) {
   if (row.config != nullptr) write_file(world.path("chronex.cfg"), row.config);
   if (row.prepare) row.prepare(world);
   LinePeer peer(row.peer);
-  if (!world.lock_holder.empty()) {
-    std::string device = peer.slave_path().substr(5);  // below /dev
-    std::replace(device.begin(), device.end(), '/', '_');
-    write_file(world.path("LCK.." + device), world.lock_holder);
-  }
+  world.line_device = peer.slave_path();
+  if (!world.lock_holder.empty()) write_file(world.lock_path(), world.lock_holder);
+  if (world.lock_fault) world.lock_fault(world.lock_path());
   write_file(world.path("stdin"), row.input);
   RunOptions options = row.options;
   options.argv = {built("client/chronex")};
   options.env = {"CHRONEX_COM1=" + peer.slave_path(), "CHRONEX_COM2=" + world.path("no-com2"),
                  "CHRONEX_CLOCK=" + world.clock,      "CHRONEX_LPT=" + world.lpt,
                  "TZ=MST7MDT,M3.2.0,M11.1.0",         "CHRONEX_LOCKDIR=" + world.dir};
+  // The row's own variables first: getenv finds them before the defaults.
+  options.env.insert(options.env.begin(), row.options.env.begin(), row.options.env.end());
+  options.env.insert(options.env.begin(), world.env.begin(), world.env.end());
   options.folder = world.dir;
   options.input = world.path("stdin");
   options.deadline_seconds = row.max_seconds + 10;
@@ -142,20 +164,24 @@ TEST_P(ChronexRow, EndsInTimeWithoutSpinningAndSaysWhy) {
     if (started) started(pid);
   };
   const Outcome run = run_bounded(options);
+  world.line_received = peer.everything_received();
 
   ASSERT_TRUE(run.ended) << "still running after " << options.deadline_seconds << " s\n" << run.out;
   EXPECT_LE(run.wall_seconds, row.max_seconds) << run.out;
   EXPECT_LE(run.cpu_seconds, row.max_cpu_seconds);
   EXPECT_EQ(run.status, row.status) << run.out << run.err;
   for (const std::string& part : row.out) EXPECT_TRUE(contains(run.out, part)) << part << run.out;
-  // Every run ends with its summary; the reasons come before it.
+  // Every run ends with its summary; the reasons come before it. Started
+  // without standard error, it says nothing anywhere.
   const size_t last =
       run.err.size() < 2 ? std::string::npos : run.err.rfind('\n', run.err.size() - 2);
   const std::string reasons = run.err.substr(0, last == std::string::npos ? 0 : last + 1);
   const std::string summary = run.err.substr(reasons.size());
-  EXPECT_TRUE(summary.rfind("chronex: call ", 0) == 0 ||
-              summary.rfind("chronex: no call: ", 0) == 0 ||
-              summary.rfind("chronex: no connection: ", 0) == 0)
+  const bool no_stderr = std::count(options.closed.begin(), options.closed.end(), 2) > 0;
+  EXPECT_TRUE(no_stderr ? run.err.empty()
+                        : summary.rfind("chronex: call ", 0) == 0 ||
+                              summary.rfind("chronex: no call: ", 0) == 0 ||
+                              summary.rfind("chronex: no connection: ", 0) == 0)
       << run.err;
   if (row.err == kAnyReasons) {
     std::istringstream lines(reasons);
@@ -169,7 +195,12 @@ TEST_P(ChronexRow, EndsInTimeWithoutSpinningAndSaysWhy) {
   EXPECT_EQ(reasons, err);
   if (row.check) row.check(world, run);
   // Nothing is left half written beside the clock file.
-  EXPECT_FALSE(fs::exists(world.clock + ".new"));
+  const fs::path clock(world.clock);
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(clock.parent_path(), error)) {
+    EXPECT_NE(entry.path().filename().string().rfind(clock.filename().string() + ".new.", 0), 0u)
+        << entry.path();
+  }
 }
 
 // Everything the line shows reaches the screen as printable characters, CR,
@@ -184,6 +215,80 @@ void console_safe(World&, const Outcome& run) {
 
 void clock_file_well_formed(World& world, const Outcome&) {
   EXPECT_TRUE(well_formed_clock_file(read_file(world.clock))) << read_file(world.clock);
+}
+
+// No lock file of the line is left in the lock folder, nor one half made.
+bool no_lock_left(const World& world) {
+  for (const auto& entry : fs::directory_iterator(world.dir)) {
+    const std::string name = entry.path().filename();
+    if (name.rfind("LCK..", 0) == 0 || name.rfind("LTMP.", 0) == 0) return false;
+  }
+  return true;
+}
+
+// The call ended as a call must, through the modem: the escape and ATH
+// reached it, and the lock is gone.
+void hung_up_and_unlocked(World& world, const Outcome&) {
+  EXPECT_TRUE(contains(world.line_received, "+++")) << world.line_received;
+  EXPECT_TRUE(contains(world.line_received, "ATH")) << world.line_received;
+  EXPECT_TRUE(no_lock_left(world));
+}
+
+// The printer port is left low: every pulse's 01 has its 00.
+void printer_port_low(World& world) {
+  const std::string lpt = read_file(world.lpt);
+  ASSERT_GE(lpt.size(), 4u);
+  EXPECT_EQ(lpt.substr(lpt.size() - 4), "00\r\n") << lpt;
+}
+
+// A signal in the pulse phase; `ignored` were ignored from the start.
+Row signal_in_pulse_phase(const char* name, int signal_number, std::vector<int> ignored,
+                          int status) {
+  RunOptions o;
+  o.signal_after_seconds = 8;
+  o.signal_number = signal_number;
+  o.ignored_signals = std::move(ignored);
+  return Row{name,
+             kManualPulses,
+             nullptr,
+             [](LinePeer& p) {
+               full_call(p);
+               for (int i = 0; i < 40 && !p.stopping(); ++i) p.send_time_codes(1, 24 + i, true);
+             },
+             "y\n",
+             o,
+             status,
+             status == 0 ? 80 : 30,
+             {"\n Ready for manual dialing."},
+             "",
+             [](World& w, const Outcome&) {
+               printer_port_low(w);
+               EXPECT_TRUE(no_lock_left(w));
+             }};
+}
+
+// Something that is no regular lock file at the line's lock file's name:
+// refused with what it is, left where it is, and nothing sent.
+Row lock_file_not_ours(const char* name, std::function<void(const std::string&)> lay,
+                       const std::string& what) {
+  return Row{name,
+             kModem,
+             [lay](World& w) { w.lock_fault = lay; },
+             silent,
+             "",
+             {},
+             6,
+             5,
+             {},
+             kAnyReasons,
+             [what](World& w, const Outcome& run) {
+               EXPECT_TRUE(contains(run.err, "is " + what +
+                                                 ", not a regular file, and is left alone; "
+                                                 "nothing sent"))
+                   << run.err;
+               EXPECT_EQ(w.line_received, "");
+               EXPECT_NE(fs::symlink_status(w.lock_path()).type(), fs::file_type::not_found);
+             }};
 }
 
 RunOptions as_nobody() {
@@ -291,28 +396,77 @@ INSTANTIATE_TEST_SUITE_P(
               EXPECT_TRUE(contains(run.err, holder)) << run.err;
               EXPECT_TRUE(contains(run.err, "nothing sent")) << run.err;
             }},
-        // SIGTERM in the pulse phase: the call is hung up and ends with 128 + 15.
-        Row{"StopSignalMidCall",
-            kManualPulses,
+        // The lock folder is open to everyone: what stands at the lock file's
+        // name may be a FIFO (which blocked the open) or a link to a terminal
+        // (which became the controlling one). Either is left alone, and
+        // nothing is sent.
+        lock_file_not_ours(
+            "LockFileIsAFifo", [](const std::string& path) { mkfifo(path.c_str(), 0644); },
+            "a FIFO"),
+        lock_file_not_ours(
+            "LockFileIsALinkToATerminal",
+            [](const std::string& path) { fs::create_symlink("/dev/tty", path); },
+            "a symbolic link"),
+        // SIGTERM in the pulse phase: the call is hung up and ends with 128 + 15;
+        // SIGQUIT, which would leave the line off hook and locked, ends it the same.
+        signal_in_pulse_phase("StopSignalMidCall", SIGTERM, {}, 128 + SIGTERM),
+        signal_in_pulse_phase("QuitSignalMidCall", SIGQUIT, {}, 128 + SIGQUIT),
+        // Started under nohup, or in the background: the ignored signal does
+        // not end the call.
+        signal_in_pulse_phase("HangUpSignalIgnoredAtStart", SIGHUP, {SIGHUP}, 0),
+        signal_in_pulse_phase("InterruptIgnoredAtStart", SIGINT, {SIGINT}, 0),
+        // Started with standard input, output and error closed: whatever chronex
+        // opens next (the line, the printer-port file) must not get the console
+        // text.
+        Row{"StandardStreamsClosed",
+            kModemPulses,
             nullptr,
-            [](LinePeer& p) {
-              full_call(p);
-              for (int i = 0; i < 40 && !p.stopping(); ++i) p.send_time_codes(1, 24 + i, true);
-            },
-            "y\n",
+            modem_call,
+            "",
             [] {
               RunOptions o;
-              o.signal_after_seconds = 8;
+              o.closed = {0, 1, 2};
               return o;
             }(),
-            128 + SIGTERM,
-            20,
-            {"\n Ready for manual dialing."},
+            0,
+            60,
+            {},
             "",
-            [](World& w, const Outcome&) {
-              // The printer port is left low: every pulse's 01 has its 00.
-              const std::string lpt = read_file(w.lpt);
-              EXPECT_EQ(lpt.substr(lpt.size() - 4), "00\r\n") << lpt;
+            [](World& w, const Outcome& run) {
+              for (const char* console : {"Version of", "modem answer", "clock set", "ZAB"}) {
+                EXPECT_FALSE(contains(w.line_received, console)) << w.line_received;
+              }
+              hung_up_and_unlocked(w, run);
+              std::istringstream lines(read_file(w.lpt));
+              for (std::string line; std::getline(lines, line);) {
+                long seconds = 0, micros = 0;
+                unsigned value = 0;
+                char end = 0;
+                EXPECT_EQ(
+                    std::sscanf(line.c_str(), "%ld.%6ld %2x%c", &seconds, &micros, &value, &end), 4)
+                    << line;
+              }
+              clock_file_well_formed(w, run);
+            }},
+        // A file-size limit below chronex.dif's size: the log line fails as on
+        // a full disk, and the call still ends with a normal hang-up.
+        Row{"FileSizeLimitBelowTheLog",
+            kModem,
+            [](World& w) { write_file(w.path("chronex.dif"), std::string(2000, 'x')); },
+            modem_call,
+            "",
+            [] {
+              RunOptions o;
+              o.file_size_limit = 1024;
+              return o;
+            }(),
+            2,
+            60,
+            {kSet, "\n Cannot write time difference to chronex.dif"},
+            "chronex: cannot write to chronex.dif: File too large\n",
+            [](World& w, const Outcome& run) {
+              EXPECT_EQ(read_file(w.path("chronex.dif")), std::string(2000, 'x'));
+              hung_up_and_unlocked(w, run);
             }}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
@@ -516,8 +670,8 @@ INSTANTIATE_TEST_SUITE_P(
             5,
             15,
             {kNotSet},
-            "chronex: cannot write the clock file {clock} (through {clock}.new): No such file or "
-            "directory\n",
+            "chronex: cannot write the clock file {clock} (through a new file {clock}.new.*): No "
+            "such file or directory\n",
             [](World& w, const Outcome&) { EXPECT_FALSE(fs::exists(w.path("missing"))); }},
         // A FIFO would block every read of the clocks while on line.
         Row{"ClockFileIsAFifo",
@@ -580,6 +734,50 @@ INSTANTIATE_TEST_SUITE_P(
               EXPECT_TRUE(well_formed_clock_file(read_file(w.path("real/clock"))));
               EXPECT_NE(read_file(w.path("real/clock")), "dos -267.3\r\ncmos 41\r\n");
             }},
+        // The clock file's folder is open to others: a link laid at the name
+        // a new clock file once had is not followed.
+        Row{"LinkLaidBesideTheClockFile",
+            kManual,
+            [](World& w) {
+              write_file(w.clock, "dos -267.3\r\ncmos 41\r\n");
+              write_file(w.path("victim"), "not a clock");
+              fs::create_symlink(w.path("victim"), w.clock + ".new");
+            },
+            full_call,
+            "y\n",
+            {},
+            0,
+            15,
+            {kSet},
+            "",
+            [](World& w, const Outcome& run) {
+              EXPECT_EQ(read_file(w.path("victim")), "not a clock");
+              EXPECT_FALSE(fs::is_symlink(w.clock));
+              clock_file_well_formed(w, run);
+              EXPECT_NE(read_file(w.clock), "dos -267.3\r\ncmos 41\r\n");
+            }},
+        // The adjtime file, which the clock file's CMOS clock follows, is a
+        // FIFO: it is not waited on, and means UTC.
+        Row{"AdjtimeIsAFifo",
+            kManual,
+            [](World& w) {
+              mkfifo(w.path("adjtime").c_str(), 0644);
+              w.env = {"CHRONEX_ADJTIME=" + w.path("adjtime")};
+            },
+            full_call,
+            "y\n",
+            {},
+            0,
+            15,
+            {kSet},
+            kAnyReasons,
+            [](World& w, const Outcome& run) {
+              EXPECT_TRUE(contains(run.err, "chronex: adjtime file " + w.path("adjtime") +
+                                                " is a FIFO, not a regular file: the RTC is "
+                                                "taken to keep UTC\n"))
+                  << run.err;
+              clock_file_well_formed(w, run);
+            }},
         Row{"PrinterPortFileUnwritable",
             kManualPulses,
             [](World& w) { w.lpt = w.path("missing/lpt"); },
@@ -593,6 +791,77 @@ INSTANTIATE_TEST_SUITE_P(
             nullptr}),
     [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
+// A free shared-memory unit, given to the time daemon's segment by another
+// user and open to all; removed again at the end of the row.
+int lay_foreign_segment() {
+  int unit = 200;
+  while (unit > 0 && shmget(kShmKeyBase + unit, 0, 0) >= 0) --unit;
+  const int id = shmget(kShmKeyBase + unit, sizeof(ShmTime), IPC_CREAT | IPC_EXCL | 0666);
+  shmid_ds status{};
+  shmctl(id, IPC_STAT, &status);
+  status.shm_perm.uid = 65534;
+  shmctl(id, IPC_SET, &status);
+  return unit;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Environment, ChronexRow,
+    testing::Values(
+        // A socket path that no socket address holds: refused before anything
+        // is opened or sent, not at the first sample in the middle of a call.
+        Row{"SocketPathTooLong",
+            kModem,
+            nullptr,
+            silent,
+            "",
+            [] {
+              RunOptions o;
+              o.env = {"CHRONEX_REFCLOCK=sock:/" + std::string(107, 's')};
+              return o;
+            }(),
+            7,
+            5,
+            {},
+            "",
+            [](World& w, const Outcome& run) {
+              EXPECT_TRUE(contains(run.err, "CHRONEX_REFCLOCK=\"sock:/" + std::string(107, 's') +
+                                                "\" cannot be used: the socket path is 108 "
+                                                "bytes long; a socket's address holds at most "
+                                                "107"))
+                  << run.err;
+              EXPECT_EQ(w.line_received, "");
+            }},
+        // The segment is another user's, open to all: the samples go there,
+        // and standard error says that anyone could feed the daemon.
+        Row{"SharedMemoryOpenToOthers",
+            "Manual Dialing\r\n1ehydn\r\nm\r\n1\r\n1",
+            [](World& w) {
+              const int unit = lay_foreign_segment();
+              w.env = {"CHRONEX_REFCLOCK=shm:" + std::to_string(unit)};
+            },
+            full_call,
+            "y\n",
+            {},
+            0,
+            30,
+            {"\n Ready for manual dialing."},
+            kAnyReasons,
+            [](World& w, const Outcome& run) {
+              const int unit = std::stoi(w.env[0].substr(w.env[0].find(':') + 1));
+              const int id = shmget(kShmKeyBase + unit, 0, 0);
+              EXPECT_TRUE(contains(run.err, "chronex: shm:" + std::to_string(unit) +
+                                                ": the segment belongs to user 65534 and has "
+                                                "mode 0666: others than chronex can feed the "
+                                                "time daemon through it\n"))
+                  << run.err;
+              auto* record = static_cast<ShmTime*>(shmat(id, nullptr, SHM_RDONLY));
+              ASSERT_NE(record, reinterpret_cast<ShmTime*>(-1));
+              EXPECT_GT(record->count, 0);
+              shmdt(record);
+              shmctl(id, IPC_RMID, nullptr);
+            }}),
+    [](const testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
+
 // --- chroncfg: the dialogue against odd input and an odd folder. ---
 
 struct CfgRow {
@@ -603,6 +872,7 @@ struct CfgRow {
   int status;
   std::string out_end;  // how standard output ends
   std::function<void(World&)> check;
+  std::vector<int> closed = {};  // descriptors it starts without
 };
 
 void PrintTo(const CfgRow& row, std::ostream* os) { *os << row.name; }
@@ -621,6 +891,7 @@ TEST_P(ChroncfgRow, EndsAtOnceAndLosesNothing) {
   options.folder = world.dir;
   options.input = input;
   options.as_nobody = row.as_nobody;
+  options.closed = row.closed;
   options.deadline_seconds = 10;
   const Outcome run = run_bounded(options);
 
@@ -680,8 +951,84 @@ INSTANTIATE_TEST_SUITE_P(
                            [](World& w) {
                              keeps_old_config(w);
                              EXPECT_EQ(read_file(w.path("config.old")), "older");
-                           }}),
+                           }},
+                    // Started without standard output and error: the questions must
+                    // not end up in the new chronex.cfg.
+                    CfgRow{"StandardOutputAndErrorClosed",
+                           nullptr,
+                           "T\n9\nn\n\n1\nB\nh\nn\ns\nn\nm\ny\nn\n",
+                           false,
+                           0,
+                           "",
+                           [](World& w) {
+                             EXPECT_EQ(read_file(w.path("chronex.cfg")),
+                                       "T9,  555 0142\r\n1bhnsn\r\nm\r\n1\r\n0");
+                           },
+                           {1, 2}}),
     [](const testing::TestParamInfo<CfgRow>& info) { return std::string(info.param.name); });
+
+// AddressSanitizer keeps freed memory in quarantine (up to 256 MB), so a
+// process that allocates and frees as it goes grows there by design; its
+// leak check at exit covers what this measurement is for.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasurable = false;
+#else
+constexpr bool kMemoryMeasurable = true;
+#endif
+
+// An answer line of 32 MB costs no more memory than a short one: it is
+// refused as too long and asked again, and the run ends normally with
+// nothing left behind but chronex.cfg.
+TEST(ChroncfgAnswerLine, AHugeLineIsRefusedInBoundedMemory) {
+  World world;
+  const std::string input = world.path("stdin");
+  write_file(input,
+             "T\n9\no\n" + std::string(32 << 20, '1') + "\no\n12\n\n1\nb\nh\nn\ns\nn\nm\ny\nn\n");
+  RunOptions options;
+  options.argv = {built("cfggen/chroncfg")};
+  options.folder = world.dir;
+  options.input = input;
+  options.deadline_seconds = 60;  // guards against a hang only
+  const Outcome run = run_bounded(options);
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(contains(run.out,
+                       "\n Too long: the telephone number may have at most 25 "
+                       "characters."));
+  EXPECT_EQ(read_file(world.path("chronex.cfg")), "T9, 12 555 0142\r\n1bhnsn\r\nm\r\n1\r\n0");
+  EXPECT_EQ(std::distance(fs::directory_iterator(world.dir), {}), 2);  // stdin and chronex.cfg
+  if (kMemoryMeasurable) {
+    EXPECT_LT(run.max_rss_kb, 16 << 10);
+  }
+}
+
+// zabsim started without standard input, output and error: its line, which
+// it opens first, must not take their place.
+TEST(StandardStreams, ZabsimKeepsItsLineOffThem) {
+  RunOptions options;
+  options.argv = {built("sim/zabsim")};
+  options.closed = {0, 1, 2};
+  options.deadline_seconds = 60;  // guards against a hang only
+  bool line_open = false;
+  std::string streams[3];
+  options.started = [&](pid_t pid) {
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd/";
+    std::error_code error;
+    for (int i = 0; i < 1000 && !line_open; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      for (const auto& entry : fs::directory_iterator(fds, error)) {
+        if (contains(fs::read_symlink(entry.path(), error).string(), "ptmx")) line_open = true;
+      }
+    }
+    for (int fd = 0; fd <= 2; ++fd) {
+      streams[fd] = fs::read_symlink(fds + std::to_string(fd), error).string();
+    }
+    kill(pid, SIGTERM);
+  };
+  run_bounded(options);
+  ASSERT_TRUE(line_open);
+  for (const std::string& stream : streams) EXPECT_EQ(stream, "/dev/null");
+}
 
 // --- Calls that do not end by themselves while the line keeps sending. ---
 
@@ -729,15 +1076,6 @@ Measured measure_pulse_call(World& world, const std::function<void(LinePeer&)>& 
   sampler.join();
   return m;
 }
-
-// AddressSanitizer keeps freed memory in quarantine (up to 256 MB), so a
-// process that allocates and frees as it goes grows there by design; its
-// leak check at exit covers what this measurement is for.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMemoryMeasurable = false;
-#else
-constexpr bool kMemoryMeasurable = true;
-#endif
 
 void report(const char* what, const Measured& m) {
   const double cpu = m.late.cpu_seconds - m.early.cpu_seconds;

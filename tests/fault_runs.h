@@ -38,11 +38,16 @@ struct RunOptions {
   std::string input = "/dev/null";  // standard input
   double deadline_seconds = 60;     // killed after this
   bool as_nobody = false;           // drop root: permissions then count
-  // The file size limit, as a full disk: writes beyond it fail (SIGXFSZ
-  // ignored, so they fail with EFBIG). -1: none.
+  // The file size limit, as a full disk: writes beyond it fail. The program
+  // itself must ignore SIGXFSZ, so that they fail with EFBIG. -1: none.
   long file_size_limit = -1;
   std::function<void(pid_t)> started;  // called with the process id
-  double signal_after_seconds = -1;    // SIGTERM then, when not negative
+  double signal_after_seconds = -1;    // `signal_number` then, when not negative
+  int signal_number = SIGTERM;
+  // Descriptors the program starts without (">&-"), and signals it starts
+  // with ignored (as under nohup).
+  std::vector<int> closed;
+  std::vector<int> ignored_signals;
 };
 
 // A process's CPU time so far and its resident memory now, from /proc.
@@ -89,8 +94,10 @@ inline Outcome run_bounded(const RunOptions& o) {
     for (int fd : {out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
     const int in = open(o.input.c_str(), O_RDONLY);
     if (in >= 0) dup2(in, STDIN_FILENO);
+    if (in > STDERR_FILENO) close(in);
+    for (const int fd : o.closed) close(fd);
+    for (const int signal_number : o.ignored_signals) signal(signal_number, SIG_IGN);
     if (o.file_size_limit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
       const rlimit limit{static_cast<rlim_t>(o.file_size_limit),
                          static_cast<rlim_t>(o.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
@@ -112,7 +119,7 @@ inline Outcome run_bounded(const RunOptions& o) {
   if (o.signal_after_seconds >= 0) {
     signaller = std::thread([pid, o] {
       std::this_thread::sleep_for(std::chrono::duration<double>(o.signal_after_seconds));
-      kill(pid, SIGTERM);
+      kill(pid, o.signal_number);
     });
   }
   Outcome outcome;
@@ -180,8 +187,7 @@ class LinePeer {
     });
   }
   ~LinePeer() {
-    stop_ = true;
-    thread_.join();
+    stop();
     close_master();
   }
   LinePeer(const LinePeer&) = delete;
@@ -200,7 +206,10 @@ class LinePeer {
       pollfd p{master_, POLLIN, 0};
       if (poll(&p, 1, std::min(static_cast<int>(left * 1000) + 1, 50)) <= 0) continue;
       unsigned char c = 0;
-      if (read(master_, &c, 1) == 1) return c;
+      if (read(master_, &c, 1) == 1) {
+        received_ += static_cast<char>(c);
+        return c;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return -1;
@@ -290,6 +299,15 @@ class LinePeer {
   }
   bool stopping() const { return stop_; }
 
+  // Everything chronex sent, once it has ended: the peer stops, and what is
+  // still queued on the line is read too.
+  std::string everything_received() {
+    stop();
+    for (unsigned char c; master_ >= 0 && read(master_, &c, 1) == 1;)
+      received_ += static_cast<char>(c);
+    return received_;
+  }
+
  private:
   // The service's line for 17:03:09 + `second` - 9 on the call's day.
   static std::string time_code_line(int second) {
@@ -298,12 +316,17 @@ class LinePeer {
                   second % 60);
     return line;
   }
+  void stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+  }
   void drain_until_stopped() {
     while (!stop_ && master_ >= 0) read_byte(0.2);
   }
 
   int master_ = -1;
   std::string slave_path_;
+  std::string received_;  // by the peer's thread, until it is stopped
   std::atomic<bool> stop_{false};
   std::chrono::steady_clock::time_point last_sent_;  // the last line's last character
   std::atomic<pid_t> client_{-1};
