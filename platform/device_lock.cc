@@ -200,11 +200,15 @@ DeviceLock::Removal DeviceLock::remove_stale(dev_t device, ino_t inode) {
   return same ? Removal::kRemoved : Removal::kChanged;
 }
 
-bool DeviceLock::still_ours() const {
-  if (!held_) return false;
+std::string DeviceLock::lost() const {
+  if (!held_) return "is not held";
   const Found found = examine(path_);
-  return found.kind == Found::Kind::kRegular && found.device == device_ && found.inode == inode_ &&
-         found.pid == getpid();
+  // Out of descriptors, say, it cannot be read back: that is not another
+  // process's doing, and the user must not be told it is.
+  if (found.kind == Found::Kind::kRefused) return "cannot be read back: " + found.refusal;
+  const bool ours = found.kind == Found::Kind::kRegular && found.device == device_ &&
+                    found.inode == inode_ && found.pid == getpid();
+  return ours ? "" : kLostToAnother;
 }
 
 void DeviceLock::release() {

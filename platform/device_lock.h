@@ -45,7 +45,12 @@ class DeviceLock {
   [[nodiscard]] Result take();
   // Whether the lock file taken is still ours: the very file we made, with
   // our PID. Asked once the device is claimed, before anything is sent.
-  [[nodiscard]] bool still_ours() const;
+  [[nodiscard]] bool still_ours() const { return lost().empty(); }
+  // Why the lock file taken is no longer known to be ours: empty while it
+  // is, kLostToAnother when another process has it, else why it could not
+  // be read back.
+  [[nodiscard]] std::string lost() const;
+  static constexpr const char* kLostToAnother = "no longer holds our PID";
   // Removes the lock file if it is still ours.
   void release();
 

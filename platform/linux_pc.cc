@@ -124,10 +124,14 @@ std::string LinuxPc::serial_lock(int port) {
   }
   // Programs that honour only the lock file must find ours there before
   // anything is sent.
-  if (lock != nullptr && !lock->still_ours()) {
+  const std::string lost = lock == nullptr ? "" : lock->lost();
+  if (!lost.empty()) {
     line(port).release();
-    return device(port) + " is in use by another process (its lock file " + lock->path() +
-           " no longer holds our PID)";
+    if (lost == DeviceLock::kLostToAnother) {
+      return device(port) + " is in use by another process (its lock file " + lock->path() + " " +
+             lost + ")";
+    }
+    return device(port) + " cannot be used: its lock file " + lock->path() + " " + lost;
   }
   locks_[port] = std::move(lock);
   return "";

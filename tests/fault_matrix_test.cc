@@ -714,6 +714,29 @@ INSTANTIATE_TEST_SUITE_P(
               EXPECT_EQ(read_file(w.path("chronex.dif")), "");
               EXPECT_EQ(read_file(w.clock), "dos -267.3\r\ncmos 41\r\n");
             }},
+        // Too few descriptors to read the line's lock file back: the call
+        // is not made, and the reason is that, not another process (it was
+        // said to be one that had taken the lock over).
+        Row{"TooFewDescriptorsToConfirmTheLock",
+            kManual,
+            [](World& w) { write_file(w.clock, "dos -267.3\r\ncmos 41\r\n"); },
+            full_call,
+            "y\n",
+            [] {
+              RunOptions o;
+              o.open_files_limit = 5;
+              return o;
+            }(),
+            6,
+            15,
+            {},
+            "",
+            [](World& w, const Outcome& run) {
+              EXPECT_TRUE(
+                  contains(run.err, "cannot be read back: unreadable (Too many open files)"))
+                  << run.err;
+              EXPECT_EQ(read_file(w.clock), "dos -267.3\r\ncmos 41\r\n");
+            }},
         // Setting writes through the link to its file; the link stays.
         Row{"ClockFileIsASymbolicLink",
             kManual,

@@ -41,6 +41,9 @@ struct RunOptions {
   // The file size limit, as a full disk: writes beyond it fail. The program
   // itself must ignore SIGXFSZ, so that they fail with EFBIG. -1: none.
   long file_size_limit = -1;
+  // The most descriptors the program may hold open (ulimit -n), counted
+  // with 0-2; it then starts with no other descriptor of ours. -1: none.
+  long open_files_limit = -1;
   std::function<void(pid_t)> started;  // called with the process id
   double signal_after_seconds = -1;    // `signal_number` then, when not negative
   int signal_number = SIGTERM;
@@ -101,6 +104,13 @@ inline Outcome run_bounded(const RunOptions& o) {
       const rlimit limit{static_cast<rlim_t>(o.file_size_limit),
                          static_cast<rlim_t>(o.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (o.open_files_limit >= 0) {
+      // The test's own descriptors would count against the limit.
+      close_range(STDERR_FILENO + 1, ~0U, 0);
+      const rlimit limit{static_cast<rlim_t>(o.open_files_limit),
+                         static_cast<rlim_t>(o.open_files_limit)};
+      setrlimit(RLIMIT_NOFILE, &limit);
     }
     if (!o.folder.empty() && chdir(o.folder.c_str()) != 0) _exit(126);
     if (o.as_nobody && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(125);
