@@ -49,7 +49,8 @@ std::string call_summary(Client& client, int status) {
     if (signal != 0) return "no call: stopped by signal " + std::to_string(signal);
     return "no call: " + outcome.why;
   }
-  const int64_t seconds = (client.pc.steady_now_us() - client.started_us + 500000) / 1000000;
+  const int64_t seconds =
+      (client.machine.steady.steady_now_us() - client.started_us + 500000) / 1000000;
   const std::string length = std::to_string(seconds) + " s";
   if (!outcome.hung_up) {
     const std::string stop =

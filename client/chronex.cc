@@ -70,7 +70,7 @@ void read_into(Client& client, Line& line, const uint8_t (&ends)[3], int wait_pe
     ++client.outcome.lines;
   }
   client.time_codes.observe(line.good() ? line.text : nullptr,
-                            client.pc.serial_arrival(client.config.cmport));
+                            client.machine.serial.serial_arrival(client.config.cmport));
   send_sample(client);
 }
 
@@ -99,7 +99,7 @@ void print_dump(Client& client) {
 }
 
 void start_up(Client& client, int argc, const char* const argv[]) {
-  const std::string fault = client.pc.environment_fault();
+  const std::string fault = client.machine.environment_fault;
   if (!fault.empty()) end_program(client, kExitBadEnvironment, fault);
   const std::string command_fault = modem_init_fault(client.modem_init);
   if (!command_fault.empty()) end_program(client, kExitBadEnvironment, command_fault);
@@ -204,13 +204,14 @@ int status_after_hang_up(const Outcome& outcome) {
 
 }  // namespace
 
-int run_chronex(Pc& pc, int argc, const char* const argv[], const CallExtras& extras) {
+int run_chronex(const Machine& machine, int argc, const char* const argv[],
+                const CallExtras& extras) {
   const std::string about = self_description(argc > 1 ? argv[1] : nullptr);
   if (!about.empty()) {
-    pc.console_write(about);
+    machine.console.console_write(about);
     return 0;
   }
-  Client client(pc);
+  Client client(machine);
   client.modem_init = extras.modem_init;
   int status;
   try {
@@ -226,7 +227,7 @@ int run_chronex(Pc& pc, int argc, const char* const argv[], const CallExtras& ex
   report_summary(client, status);
   // On every way out: the device's own settings back, DTR dropped, the
   // lock released.
-  if (client.port_locked) pc.serial_release(client.config.cmport);
+  if (client.port_locked) machine.line.serial_release(client.config.cmport);
   return status;
 }
 

@@ -5,21 +5,22 @@
 #include <string>
 
 #include "client/exit_status.h"
-#include "platform/pc.h"
+#include "machine/machine.h"
 
 namespace chronex {
 
-// What the environment adds to a call, besides the machine that `Pc` is.
+// What the environment adds to a call, besides the machine.
 struct CallExtras {
   // CHRONEX_MODEM_INIT as it was set (modem_init.h); empty: none. A value
   // that is no command stops the run before it starts.
   std::string modem_init;
 };
 
-// Runs chronex on `pc` with its command line and returns the exit status
+// Runs chronex on `machine` with its command line and returns the exit status
 // (exit_status.h). Every run that goes beyond --help or --version ends with
 // one summary line on standard error (call_summary.h).
-int run_chronex(Pc& pc, int argc, const char* const argv[], const CallExtras& extras = {});
+int run_chronex(const Machine& machine, int argc, const char* const argv[],
+                const CallExtras& extras = {});
 
 }  // namespace chronex
 

@@ -1,5 +1,6 @@
-// One run of chronex: the PC it runs on and its settings record. Every
-// operation of the client takes this and prints its own messages.
+// One run of chronex: the machine it runs on, as the roles it plays, and its
+// settings record. Every operation of the client takes this and prints its
+// own messages; each uses only the roles it names (client.machine.serial, ...).
 #ifndef CHRONEX_CLIENT_CLIENT_H_
 #define CHRONEX_CLIENT_CLIENT_H_
 
@@ -8,7 +9,7 @@
 
 #include "client/configuration.h"
 #include "client/time_code_check.h"
-#include "platform/pc.h"
+#include "machine/machine.h"
 
 namespace chronex {
 
@@ -46,9 +47,10 @@ struct Outcome {
 };
 
 struct Client {
-  explicit Client(Pc& pc) : pc(pc), started_us(pc.steady_now_us()) {}
-  Pc& pc;
-  int64_t started_us;  // on the PC's steady clock, for the call's length
+  explicit Client(const Machine& machine)
+      : machine(machine), started_us(machine.steady.steady_now_us()) {}
+  const Machine machine;
+  int64_t started_us;  // on the machine's steady clock, for the call's length
   Configuration config;
   // How far the call has come, for ending it early on a stop signal: the
   // serial device is locked for us; the modem got the dial command; the

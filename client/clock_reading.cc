@@ -2,17 +2,18 @@
 #include "client/clock_reading.h"
 
 #include "client/time_code.h"
+#include "machine/packed_bcd.h"
 
 namespace chronex {
 
 namespace {
 
-bool read_dos_clock(Client& client, ClockReading* reading) {
+bool read_dos_clock(DosClock& dos, ClockReading* reading) {
   DosTime time;
   DosDate date;
   // Both reads are made even when the first fails, as for the CMOS clock.
-  const bool time_read = client.pc.dos_get_time(&time);
-  const bool date_read = client.pc.dos_get_date(&date);
+  const bool time_read = dos.dos_get_time(&time);
+  const bool date_read = dos.dos_get_date(&date);
   if (!time_read || !date_read) return false;
   reading->year = static_cast<int16_t>(date.year - 1900);
   reading->month = static_cast<int16_t>(date.month);
@@ -24,13 +25,13 @@ bool read_dos_clock(Client& client, ClockReading* reading) {
   return true;
 }
 
-bool read_cmos_clock(Client& client, ClockReading* reading) {
+bool read_cmos_clock(CmosClock& cmos, ClockReading* reading) {
   RtcTime time;
   RtcDate date;
   // Both reads are made even when the first fails, so the clock is read in
   // the same way whatever it answers.
-  const bool time_read = client.pc.rtc_read_time(&time);
-  const bool date_read = client.pc.rtc_read_date(&date);
+  const bool time_read = cmos.rtc_read_time(&time);
+  const bool date_read = cmos.rtc_read_date(&date);
   if (!time_read || !date_read) return false;
   reading->year = year_from_two_digits(from_bcd(date.year));
   reading->month = static_cast<int16_t>(from_bcd(date.month));
@@ -46,13 +47,11 @@ bool read_cmos_clock(Client& client, ClockReading* reading) {
 
 ClockReadings read_clocks(Client& client) {
   ClockReadings readings;
-  readings.dos_read = read_dos_clock(client, &readings.dos);
+  readings.dos_read = read_dos_clock(client.machine.dos, &readings.dos);
   const bool has_cmos = client.config.atflag != 0;
-  readings.cmos_read = has_cmos && read_cmos_clock(client, &readings.cmos);
+  readings.cmos_read = has_cmos && read_cmos_clock(client.machine.cmos, &readings.cmos);
   if (!readings.dos_read || (has_cmos && !readings.cmos_read)) client.outcome.clock_unread = true;
   return readings;
 }
-
-int from_bcd(uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); }
 
 }  // namespace chronex

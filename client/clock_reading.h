@@ -37,9 +37,6 @@ struct ClockReadings {
 // must never look right, and the call's status says so.
 ClockReadings read_clocks(Client& client);
 
-// The value of a packed-BCD byte (0x47 gives 47).
-int from_bcd(uint8_t bcd);
-
 }  // namespace chronex
 
 #endif  // CHRONEX_CLIENT_CLOCK_READING_H_

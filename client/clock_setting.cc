@@ -6,28 +6,27 @@
 #include "client/clock_zone.h"
 #include "client/console.h"
 #include "client/time_code.h"
+#include "machine/packed_bcd.h"
 
 namespace chronex {
 namespace {
 
 // The DOS clock goes to the line's second plus 10 hundredths, times before
 // dates. False when DOS refused either.
-bool set_dos_clock(Client& client, const ReceivedTime& time) {
-  const bool time_set = client.pc.dos_set_time({time.hour, time.minute, time.second, 10});
-  const bool date_set = client.pc.dos_set_date({1900 + time.year, time.month, time.day});
+bool set_dos_clock(DosClock& dos, const ReceivedTime& time) {
+  const bool time_set = dos.dos_set_time({time.hour, time.minute, time.second, 10});
+  const bool date_set = dos.dos_set_date({1900 + time.year, time.month, time.day});
   return time_set && date_set;
 }
 
 // The CMOS clock, in packed BCD, with the century that matches the year and
-// the daylight-saving option of the settings. False when the BIOS refused
-// either.
-bool set_cmos_clock(Client& client, const ReceivedTime& time) {
+// the daylight-saving option byte. False when the BIOS refused either.
+bool set_cmos_clock(CmosClock& cmos, const ReceivedTime& time, uint8_t daylight_saving) {
   const RtcTime rtc_time{to_bcd(time.hour), to_bcd(time.minute), to_bcd(time.second)};
   const RtcDate rtc_date{to_bcd(time.year >= 100 ? 20 : 19), to_bcd(time.year % 100),
                          to_bcd(time.month), to_bcd(time.day)};
-  const uint8_t daylight_saving = static_cast<uint8_t>(client.config.dsflag & 0xFF);
-  const bool time_set = client.pc.rtc_set_time(rtc_time, daylight_saving);
-  const bool date_set = client.pc.rtc_set_date(rtc_date);
+  const bool time_set = cmos.rtc_set_time(rtc_time, daylight_saving);
+  const bool date_set = cmos.rtc_set_date(rtc_date);
   return time_set && date_set;
 }
 
@@ -42,25 +41,20 @@ void set_clocks(Client& client, const TimeCodeVerdict& verdict) {
   ReceivedTime time = verdict.time;
   to_local_time(time, client.config.utcdif, client.config.dsflag);
   use_zone_of(client, verdict);
-  if (set_dos_clock(client, time)) {
+  if (set_dos_clock(client.machine.dos, time)) {
     print(client, "\n Computer clock set.");
   } else {
     print(client, "\n Computer clock could not be set.");
     client.outcome.clock_not_set = true;
   }
   if (client.config.atflag == 0) return;
-  if (set_cmos_clock(client, time)) {
+  const uint8_t daylight_saving = static_cast<uint8_t>(client.config.dsflag & 0xFF);
+  if (set_cmos_clock(client.machine.cmos, time, daylight_saving)) {
     print(client, "\n CMOS clock set.");
   } else {
     print(client, "\n CMOS clock could not be set.");
     client.outcome.clock_not_set = true;
   }
-}
-
-uint8_t to_bcd(int value) {
-  const int tens = value / 10;
-  const int units = value - 10 * tens;
-  return static_cast<uint8_t>((16 * tens + units) & 0xFF);
 }
 
 }  // namespace chronex

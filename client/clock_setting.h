@@ -15,9 +15,6 @@ namespace chronex {
 // be set is marked in client.outcome.
 void set_clocks(Client& client, const TimeCodeVerdict& verdict);
 
-// Packed BCD of a value from 0 to 99 (47 gives 0x47).
-uint8_t to_bcd(int value);
-
 }  // namespace chronex
 
 #endif  // CHRONEX_CLIENT_CLOCK_SETTING_H_

@@ -18,17 +18,6 @@
 namespace chronex {
 namespace {
 
-TEST(PackedBcd, HoldsTwoDecimalDigitsInAByte) {
-  const struct {
-    int value;
-    uint8_t bcd;
-  } cases[] = {{0, 0x00}, {9, 0x09}, {10, 0x10}, {19, 0x19}, {47, 0x47}, {88, 0x88}, {99, 0x99}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(to_bcd(c.value), c.bcd) << c.value;
-    EXPECT_EQ(from_bcd(c.bcd), c.value) << c.value;
-  }
-}
-
 struct SettingCase {
   const char* what;
   int utcdif, dsflag, atflag;

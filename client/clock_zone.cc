@@ -16,7 +16,8 @@ int local_offset_seconds(const Configuration& config, const ReceivedTime& utc) {
 }  // namespace
 
 void use_zone_of(Client& client, const TimeCodeVerdict& verdict) {
-  if (verdict.usable()) client.pc.set_clock_zone(local_offset_seconds(client.config, verdict.time));
+  if (verdict.usable())
+    client.machine.zone.set_clock_zone(local_offset_seconds(client.config, verdict.time));
 }
 
 }  // namespace chronex

@@ -25,7 +25,7 @@ std::string formatted(const char* format, va_list args) {
 }
 
 void say(Client& client, Severity severity, const char* format, va_list args) {
-  client.pc.console_error(severity, "chronex: " + formatted(format, args) + "\n");
+  client.machine.console.console_error(severity, "chronex: " + formatted(format, args) + "\n");
 }
 
 }  // namespace
@@ -35,7 +35,7 @@ void print(Client& client, const char* format, ...) {
   va_start(args, format);
   const std::string text = formatted(format, args);
   va_end(args);
-  if (!text.empty()) client.pc.console_write(text);
+  if (!text.empty()) client.machine.console.console_write(text);
 }
 
 void report(Client& client, Severity severity, const char* format, ...) {
@@ -93,7 +93,7 @@ std::string shown_in_one_line(const char* received) { return shown_with(received
 
 void check_stop(Client& client) {
   if (client.ending) return;
-  if (const int signal = client.pc.take_stop_signal()) throw StopRequest{signal};
+  if (const int signal = client.machine.stop.take_stop_signal()) throw StopRequest{signal};
 }
 
 void end_program(Client& client, int status, const std::string& why) {
@@ -102,7 +102,7 @@ void end_program(Client& client, int status, const std::string& why) {
 }
 
 void abnormal_end(Client& client, const std::string& why) {
-  client.pc.console_error(Severity::kError, "Abnormal program termination\r\n");
+  client.machine.console.console_error(Severity::kError, "Abnormal program termination\r\n");
   end_program(client, kExitFatal, why);
 }
 

@@ -61,12 +61,12 @@ bool dials_by_tone_or_pulse(const Configuration& config) {
 int dial_by_hand(Client& client) {
   print(client, "\n Ready for manual dialing. Please dial now. \n enter");
   print(client, " y <return> if connected, n <return> otherwise\n");
-  const int answer = client.pc.console_read_char();
+  const int answer = client.machine.console.console_read_char();
   check_stop(client);
   // The rest of the answer line ("es" of "yes") is ours too, not the
   // shell's after chronex ends.
   for (int c = answer; c != '\n' && c != -1;) {
-    c = client.pc.console_read_char();
+    c = client.machine.console.console_read_char();
     check_stop(client);
   }
   if (answer == 'y' || answer == 'Y') return 1;
@@ -180,11 +180,11 @@ int dial_by_modem(Client& client) {
 
 void predial_check(Client& client) {
   const Configuration& config = client.config;
-  const std::string holder = client.pc.serial_lock(config.cmport);
+  const std::string holder = client.machine.line.serial_lock(config.cmport);
   if (!holder.empty()) end_program(client, kExitDeviceLocked, holder + "; nothing sent");
   client.port_locked = true;
   const uint8_t modem =
-      client.pc.serial_init(config.cmport, config.hs == 1 ? kSerial1200 : kSerial300);
+      client.machine.serial.serial_init(config.cmport, config.hs == 1 ? kSerial1200 : kSerial300);
   if (dials_by_tone_or_pulse(config)) {
     if ((modem & kModemCts) == 0) refuse_to_dial(client, "show clear to send (CTS).", "CTS");
     if ((modem & kModemDsr) == 0) refuse_to_dial(client, "show data set ready (DSR).", "DSR");
@@ -222,7 +222,7 @@ void hang_up_quickly(Client& client) {
   client.ending = true;
   if (client.connected) send_string(client, "%");
   if (!client.dialled) return;  // not yet dialled, or the user hangs up
-  client.pc.serial_drop_dtr(client.config.cmport);
+  client.machine.line.serial_drop_dtr(client.config.cmport);
   if (client.connected) {
     // In case the modem ignores DTR: the escape, with more than the
     // modem's one second of silence before it (a wait_second is a little

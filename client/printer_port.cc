@@ -32,27 +32,29 @@ void count(int steps) {
 }
 
 // Reads the candidate's register back after the strobe bit was written.
-bool answers(Pc& pc, uint16_t control) { return (pc.port_in(control) & kControlBits) == kStrobe; }
+bool answers(IoPorts& ports, uint16_t control) {
+  return (ports.port_in(control) & kControlBits) == kStrobe;
+}
 
 void settle_on(Client& client, uint16_t control) {
   client.config.lpadr = control;
-  client.pc.port_out(control, 0x00);
+  client.machine.ports.port_out(control, 0x00);
 }
 
 }  // namespace
 
 void probe_printer_port(Client& client) {
-  Pc& pc = client.pc;
-  pc.port_out(kFirstCandidate, kStrobe);
+  IoPorts& ports = client.machine.ports;
+  ports.port_out(kFirstCandidate, kStrobe);
   count(kProbeSteps);
-  if (answers(pc, kFirstCandidate)) {
+  if (answers(ports, kFirstCandidate)) {
     settle_on(client, kFirstCandidate);
     return;
   }
   count(kProbeSteps);
-  pc.port_out(kSecondCandidate, kStrobe);
+  ports.port_out(kSecondCandidate, kStrobe);
   count(kProbeSteps);
-  if (answers(pc, kSecondCandidate)) {
+  if (answers(ports, kSecondCandidate)) {
     settle_on(client, kSecondCandidate);
     return;
   }
@@ -62,9 +64,9 @@ void probe_printer_port(Client& client) {
 }
 
 void pulse_lpt(Client& client) {
-  client.pc.port_out(client.config.lpadr, kStrobe);
+  client.machine.ports.port_out(client.config.lpadr, kStrobe);
   count(kPulseSteps);
-  client.pc.port_out(client.config.lpadr, 0x00);
+  client.machine.ports.port_out(client.config.lpadr, 0x00);
 }
 
 }  // namespace chronex

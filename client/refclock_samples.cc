@@ -8,9 +8,6 @@
 namespace chronex {
 namespace {
 
-// Seconds from 1900 to 1970: 70 years with 17 leap days.
-constexpr int64_t kSeconds1900To1970 = (70 * 365 + 17) * 86400LL;
-
 [[noreturn]] void refuse_feed(Client& client, const std::string& why) {
   end_program(
       client, kExitBadEnvironment,
@@ -21,7 +18,7 @@ constexpr int64_t kSeconds1900To1970 = (70 * 365 + 17) * 86400LL;
 
 void start_samples(Client& client) {
   SampleFeed& feed = client.samples;
-  feed.name = client.pc.refclock_name();
+  feed.name = client.machine.refclock.refclock_name();
   feed.on = false;
   if (feed.name.empty()) return;
   const Configuration& config = client.config;
@@ -44,10 +41,9 @@ void send_sample(Client& client) {
   SampleFeed& feed = client.samples;
   const TimeCodeVerdict& verdict = client.time_codes.last();
   if (!feed.on || !verdict.usable()) return;
-  const ClockSample sample{seconds_since_1900(verdict.time) - kSeconds1900To1970,
-                           verdict.on_time.system_ns};
+  const ClockSample sample{unix_seconds(verdict.time), verdict.on_time.system_ns};
   std::string failure;
-  if (client.pc.refclock_send(sample, &failure)) {
+  if (client.machine.refclock.refclock_send(sample, &failure)) {
     ++feed.sent;
     return;
   }

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/file_kind.h"
+#include "common/file_kind.h"
 
 namespace chronex {
 namespace {

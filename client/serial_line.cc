@@ -15,14 +15,14 @@ constexpr int kTicksPerWaitSecond = 18;
 }  // namespace
 
 void send_string(Client& client, const char* text) {
-  Pc& pc = client.pc;
+  SerialPort& serial = client.machine.serial;
   for (const char* p = text; *p != '\0'; ++p) {
     check_stop(client);
-    if (!pc.serial_wait_transmit(client.config.cmport)) {
+    if (!serial.serial_wait_transmit(client.config.cmport)) {
       print(client, "\n Write failed. Modem not ready.");
       return;
     }
-    pc.serial_send(client.config.cmport, static_cast<uint8_t>(*p));
+    serial.serial_send(client.config.cmport, static_cast<uint8_t>(*p));
   }
 }
 
@@ -32,7 +32,7 @@ namespace {
 // takes up where the last one stopped.
 int read_bytes(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, uint8_t end3,
                int wait_periods, std::string* raw, bool reading_port) {
-  Pc& pc = client.pc;
+  SerialPort& serial = client.machine.serial;
   const int port = client.config.cmport;
   const int length_limit = std::min(size, kLineBufferSize) - 1;
   int stored = 0;
@@ -44,17 +44,17 @@ int read_bytes(Client& client, char* buffer, int size, uint8_t end1, uint8_t end
       byte = static_cast<uint8_t>(client.unread.front());
       client.unread.erase(0, 1);
     } else {
-      if (!reading_port) pc.serial_begin_read(port);
+      if (!reading_port) serial.serial_begin_read(port);
       reading_port = true;
       SerialStatus status;
-      const bool ready = pc.serial_wait_receive(port, &status);
+      const bool ready = serial.serial_wait_receive(port, &status);
       check_stop(client);
       if (!ready) {
         // The wait periods add up over the whole read, bytes or no bytes.
         if (++periods_used >= wait_periods) return 0;
         continue;
       }
-      byte = pc.serial_receive(port);
+      byte = serial.serial_receive(port);
       hung_up = status.modem == 0x00;
     }
     if (raw != nullptr) raw->push_back(static_cast<char>(byte));
@@ -80,7 +80,7 @@ int read_on(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, 
 }
 
 void wait_second(Client& client) {
-  client.pc.wait_ticks(kTicksPerWaitSecond);
+  client.machine.dos.wait_ticks(kTicksPerWaitSecond);
   check_stop(client);
 }
 

@@ -39,10 +39,13 @@ bool in_range(const ReceivedTime& t) {
          t.second <= 59;
 }
 
-long long seconds_since_1900(const ReceivedTime& t) {
-  const long long days =
-      days_from_civil(1900 + t.year, t.month, t.day) - days_from_civil(1900, 1, 1);
+long long unix_seconds(const ReceivedTime& t) {
+  const long long days = days_from_civil(1900 + t.year, t.month, t.day);
   return ((days * 24 + t.hour) * 60 + t.minute) * 60 + t.second;
+}
+
+long long seconds_since_1900(const ReceivedTime& t) {
+  return unix_seconds(t) - unix_seconds(ReceivedTime{0, 1, 1, 0, 0, 0, 0});
 }
 
 std::string TimeCodeSequence::staleness() const {

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "client/time_code.h"
-#include "platform/pc.h"
+#include "machine/serial_port.h"
 
 namespace chronex {
 
@@ -55,6 +55,9 @@ struct TimeCodeVerdict {
 // month has, hour 0-23, minute and second 0-59.
 bool in_range(const ReceivedTime& time);
 
+// Seconds from 1970-01-01 00:00:00 to a time that is in range, on the
+// same calendar (negative before 1970): the Unix time of a UTC time code.
+long long unix_seconds(const ReceivedTime& time);
 // Seconds from 1900-01-01 00:00:00 to a time that is in range.
 long long seconds_since_1900(const ReceivedTime& time);
 

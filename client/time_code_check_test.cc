@@ -177,5 +177,20 @@ TEST(SecondsSince1900, CountsCivilSeconds) {
             2208988800LL + 1797370206LL);
 }
 
+// The same calendar from 1970: what a time daemon is handed as the
+// service's second. 2000 is a leap year, 1900 is not.
+TEST(UnixSeconds, CountsCivilSecondsFrom1970) {
+  const struct {
+    ReceivedTime time;
+    long long seconds;
+  } cases[] = {
+      {{70, 1, 1, 0, 0, 0, 0}, 0},
+      {{126, 12, 15, 21, 30, 6, 0}, 1797370206LL},
+      {{100, 3, 1, 0, 0, 0, 0}, 951868800LL},
+      {{0, 3, 1, 0, 0, 0, 0}, -2203891200LL},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unix_seconds(c.time), c.seconds) << c.seconds;
+}
+
 }  // namespace
 }  // namespace chronex

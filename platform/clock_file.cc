@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/file_kind.h"
+#include "common/file_kind.h"
 
 namespace chronex {
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/file_kind.h"
+#include "common/file_kind.h"
 #include "platform/stop_signals.h"
 
 namespace chronex {

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/file_kind.h"
+#include "common/file_kind.h"
 
 namespace chronex {
 namespace {

@@ -15,10 +15,9 @@
 #include <string>
 #include <string_view>
 
-namespace chronex {
+#include "machine/severity.h"
 
-// The values are the journal's (syslog's) priority numbers.
-enum class Severity { kError = 3, kWarning = 4, kInfo = 6 };
+namespace chronex {
 
 // Whether descriptor `fd` is the stream that `journal_stream` (the value of
 // JOURNAL_STREAM, or null when it is unset) names.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "machine/packed_bcd.h"
 #include "platform/clock_file.h"
 #include "platform/parport_devices.h"
 #include "platform/printer_port_file.h"
@@ -15,10 +16,6 @@
 
 namespace chronex {
 namespace {
-
-// How long DTR is dropped to end a call: a modem hangs up after it has been
-// low for a few tens of milliseconds; half a second is safe for any.
-constexpr int64_t kDtrDropUs = 500000;
 
 constexpr int64_t kMicrosPerSecond = 1000000;
 
@@ -214,22 +211,32 @@ bool LinuxPc::cmos_local(LocalTime* local) {
 }
 
 bool LinuxPc::set_cmos_local(const LocalTime& local) {
+  cmos_reading_.reset();
   const int64_t instant = unix_time_in_zone(local, zone_offset_s_) / kMicrosPerSecond;
   return clocks_->cmos_write(rtc_fields_of(rtc_mode_, instant));
 }
 
+// The client reads the time and then the date. Read apart, the two could
+// straddle a second, and at midnight give one day's time with the next day's
+// date; so the date that follows a time comes from the time's own reading.
 bool LinuxPc::rtc_read_time(RtcTime* time) {
+  cmos_reading_.reset();
   LocalTime now;
   if (!cmos_local(&now)) return false;
-  *time = {encode_bcd(now.hour), encode_bcd(now.minute), encode_bcd(now.second)};
+  cmos_reading_ = now;
+  *time = {to_bcd(now.hour), to_bcd(now.minute), to_bcd(now.second)};
   return true;
 }
 
 bool LinuxPc::rtc_read_date(RtcDate* date) {
   LocalTime now;
-  if (!cmos_local(&now)) return false;
-  *date = {encode_bcd(now.year / 100), encode_bcd(now.year % 100), encode_bcd(now.month),
-           encode_bcd(now.day)};
+  if (cmos_reading_) {
+    now = *cmos_reading_;
+    cmos_reading_.reset();
+  } else if (!cmos_local(&now)) {
+    return false;
+  }
+  *date = {to_bcd(now.year / 100), to_bcd(now.year % 100), to_bcd(now.month), to_bcd(now.day)};
   return true;
 }
 

@@ -1,8 +1,7 @@
-// The PC of pc.h on Linux: serial devices behind COM1 and COM2, the system
-// clock and RTC (or a clock file) as the DOS and CMOS clocks, the kernel's
-// parallel ports (or a printer-port file), and the process's standard
-// streams as the console, written so that they never hold up the line
-// (console_writer.h).
+// The PC on Linux, playing every role of machine/machine.h: serial devices behind COM1 and COM2,
+// the system clock and RTC (or a clock file) as the DOS and CMOS clocks, the kernel's parallel
+// ports (or a printer-port file), and the process's standard streams as the console, written so
+// that they never hold up the line (console_writer.h).
 //
 // Which devices stand behind the PC's ports is the platform's business, not
 // chronex.cfg's; the shipped programs take it from the environment:
@@ -34,11 +33,11 @@
 #include <optional>
 #include <string>
 
+#include "machine/machine.h"
 #include "platform/clocks.h"
 #include "platform/console_writer.h"
 #include "platform/device_lock.h"
 #include "platform/hardware_clock_mode.h"
-#include "platform/pc.h"
 #include "platform/printer_ports.h"
 #include "platform/reasons.h"
 #include "platform/refclock.h"
@@ -61,7 +60,7 @@ struct LinuxPcSetup {
   std::string sysfs = "/sys";              // where the serial devices' latency settings are
   std::optional<RefclockTarget> refclock;  // none: no feed
   // Not empty when an environment variable holds a value that cannot be
-  // used: what is wrong and what to change (Pc::environment_fault).
+  // used: what is wrong and what to change (Machine::environment_fault).
   std::string environment_fault;
   // How messages name the serial devices: the variable that chose each, or
   // that would (empty: the path alone).
@@ -72,7 +71,16 @@ struct LinuxPcSetup {
 // The setup the environment variables above describe.
 LinuxPcSetup setup_from_environment();
 
-class LinuxPc : public Pc {
+class LinuxPc : public SerialPort,
+                public LineOwnership,
+                public StopSignal,
+                public DosClock,
+                public SteadyClock,
+                public CmosClock,
+                public ClockZone,
+                public IoPorts,
+                public Console,
+                public ReferenceClock {
  public:
   explicit LinuxPc(const LinuxPcSetup& setup);
   ~LinuxPc() override;
@@ -105,7 +113,7 @@ class LinuxPc : public Pc {
   SerialArrival serial_arrival(int port) override;
   std::string refclock_name() override;
   int64_t steady_now_us() override;
-  std::string environment_fault() override;
+  std::string environment_fault();
   bool refclock_send(const ClockSample& sample, std::string* failure) override;
 
  private:
@@ -128,6 +136,9 @@ class LinuxPc : public Pc {
   std::unique_ptr<DeviceLock> locks_[2];  // by port, while held
   std::unique_ptr<Clocks> clocks_;
   HardwareClockMode rtc_mode_;
+  // The CMOS reading of the last time read, for the date read after it;
+  // none once that date is read or the clock is set.
+  std::optional<LocalTime> cmos_reading_;
   int zone_offset_s_ = 0;  // the client's local time minus UTC, seconds
   std::unique_ptr<PrinterPorts> printer_ports_;
   std::unique_ptr<RefclockFeed> refclock_;  // null: no feed

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "machine/packed_bcd.h"
+#include "platform/clock_file.h"
+#include "platform/local_time.h"
 #include "platform/system_clocks.h"
 #include "platform/test_files.h"
 #include "platform/waiting.h"
@@ -134,6 +137,43 @@ TEST(LinuxPc, UnusableRtcIsReportedAsAFailure) {
   }
   EXPECT_EQ(read_file(folder.file("not-an-rtc")), "x");
   EXPECT_FALSE(std::filesystem::exists(folder.file("missing")));
+}
+
+// The client reads the CMOS time, then its date: both come from one reading,
+// so that the two cannot straddle a change of day. The clock file moves the
+// CMOS clock five days on between the two reads, as midnight would move it
+// by one; a date read on its own reads the clock afresh.
+TEST(LinuxPc, CmosDateComesFromTheTimesReading) {
+  ScratchFolder folder;
+  LinuxPcSetup setup;
+  setup.clock_file = folder.file("clock");
+  setup.adjtime = folder.file("adjtime");  // none: the CMOS clock keeps UTC
+  setup.lpt_file = folder.file("lpt");
+  // The CMOS clock at noon UTC today, whenever the test runs.
+  const int64_t now_us = system_now_us();
+  LocalTime noon = fields_in_zone(now_us, 0);
+  noon.hour = 12;
+  noon.minute = noon.second = noon.microsecond = 0;
+  const int64_t offset_us = unix_time_in_zone(noon, 0) - now_us;
+  const int64_t five_days_us = 5 * 86400 * int64_t{1000000};
+  LocalTime later = fields_in_zone(unix_time_in_zone(noon, 0) + five_days_us, 0);
+  const auto bcd_date = [](const LocalTime& t) {
+    return RtcDate{to_bcd(t.year / 100), to_bcd(t.year % 100), to_bcd(t.month), to_bcd(t.day)};
+  };
+  const auto same = [](const RtcDate& a, const RtcDate& b) {
+    return a.century == b.century && a.year == b.year && a.month == b.month && a.day == b.day;
+  };
+  ASSERT_TRUE(write_clock_offsets(*setup.clock_file, {0, offset_us}));
+  LinuxPc pc(setup);
+  RtcTime time;
+  RtcDate date;
+  ASSERT_TRUE(pc.rtc_read_time(&time));
+  EXPECT_EQ(time.hour, 0x12);
+  ASSERT_TRUE(write_clock_offsets(*setup.clock_file, {0, offset_us + five_days_us}));
+  ASSERT_TRUE(pc.rtc_read_date(&date));
+  EXPECT_TRUE(same(date, bcd_date(noon)));
+  ASSERT_TRUE(pc.rtc_read_date(&date));
+  EXPECT_TRUE(same(date, bcd_date(later)));
 }
 
 // Reads the machine's RTC, never sets it.

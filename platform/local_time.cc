@@ -98,14 +98,4 @@ bool valid_date(int year, int month, int day) {
          day <= days_in_month(year, month);
 }
 
-bool decode_bcd(uint8_t bcd, int* value) {
-  const int tens = bcd >> 4;
-  const int units = bcd & 0x0F;
-  if (tens > 9 || units > 9) return false;
-  *value = tens * 10 + units;
-  return true;
-}
-
-uint8_t encode_bcd(int value) { return static_cast<uint8_t>((value / 10) << 4 | value % 10); }
-
 }  // namespace chronex

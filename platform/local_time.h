@@ -52,11 +52,6 @@ int64_t system_now_ns();
 bool valid_time_of_day(int hour, int minute, int second, int hundredths);
 bool valid_date(int year, int month, int day);
 
-// Decodes a packed-BCD byte (0x47 is 47). Returns false for a nibble above 9.
-bool decode_bcd(uint8_t bcd, int* value);
-// Encodes 0 to 99 as packed BCD.
-uint8_t encode_bcd(int value);
-
 }  // namespace chronex
 
 #endif  // CHRONEX_PLATFORM_LOCAL_TIME_H_

@@ -17,7 +17,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc.h"
+#include "machine/reference_clock.h"
 #include "platform/reasons.h"
 
 namespace chronex {

@@ -20,10 +20,26 @@
 namespace chronex {
 namespace {
 
-// Bits 7-5 of the BIOS parameter byte choose the speed.
+// The terminal speed of the bit rate a BIOS parameter byte chooses.
 speed_t speed_of(uint8_t params) {
-  static constexpr speed_t kSpeeds[] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
-  return kSpeeds[params >> 5];
+  switch (bit_rate(params)) {
+    case 110:
+      return B110;
+    case 150:
+      return B150;
+    case 300:
+      return B300;
+    case 600:
+      return B600;
+    case 1200:
+      return B1200;
+    case 2400:
+      return B2400;
+    case 4800:
+      return B4800;
+    default:
+      return B9600;
+  }
 }
 
 // Polls `fd` for `events` until CLOCK_MONOTONIC reaches `deadline_us`;

@@ -39,14 +39,11 @@
 #include <cstdint>
 #include <string>
 
+#include "machine/serial_port.h"
 #include "platform/low_latency.h"
-#include "platform/pc.h"
 #include "platform/reasons.h"
 
 namespace chronex {
-
-inline constexpr int64_t kWaitPeriodUs = 1000000;
-inline constexpr int64_t kSendLimitUs = 1250000;
 
 class SerialLine {
  public:
@@ -75,7 +72,8 @@ class SerialLine {
   // device without modem-control lines.
   void drop_dtr(int64_t duration_us);
 
-  // The operations of pc.h for this port.
+  // The operations of the serial port role (machine/serial_port.h) for
+  // this port.
   uint8_t init(uint8_t params);
   void send(uint8_t byte);
   uint8_t receive();

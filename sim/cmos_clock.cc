@@ -2,22 +2,11 @@
 // number at all, which the clock refuses like an out-of-range value.
 #include "sim/cmos_clock.h"
 
+#include "machine/packed_bcd.h"
 #include "sim/dos_clock.h"
 #include "sim/line_timing.h"
 
 namespace chronex::sim {
-namespace {
-
-// The value of a packed-BCD byte, or -1 when a digit is above 9.
-int from_bcd(uint8_t byte) {
-  const int tens = byte >> 4;
-  const int units = byte & 0x0F;
-  return tens > 9 || units > 9 ? -1 : tens * 10 + units;
-}
-
-uint8_t to_bcd(int value) { return static_cast<uint8_t>((value / 10) << 4 | value % 10); }
-
-}  // namespace
 
 CmosClock::CmosClock(const CivilTime& start) : base_us_(to_micros(start)), set_at_us_(0) {}
 
@@ -39,10 +28,11 @@ RtcDate CmosClock::read_date(int64_t now_us) const {
 }
 
 bool CmosClock::set_time(const RtcTime& time, int64_t now_us) {
-  const int hour = from_bcd(time.hour);
-  const int minute = from_bcd(time.minute);
-  const int second = from_bcd(time.second);
-  if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return false;
+  int hour = 0, minute = 0, second = 0;
+  if (!decode_bcd(time.hour, &hour) || !decode_bcd(time.minute, &minute) ||
+      !decode_bcd(time.second, &second) || hour > 23 || minute > 59 || second > 59) {
+    return false;
+  }
   CivilTime value = read(now_us);
   value.hour = hour;
   value.minute = minute;
@@ -52,11 +42,10 @@ bool CmosClock::set_time(const RtcTime& time, int64_t now_us) {
 }
 
 bool CmosClock::set_date(const RtcDate& date, int64_t now_us) {
-  const int century = from_bcd(date.century);
-  const int year = from_bcd(date.year);
-  const int month = from_bcd(date.month);
-  const int day = from_bcd(date.day);
-  if ((century != 19 && century != 20) || year < 0 || month < 1 || month > 12 || day < 1) {
+  int century = 0, year = 0, month = 0, day = 0;
+  if (!decode_bcd(date.century, &century) || !decode_bcd(date.year, &year) ||
+      !decode_bcd(date.month, &month) || !decode_bcd(date.day, &day) ||
+      (century != 19 && century != 20) || month < 1 || month > 12 || day < 1) {
     return false;
   }
   const int full_year = century * 100 + year;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "machine/cmos_clock.h"
 #include "sim/civil_time.h"
 
 namespace chronex::sim {

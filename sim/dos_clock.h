@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "machine/dos_clock.h"
 #include "sim/civil_time.h"
 
 namespace chronex::sim {

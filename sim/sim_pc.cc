@@ -11,6 +11,7 @@
 #include <map>
 #include <utility>
 
+#include "platform/journal.h"
 #include "sim/cmos_clock.h"
 #include "sim/dos_clock.h"
 #include "sim/line_timing.h"
@@ -19,21 +20,10 @@
 namespace chronex::sim {
 namespace {
 
-// A wait period is 16 000 status polls of 62.5 us; the send limit 20 000.
-constexpr int64_t kWaitPeriodUs = kMicrosPerSecond;
-constexpr int64_t kSendLimitUs = 1'250'000;
-constexpr int64_t kDtrDropUs = 500'000;
-
 // Control register of a printer port, at its base address + 2: its three
 // unused high bits read as ones.
 constexpr uint16_t kControlOffset = 2;
 constexpr uint8_t kControlUnusedBits = 0xE0;
-
-// The bit rate of a BIOS port parameter byte (its three high bits).
-int bit_rate(uint8_t params) {
-  static constexpr int kRates[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
-  return kRates[params >> 5];
-}
 
 std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* format, ...) {
@@ -81,8 +71,8 @@ struct SimPc::State {
 
   SimSetup setup;
   Modem modem;
-  DosClock dos;
-  CmosClock cmos;
+  sim::DosClock dos;  // not the role of the same name SimPc plays
+  sim::CmosClock cmos;
   int64_t now_us = 0;
   int64_t byte_us = byte_time_us(1200);
   // Bytes from the computer on their way to the modem, with their arrival.

@@ -1,6 +1,6 @@
 // The simulated PC: a whole call of chronex in virtual time.
 //
-// SimPc implements the PC interface over a virtual clock that advances only
+// SimPc plays every role of the machine (machine/machine.h) over a virtual clock that advances only
 // while the client waits (for a received byte, for the transmitter, for clock
 // ticks). Behind its serial port sits a simulated Hayes modem and, once the
 // modem has connected, the simulated time service (modem.h, service.h). The
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pc.h"
+#include "machine/machine.h"
 #include "sim/civil_time.h"
 #include "sim/sim_setup.h"
 
@@ -29,12 +29,22 @@ struct Event {
   std::string what;  // e.g. "out 37a 01", "send 41", "dos time 22:10:20.10"
 };
 
-class SimPc : public Pc {
+// Every role of the machine in one class, so that what the client does
+// through any of them lands in one ordered record of events.
+class SimPc : public SerialPort,
+              public LineOwnership,
+              public StopSignal,
+              public chronex::DosClock,
+              public SteadyClock,
+              public chronex::CmosClock,
+              public ClockZone,
+              public IoPorts,
+              public Console,
+              public ReferenceClock {
  public:
   explicit SimPc(SimSetup setup);
   ~SimPc() override;
 
-  // Pc
   uint8_t serial_init(int port, uint8_t params) override;
   void serial_send(int port, uint8_t byte) override;
   uint8_t serial_receive(int port) override;
@@ -65,7 +75,7 @@ class SimPc : public Pc {
   SerialArrival serial_arrival(int port) override;
   std::string refclock_name() override;
   int64_t steady_now_us() override;
-  std::string environment_fault() override;
+  std::string environment_fault();
   bool refclock_send(const ClockSample& sample, std::string* failure) override;
 
   // --- What a test looks at. ---

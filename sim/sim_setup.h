@@ -58,7 +58,7 @@ struct SimSetup {
   // it refuses every sample with that as its reason.
   bool refclock = false;
   std::string refclock_failure;
-  // What the environment gave wrong (Pc::environment_fault); empty: nothing.
+  // What the environment gave wrong (Machine::environment_fault); empty: nothing.
   std::string environment_fault;
 
   // --- The modem. ---

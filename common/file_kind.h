@@ -1,8 +1,8 @@
 // What a file that is not a regular one is, in the words of chronex's
 // messages ("a FIFO", "a folder"): files chronex reads or replaces must be
 // regular, and a refusal says what stood there instead.
-#ifndef CHRONEX_PLATFORM_FILE_KIND_H_
-#define CHRONEX_PLATFORM_FILE_KIND_H_
+#ifndef CHRONEX_COMMON_FILE_KIND_H_
+#define CHRONEX_COMMON_FILE_KIND_H_
 
 #include <sys/types.h>
 
@@ -14,4 +14,4 @@ const char* file_kind(mode_t mode);
 
 }  // namespace chronex
 
-#endif  // CHRONEX_PLATFORM_FILE_KIND_H_
+#endif  // CHRONEX_COMMON_FILE_KIND_H_

@@ -1,4 +1,4 @@
-#include "platform/file_kind.h"
+#include "common/file_kind.h"
 
 #include <sys/stat.h>
 

@@ -1,0 +1,38 @@
+// The battery-backed CMOS clock of an AT-class PC (BIOS interrupt 1Ah).
+#ifndef CHRONEX_MACHINE_CMOS_CLOCK_H_
+#define CHRONEX_MACHINE_CMOS_CLOCK_H_
+
+#include <cstdint>
+
+namespace chronex {
+
+// The CMOS real-time clock, every field in packed BCD as the BIOS gives it
+// (0x47 is 47; packed_bcd.h).
+struct RtcTime {
+  uint8_t hour = 0;
+  uint8_t minute = 0;
+  uint8_t second = 0;
+};
+struct RtcDate {
+  uint8_t century = 0;
+  uint8_t year = 0;
+  uint8_t month = 0;
+  uint8_t day = 0;
+};
+
+// Each call returns false where the BIOS sets the carry flag (no clock, or
+// the clock not running).
+class CmosClock {
+ public:
+  virtual ~CmosClock() = default;
+
+  virtual bool rtc_read_time(RtcTime* time) = 0;  // function 02h
+  virtual bool rtc_read_date(RtcDate* date) = 0;  // function 04h
+  // Function 03h; `daylight_saving` is the DL option byte (1 on, 0 off).
+  virtual bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) = 0;
+  virtual bool rtc_set_date(const RtcDate& date) = 0;  // function 05h
+};
+
+}  // namespace chronex
+
+#endif  // CHRONEX_MACHINE_CMOS_CLOCK_H_

@@ -1,0 +1,46 @@
+// The DOS clock (interrupt 21h): the computer's clock as the client reads
+// and sets it, and the timer ticks it advances by.
+#ifndef CHRONEX_MACHINE_DOS_CLOCK_H_
+#define CHRONEX_MACHINE_DOS_CLOCK_H_
+
+namespace chronex {
+
+// The DOS clock, in binary. `year` is the full year (1988, 2026).
+struct DosTime {
+  int hour = 0;
+  int minute = 0;
+  int second = 0;
+  int hundredths = 0;
+};
+struct DosDate {
+  int year = 0;
+  int month = 0;
+  int day = 0;
+};
+
+// Durations of the DOS clock: it advances in timer ticks, 18.2 a second.
+inline constexpr double kTicksPerSecond = 18.2;
+
+class DosClock {
+ public:
+  virtual ~DosClock() = default;
+
+  // Functions 2Ch and 2Ah. DOS always answers; return false when the clock
+  // could not be read (on Linux, a clock file that cannot be), rather than
+  // some other clock's time.
+  virtual bool dos_get_time(DosTime* time) = 0;
+  virtual bool dos_get_date(DosDate* date) = 0;
+  // Functions 2Dh and 2Bh. Return false when the clock refused the value
+  // (DOS answers AL = FFh for an invalid time or date; Linux also refuses
+  // without the right to set the clock); the clock is then unchanged.
+  virtual bool dos_set_time(const DosTime& time) = 0;
+  virtual bool dos_set_date(const DosDate& date) = 0;
+
+  // Returns once the DOS clock has advanced by `ticks` ticks of 1/18.2 s.
+  // Nobody spins: each machine waits in its own way.
+  virtual void wait_ticks(int ticks) = 0;
+};
+
+}  // namespace chronex
+
+#endif  // CHRONEX_MACHINE_DOS_CLOCK_H_

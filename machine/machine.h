@@ -1,0 +1,58 @@
+// The machine a run of chronex uses, as the roles it plays: one reference per
+// role, so that each part of the client is handed only the roles it uses.
+// The Linux PC (platform/linux_pc.h) and the simulated PC (sim/sim_pc.h)
+// each play every role.
+#ifndef CHRONEX_MACHINE_MACHINE_H_
+#define CHRONEX_MACHINE_MACHINE_H_
+
+#include <string>
+
+#include "machine/clock_zone.h"
+#include "machine/cmos_clock.h"
+#include "machine/console.h"
+#include "machine/dos_clock.h"
+#include "machine/io_ports.h"
+#include "machine/line_ownership.h"
+#include "machine/reference_clock.h"
+#include "machine/serial_port.h"
+#include "machine/steady_clock.h"
+#include "machine/stop_signal.h"
+
+namespace chronex {
+
+struct Machine {
+  // The roles of a PC that plays them all, such as LinuxPc or SimPc. Not
+  // explicit: such a PC stands for its machine wherever one is asked for.
+  template <typename Pc>
+  Machine(Pc& pc)  // NOLINT(google-explicit-constructor)
+      : serial(pc),
+        line(pc),
+        stop(pc),
+        dos(pc),
+        steady(pc),
+        cmos(pc),
+        zone(pc),
+        ports(pc),
+        console(pc),
+        refclock(pc),
+        environment_fault(pc.environment_fault()) {}
+
+  SerialPort& serial;
+  LineOwnership& line;
+  StopSignal& stop;
+  DosClock& dos;
+  SteadyClock& steady;
+  CmosClock& cmos;
+  ClockZone& zone;
+  IoPorts& ports;
+  Console& console;
+  ReferenceClock& refclock;
+  // Not empty when the environment gave the machine a value it cannot use
+  // (on Linux, a CHRONEX_REFCLOCK that names no feed): what is wrong and
+  // what to change. The run must stop before it opens or dials anything.
+  std::string environment_fault;
+};
+
+}  // namespace chronex
+
+#endif  // CHRONEX_MACHINE_MACHINE_H_

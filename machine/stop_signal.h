@@ -1,0 +1,21 @@
+// The request to stop: a signal from the user or the system that the run is
+// to end early, with the call hung up as it should be.
+#ifndef CHRONEX_MACHINE_STOP_SIGNAL_H_
+#define CHRONEX_MACHINE_STOP_SIGNAL_H_
+
+namespace chronex {
+
+class StopSignal {
+ public:
+  virtual ~StopSignal() = default;
+
+  // The number of the signal (SIGINT, SIGTERM, SIGHUP, SIGQUIT) that asked
+  // the program to stop, or 0. Once returned it is taken: waits run their
+  // full length again, so the call can be ended with the guard times the
+  // modem needs. While a stop is pending, waits return early.
+  virtual int take_stop_signal() = 0;
+};
+
+}  // namespace chronex
+
+#endif  // CHRONEX_MACHINE_STOP_SIGNAL_H_
