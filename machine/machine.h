@@ -1,7 +1,14 @@
-// The machine a run of chronex uses, as the roles it plays: one reference per
-// role, so that each part of the client is handed only the roles it uses.
-// The Linux PC (platform/linux_pc.h) and the simulated PC (sim/sim_pc.h)
-// each play every role.
+// The machine a run of chronex uses, as the roles it plays.
+//
+// The client was designed for an IBM PC under MS-DOS: it polls the BIOS
+// serial service, reads and sets the DOS clock and the battery-backed CMOS
+// clock, writes a printer port's registers directly and talks on the
+// console. Each of those is a role with an interface of its own in this
+// folder, beside the rules that every machine playing it must keep; here
+// they come together, one reference per role, so that each part of the
+// client is handed only the roles it uses. The same client runs on a
+// simulated PC in virtual time (sim/sim_pc.h) and on Linux
+// (platform/linux_pc.h), each of which plays every role.
 #ifndef CHRONEX_MACHINE_MACHINE_H_
 #define CHRONEX_MACHINE_MACHINE_H_
 

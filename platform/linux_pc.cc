@@ -38,7 +38,7 @@ std::unique_ptr<Clocks> make_clocks(const LinuxPcSetup& setup, Reasons* reasons)
   return std::make_unique<ClockFile>(*setup.clock_file, reasons);
 }
 
-std::unique_ptr<PrinterPorts> make_printer_ports(const LinuxPcSetup& setup, Reasons* reasons) {
+std::unique_ptr<IoPorts> make_printer_ports(const LinuxPcSetup& setup, Reasons* reasons) {
   if (!setup.lpt_file) {
     return std::make_unique<ParportDevices>(setup.parport_proc, setup.parport_dev, reasons);
   }
@@ -161,21 +161,41 @@ bool LinuxPc::dos_local(LocalTime* local) {
   return true;
 }
 
+// The client reads a clock's time and then its date. Read apart, the two
+// could straddle a change of second, and at midnight give one day's time with
+// the next day's date; so the date read that follows a time read gives the
+// date of that same reading, which it takes (a date read on its own reads
+// the clock).
+bool LinuxPc::time_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local) {
+  kept->reset();
+  if (!(this->*read)(local)) return false;
+  *kept = *local;
+  return true;
+}
+
+bool LinuxPc::date_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local) {
+  if (!*kept) return (this->*read)(local);
+  *local = **kept;
+  kept->reset();
+  return true;
+}
+
 bool LinuxPc::dos_get_time(DosTime* time) {
   LocalTime now;
-  if (!dos_local(&now)) return false;
+  if (!time_reading(&LinuxPc::dos_local, &dos_reading_, &now)) return false;
   *time = {now.hour, now.minute, now.second, now.microsecond / 10000};
   return true;
 }
 
 bool LinuxPc::dos_get_date(DosDate* date) {
   LocalTime now;
-  if (!dos_local(&now)) return false;
+  if (!date_reading(&LinuxPc::dos_local, &dos_reading_, &now)) return false;
   *date = {now.year, now.month, now.day};
   return true;
 }
 
 bool LinuxPc::dos_set_time(const DosTime& time) {
+  dos_reading_.reset();
   if (!valid_time_of_day(time.hour, time.minute, time.second, time.hundredths)) return false;
   // DOS sets the time of day and keeps the date.
   LocalTime target;
@@ -188,6 +208,7 @@ bool LinuxPc::dos_set_time(const DosTime& time) {
 }
 
 bool LinuxPc::dos_set_date(const DosDate& date) {
+  dos_reading_.reset();
   if (!valid_date(date.year, date.month, date.day)) return false;
   // DOS sets the date and keeps the time of day.
   LocalTime target;
@@ -211,31 +232,21 @@ bool LinuxPc::cmos_local(LocalTime* local) {
 }
 
 bool LinuxPc::set_cmos_local(const LocalTime& local) {
-  cmos_reading_.reset();
+  cmos_reading_.reset();  // a date read after a setting reads the clock set
   const int64_t instant = unix_time_in_zone(local, zone_offset_s_) / kMicrosPerSecond;
   return clocks_->cmos_write(rtc_fields_of(rtc_mode_, instant));
 }
 
-// The client reads the time and then the date. Read apart, the two could
-// straddle a second, and at midnight give one day's time with the next day's
-// date; so the date that follows a time comes from the time's own reading.
 bool LinuxPc::rtc_read_time(RtcTime* time) {
-  cmos_reading_.reset();
   LocalTime now;
-  if (!cmos_local(&now)) return false;
-  cmos_reading_ = now;
+  if (!time_reading(&LinuxPc::cmos_local, &cmos_reading_, &now)) return false;
   *time = {to_bcd(now.hour), to_bcd(now.minute), to_bcd(now.second)};
   return true;
 }
 
 bool LinuxPc::rtc_read_date(RtcDate* date) {
   LocalTime now;
-  if (cmos_reading_) {
-    now = *cmos_reading_;
-    cmos_reading_.reset();
-  } else if (!cmos_local(&now)) {
-    return false;
-  }
+  if (!date_reading(&LinuxPc::cmos_local, &cmos_reading_, &now)) return false;
   *date = {to_bcd(now.year / 100), to_bcd(now.year % 100), to_bcd(now.month), to_bcd(now.day)};
   return true;
 }
@@ -271,8 +282,10 @@ bool LinuxPc::rtc_set_date(const RtcDate& date) {
   return set_cmos_local(target);
 }
 
-uint8_t LinuxPc::port_in(uint16_t address) { return printer_ports_->in(address); }
-void LinuxPc::port_out(uint16_t address, uint8_t value) { printer_ports_->out(address, value); }
+uint8_t LinuxPc::port_in(uint16_t address) { return printer_ports_->port_in(address); }
+void LinuxPc::port_out(uint16_t address, uint8_t value) {
+  printer_ports_->port_out(address, value);
+}
 
 void LinuxPc::console_write(std::string_view text) { console_.write_output(text); }
 void LinuxPc::console_error(Severity severity, std::string_view text) {

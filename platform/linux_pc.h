@@ -125,6 +125,11 @@ class LinuxPc : public SerialPort,
   bool set_cmos_local(const LocalTime& local);
   // The DOS clock in the client's zone; false when it cannot be read.
   bool dos_local(LocalTime* local);
+  // A clock's reading for a read of its time, kept in `*kept`; and for a
+  // read of its date, the kept one if there is one (linux_pc.cc).
+  using Reading = bool (LinuxPc::*)(LocalTime*);
+  bool time_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local);
+  bool date_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local);
 
   // First in, last out: every other part may speak on the console.
   ConsoleWriter console_{STDOUT_FILENO, STDERR_FILENO};
@@ -136,11 +141,12 @@ class LinuxPc : public SerialPort,
   std::unique_ptr<DeviceLock> locks_[2];  // by port, while held
   std::unique_ptr<Clocks> clocks_;
   HardwareClockMode rtc_mode_;
-  // The CMOS reading of the last time read, for the date read after it;
+  // Each clock's reading of its last time read, for the date read after it;
   // none once that date is read or the clock is set.
+  std::optional<LocalTime> dos_reading_;
   std::optional<LocalTime> cmos_reading_;
   int zone_offset_s_ = 0;  // the client's local time minus UTC, seconds
-  std::unique_ptr<PrinterPorts> printer_ports_;
+  std::unique_ptr<IoPorts> printer_ports_;
   std::unique_ptr<RefclockFeed> refclock_;  // null: no feed
 };
 

@@ -139,41 +139,59 @@ TEST(LinuxPc, UnusableRtcIsReportedAsAFailure) {
   EXPECT_FALSE(std::filesystem::exists(folder.file("missing")));
 }
 
-// The client reads the CMOS time, then its date: both come from one reading,
-// so that the two cannot straddle a change of day. The clock file moves the
-// CMOS clock five days on between the two reads, as midnight would move it
-// by one; a date read on its own reads the clock afresh.
-TEST(LinuxPc, CmosDateComesFromTheTimesReading) {
-  ScratchFolder folder;
-  LinuxPcSetup setup;
-  setup.clock_file = folder.file("clock");
-  setup.adjtime = folder.file("adjtime");  // none: the CMOS clock keeps UTC
-  setup.lpt_file = folder.file("lpt");
-  // The CMOS clock at noon UTC today, whenever the test runs.
-  const int64_t now_us = system_now_us();
-  LocalTime noon = fields_in_zone(now_us, 0);
-  noon.hour = 12;
-  noon.minute = noon.second = noon.microsecond = 0;
-  const int64_t offset_us = unix_time_in_zone(noon, 0) - now_us;
-  const int64_t five_days_us = 5 * 86400 * int64_t{1000000};
-  LocalTime later = fields_in_zone(unix_time_in_zone(noon, 0) + five_days_us, 0);
-  const auto bcd_date = [](const LocalTime& t) {
-    return RtcDate{to_bcd(t.year / 100), to_bcd(t.year % 100), to_bcd(t.month), to_bcd(t.day)};
+// The client reads a clock's time, then its date: both come from one
+// reading, so that the two cannot straddle a change of day. The clock file
+// moves the clock five days on between the two reads, as midnight would move
+// it by one; a date read on its own reads the clock afresh.
+TEST(LinuxPc, DateComesFromTheTimesReading) {
+  struct Date {
+    int year, month, day;
+    bool operator==(const Date& o) const {
+      return year == o.year && month == o.month && day == o.day;
+    }
   };
-  const auto same = [](const RtcDate& a, const RtcDate& b) {
-    return a.century == b.century && a.year == b.year && a.month == b.month && a.day == b.day;
+  struct Clock {
+    const char* name;
+    bool cmos;  // else the DOS clock
   };
-  ASSERT_TRUE(write_clock_offsets(*setup.clock_file, {0, offset_us}));
-  LinuxPc pc(setup);
-  RtcTime time;
-  RtcDate date;
-  ASSERT_TRUE(pc.rtc_read_time(&time));
-  EXPECT_EQ(time.hour, 0x12);
-  ASSERT_TRUE(write_clock_offsets(*setup.clock_file, {0, offset_us + five_days_us}));
-  ASSERT_TRUE(pc.rtc_read_date(&date));
-  EXPECT_TRUE(same(date, bcd_date(noon)));
-  ASSERT_TRUE(pc.rtc_read_date(&date));
-  EXPECT_TRUE(same(date, bcd_date(later)));
+  for (const Clock clock : {Clock{"dos", false}, Clock{"cmos", true}}) {
+    ScratchFolder folder;
+    LinuxPcSetup setup;
+    setup.clock_file = folder.file("clock");
+    setup.adjtime = folder.file("adjtime");  // none: the CMOS clock keeps UTC
+    setup.lpt_file = folder.file("lpt");
+    // The clock at noon UTC today, whenever the test runs.
+    const int64_t now_us = system_now_us();
+    LocalTime noon = fields_in_zone(now_us, 0);
+    noon.hour = 12;
+    noon.minute = noon.second = noon.microsecond = 0;
+    const int64_t offset_us = unix_time_in_zone(noon, 0) - now_us;
+    const int64_t five_days_us = 5 * 86400 * int64_t{1000000};
+    const LocalTime later = fields_in_zone(unix_time_in_zone(noon, 0) + five_days_us, 0);
+    const auto offsets = [&](int64_t us) {
+      return clock.cmos ? ClockOffsets{0, us} : ClockOffsets{us, 0};
+    };
+    LinuxPc pc(setup);
+    const auto read_hour = [&] {
+      DosTime dos;
+      RtcTime rtc;
+      if (clock.cmos) return pc.rtc_read_time(&rtc) ? from_bcd(rtc.hour) : -1;
+      return pc.dos_get_time(&dos) ? dos.hour : -1;
+    };
+    const auto read_date = [&] {
+      DosDate dos;
+      RtcDate rtc;
+      if (!clock.cmos) return pc.dos_get_date(&dos) ? Date{dos.year, dos.month, dos.day} : Date{};
+      if (!pc.rtc_read_date(&rtc)) return Date{};
+      return Date{from_bcd(rtc.century) * 100 + from_bcd(rtc.year), from_bcd(rtc.month),
+                  from_bcd(rtc.day)};
+    };
+    ASSERT_TRUE(write_clock_offsets(*setup.clock_file, offsets(offset_us)));
+    EXPECT_EQ(read_hour(), 12) << clock.name;
+    ASSERT_TRUE(write_clock_offsets(*setup.clock_file, offsets(offset_us + five_days_us)));
+    EXPECT_TRUE(read_date() == (Date{noon.year, noon.month, noon.day})) << clock.name;
+    EXPECT_TRUE(read_date() == (Date{later.year, later.month, later.day})) << clock.name;
+  }
 }
 
 // Reads the machine's RTC, never sets it.

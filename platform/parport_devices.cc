@@ -83,7 +83,7 @@ int ParportDevices::device(uint16_t base) {
   return fd;
 }
 
-uint8_t ParportDevices::in(uint16_t address) {
+uint8_t ParportDevices::port_in(uint16_t address) {
   const uint16_t base = base_of(address);
   const int fd = base == 0 ? -1 : device(base);
   if (fd < 0) return kNoDevice;
@@ -93,7 +93,7 @@ uint8_t ParportDevices::in(uint16_t address) {
   return value;
 }
 
-void ParportDevices::out(uint16_t address, uint8_t value) {
+void ParportDevices::port_out(uint16_t address, uint8_t value) {
   const uint16_t base = base_of(address);
   const int fd = base == 0 ? -1 : device(base);
   if (fd < 0) return;

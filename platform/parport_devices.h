@@ -21,7 +21,7 @@ namespace chronex {
 // as listed under `proc_dir`; empty when none is.
 std::string find_parport(const std::string& proc_dir, uint16_t base);
 
-class ParportDevices : public PrinterPorts {
+class ParportDevices : public IoPorts {
  public:
   // A device that cannot be opened or claimed is reported to `reasons` when
   // there is one.
@@ -30,8 +30,8 @@ class ParportDevices : public PrinterPorts {
   ParportDevices(const ParportDevices&) = delete;
   ParportDevices& operator=(const ParportDevices&) = delete;
 
-  uint8_t in(uint16_t address) override;
-  void out(uint16_t address, uint8_t value) override;
+  uint8_t port_in(uint16_t address) override;
+  void port_out(uint16_t address, uint8_t value) override;
 
  private:
   // The claimed device behind the port at `base`, or -1.

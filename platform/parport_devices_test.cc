@@ -30,9 +30,9 @@ TEST(ParportDevices, ListedPortWithoutDeviceReadsEmpty) {
   std::filesystem::create_directories(proc + "/parport0");
   write_file(proc + "/parport0/base-addr", "888\t1912\n");
   ParportDevices ports(proc, folder.file("dev"));
-  ports.out(0x37A, 0x01);
-  EXPECT_EQ(ports.in(0x37A), 0xFF);
-  EXPECT_EQ(ports.in(0x3BE), 0xFF);
+  ports.port_out(0x37A, 0x01);
+  EXPECT_EQ(ports.port_in(0x37A), 0xFF);
+  EXPECT_EQ(ports.port_in(0x3BE), 0xFF);
 }
 
 // On a machine with a parallel port: the control register answers as the
@@ -41,9 +41,9 @@ TEST(ParportDevices, RealPortAnswersTheProbe) {
   ParportDevices ports("/proc/sys/dev/parport", "/dev");
   for (const uint16_t control : {0x37A, 0x3BE}) {
     if (find_parport("/proc/sys/dev/parport", control - 2).empty()) continue;
-    ports.out(control, 0x01);
-    const uint8_t value = ports.in(control);
-    ports.out(control, 0x00);
+    ports.port_out(control, 0x01);
+    const uint8_t value = ports.port_in(control);
+    ports.port_out(control, 0x00);
     if (value == 0xFF) GTEST_SKIP() << "the parallel port cannot be claimed";
     EXPECT_EQ(value & 0x1F, 0x01);
     return;

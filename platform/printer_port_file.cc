@@ -32,12 +32,12 @@ PrinterPortFile::~PrinterPortFile() {
   if (fd_ >= 0) close(fd_);
 }
 
-uint8_t PrinterPortFile::in(uint16_t address) {
+uint8_t PrinterPortFile::port_in(uint16_t address) {
   if (!opened() || address != kFilePortControl) return kNoDevice;
   return 0xE0 | control_;
 }
 
-void PrinterPortFile::out(uint16_t address, uint8_t value) {
+void PrinterPortFile::port_out(uint16_t address, uint8_t value) {
   if (!opened() || address != kFilePortControl) return;
   control_ = value;
   const int64_t now = system_now_us();

@@ -21,7 +21,7 @@ namespace chronex {
 // The control register of the port a printer-port file stands for.
 inline constexpr uint16_t kFilePortControl = 0x37A;
 
-class PrinterPortFile : public PrinterPorts {
+class PrinterPortFile : public IoPorts {
  public:
   // A file that cannot be opened or written is reported to `reasons`, when
   // there is one, as the port is used.
@@ -30,8 +30,8 @@ class PrinterPortFile : public PrinterPorts {
   PrinterPortFile(const PrinterPortFile&) = delete;
   PrinterPortFile& operator=(const PrinterPortFile&) = delete;
 
-  uint8_t in(uint16_t address) override;
-  void out(uint16_t address, uint8_t value) override;
+  uint8_t port_in(uint16_t address) override;
+  void port_out(uint16_t address, uint8_t value) override;
 
  private:
   void report(const char* what, int error);

@@ -17,9 +17,9 @@ TEST(PrinterPortFile, EachControlWriteAppendsATimedLine) {
   {
     PrinterPortFile port(path);
     const int64_t before = system_now_us();
-    port.out(0x37A, 0x01);
-    port.out(0x37A, 0x00);
-    port.out(0x378, 0x55);  // not the control register: nothing written
+    port.port_out(0x37A, 0x01);
+    port.port_out(0x37A, 0x00);
+    port.port_out(0x378, 0x55);  // not the control register: nothing written
     const int64_t after = system_now_us();
 
     const std::string text = read_file(path);
@@ -49,20 +49,20 @@ TEST(PrinterPortFile, EachControlWriteAppendsATimedLine) {
 TEST(PrinterPortFile, ControlReadsBackWithHighBitsSetOtherPortsAreEmpty) {
   ScratchFolder folder;
   PrinterPortFile port(folder.file("lpt"));
-  port.out(0x37A, 0x01);
-  EXPECT_EQ(port.in(0x37A), 0xE1);
-  port.out(0x37A, 0x00);
-  EXPECT_EQ(port.in(0x37A), 0xE0);
+  port.port_out(0x37A, 0x01);
+  EXPECT_EQ(port.port_in(0x37A), 0xE1);
+  port.port_out(0x37A, 0x00);
+  EXPECT_EQ(port.port_in(0x37A), 0xE0);
   for (const uint16_t address : {0x378, 0x379, 0x3BE, 0x3BC, 0x000}) {
-    EXPECT_EQ(port.in(address), 0xFF) << std::hex << address;
+    EXPECT_EQ(port.port_in(address), 0xFF) << std::hex << address;
   }
 }
 
 TEST(PrinterPortFile, NoFileNoPort) {
   ScratchFolder folder;
   PrinterPortFile port(folder.file("missing/lpt"));
-  port.out(0x37A, 0x01);
-  EXPECT_EQ(port.in(0x37A), 0xFF);
+  port.port_out(0x37A, 0x01);
+  EXPECT_EQ(port.port_in(0x37A), 0xFF);
 }
 
 }  // namespace

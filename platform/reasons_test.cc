@@ -63,8 +63,8 @@ TEST(Reasons, ThePcsPartsNameTheFileAndTheReason) {
       {"a printer-port file that cannot be opened",
        [&](Reasons* r) {
          PrinterPortFile port(folder.file("none/lpt"), r);
-         port.out(0x37A, 1);
-         port.in(0x37A);
+         port.port_out(0x37A, 1);
+         port.port_in(0x37A);
        },
        "chronex: cannot open the printer-port file " + dir +
            "none/lpt: No such file or "
@@ -72,8 +72,8 @@ TEST(Reasons, ThePcsPartsNameTheFileAndTheReason) {
       {"printer ports that cannot be opened or claimed",
        [&](Reasons* r) {
          ParportDevices ports(proc, folder.file("dev"), r);
-         ports.out(0x37A, 1);
-         ports.out(0x3BE, 1);
+         ports.port_out(0x37A, 1);
+         ports.port_out(0x3BE, 1);
        },
        "chronex: cannot open the printer port " + dir +
            "dev/parport0: No such file or "

@@ -2,6 +2,10 @@
 // since 1970-01-01 with the usual era-based count of the Gregorian calendar
 // (400-year eras starting on 1 March, so the leap day falls at an era year's
 // end), and back.
+//
+// The client has a calendar of its own (client/time_code_check.cc). The
+// simulated machine and service keep this one on purpose: written apart, the
+// two check each other in every simulated call instead of sharing a mistake.
 #include "sim/civil_time.h"
 
 namespace chronex::sim {

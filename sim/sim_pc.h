@@ -1,13 +1,13 @@
 // The simulated PC: a whole call of chronex in virtual time.
 //
-// SimPc plays every role of the machine (machine/machine.h) over a virtual clock that advances only
-// while the client waits (for a received byte, for the transmitter, for clock
-// ticks). Behind its serial port sits a simulated Hayes modem and, once the
-// modem has connected, the simulated time service (modem.h, service.h). The
-// DOS clock advances in ticks of 1/18.2 s, the CMOS clock in whole seconds,
-// and printer ports answer at the base addresses the setup names. Everything
-// the client does to the machine is recorded, so tests can compare a whole
-// run with what it should have been.
+// SimPc plays every role of the machine (machine/machine.h) over a virtual
+// clock that advances only while the client waits (for a received byte, for
+// the transmitter, for clock ticks). Behind its serial port sits a simulated
+// Hayes modem and, once the modem has connected, the simulated time service
+// (modem.h, service.h). The DOS clock advances in ticks of 1/18.2 s, the CMOS
+// clock in whole seconds, and printer ports answer at the base addresses the
+// setup names. Everything the client does to the machine is recorded, so
+// tests can compare a whole run with what it should have been.
 #ifndef CHRONEX_SIM_SIM_PC_H_
 #define CHRONEX_SIM_SIM_PC_H_
 
