@@ -50,7 +50,7 @@ struct Dialogue {
 
 void PrintTo(const Dialogue& d, std::ostream* os) { *os << d.name; }
 
-class WholeDialogue : public InTempDir, public ::testing::WithParamInterface<Dialogue> {};
+class WholeDialogue : public InScratchFolder, public ::testing::WithParamInterface<Dialogue> {};
 
 TEST_P(WholeDialogue, PrintsEveryTextAndWritesTheFile) {
   const Dialogue& d = GetParam();
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Line 1 may hold at most 25 characters. "T9, " and the number leave twelve
 // for other access at 1c; one more is refused and 1c asked again.
-TEST_F(InTempDir, OverlongOtherAccessIsRefused) {
+TEST_F(InScratchFolder, OverlongOtherAccessIsRefused) {
   const RunResult result =
       run_with_input("T\n9\no\n1234567890123\no\n123456789012\n\n1\nb\nh\nn\ns\nn\nm\ny\nn\n");
   EXPECT_EQ(result.out, kBanner + kAsk1a + kAsk1b + kAsk1c + kAskOtherAccess + kTooLong + kAsk1c +
@@ -161,7 +161,7 @@ TEST_F(InTempDir, OverlongOtherAccessIsRefused) {
 }
 
 // "T9, ", the number and the comma leave eleven characters for codes at 1d.
-TEST_F(InTempDir, OverlongAccountingCodesAreRefused) {
+TEST_F(InScratchFolder, OverlongAccountingCodesAreRefused) {
   const RunResult result =
       run_with_input("T\n9\nn\n123456789012\n12345678901\n1\nb\nh\nn\ns\nn\nm\ny\nn\n");
   EXPECT_EQ(result.out, kOutputT9n + kTooLong + kAsk1d + kAsk2aTo5);
@@ -170,7 +170,7 @@ TEST_F(InTempDir, OverlongAccountingCodesAreRefused) {
 
 // Question 3 takes c, e, m, p and z in either case, written as typed; any
 // other letter but n is refused, since the client stops on it in line 3.
-TEST_F(InTempDir, TimeZoneTakesOnlyItsFiveLetters) {
+TEST_F(InScratchFolder, TimeZoneTakesOnlyItsFiveLetters) {
   const std::string letters = "abcdefghijklmopqrstuvwxyzABCDEFGHIJKLMOPQRSTUVWXYZ";
   for (const char c : letters) {
     SCOPED_TRACE(std::string("answer ") + c);
@@ -189,7 +189,7 @@ TEST_F(InTempDir, TimeZoneTakesOnlyItsFiveLetters) {
 // What question 3 makes of a numerical offset: written as typed when the
 // client reads it (leading zeros beyond three characters dropped), refused
 // otherwise, with the limit when it is a number out of range.
-TEST_F(InTempDir, NumericalOffsetsWithinWhatTheClientReads) {
+TEST_F(InScratchFolder, NumericalOffsetsWithinWhatTheClientReads) {
   const struct {
     const char* typed;
     const char* written;  // nullptr: refused
@@ -236,7 +236,7 @@ struct CutShort {
 
 void PrintTo(const CutShort& c, std::ostream* os) { *os << c.name; }
 
-class EndOfInput : public InTempDir, public ::testing::WithParamInterface<CutShort> {};
+class EndOfInput : public InScratchFolder, public ::testing::WithParamInterface<CutShort> {};
 
 // The run ends at once and leaves no file, not even an empty one.
 TEST_P(EndOfInput, EndsWithStatusOneAndNoFile) {
@@ -265,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CutShort>& info) { return info.param.name; });
 
 // A folder that is gone takes no file, even from root.
-TEST_F(InTempDir, FileThatCannotBeCreatedIsAFatalStop) {
+TEST_F(InScratchFolder, FileThatCannotBeCreatedIsAFatalStop) {
   ASSERT_EQ(rmdir(std::filesystem::current_path().c_str()), 0);
   const RunResult result = run_with_input(kToneNineInput);
   EXPECT_EQ(result.out, kBanner + "\n open for write failed.\n\n");
@@ -277,7 +277,7 @@ TEST_F(InTempDir, FileThatCannotBeCreatedIsAFatalStop) {
 
 // A file size limit of a few bytes: the writes go into the stream's buffer
 // and are refused when it is flushed. The old file stays in place.
-TEST_F(InTempDir, FailingWriteOfTheNewFileGives255AndKeepsTheOld) {
+TEST_F(InScratchFolder, FailingWriteOfTheNewFileGives255AndKeepsTheOld) {
   write_file("chronex.cfg", kToneNineFile);
   rlimit before{};
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
@@ -295,7 +295,7 @@ TEST_F(InTempDir, FailingWriteOfTheNewFileGives255AndKeepsTheOld) {
   EXPECT_EQ(leftover_files(), "");
 }
 
-TEST_F(InTempDir, HelpAndVersionAskNothingAndWriteNothing) {
+TEST_F(InScratchFolder, HelpAndVersionAskNothingAndWriteNothing) {
   write_file("chronex.cfg", kToneNineFile);
   for (const char* first : {"--help", "-h", "--version"}) {
     const char* argv[] = {"chroncfg", first, nullptr};

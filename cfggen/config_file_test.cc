@@ -35,7 +35,7 @@ struct AnswerSet {
 
 void PrintTo(const AnswerSet& a, std::ostream* os) { *os << a.name; }
 
-class RoundTrip : public InTempDir, public ::testing::WithParamInterface<AnswerSet> {};
+class RoundTrip : public InScratchFolder, public ::testing::WithParamInterface<AnswerSet> {};
 
 TEST_P(RoundTrip, ClientReadsTheSettingsAnswered) {
   ASSERT_EQ(run_with_input(GetParam().answers).status, 0);

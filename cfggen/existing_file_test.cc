@@ -43,7 +43,7 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
-class ExistingFile : public InTempDir, public ::testing::WithParamInterface<Case> {};
+class ExistingFile : public InScratchFolder, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ExistingFile, IsSettledBeforeTheQuestions) {
   const Case& c = GetParam();
@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A chronex.cfg that is a FIFO is there like any file: the question is asked
 // at once, and overwriting puts a plain file in its place.
-TEST_F(InTempDir, FifoIsAskedAboutAndReplaced) {
+TEST_F(InScratchFolder, FifoIsAskedAboutAndReplaced) {
   ASSERT_EQ(mkfifo("chronex.cfg", 0644), 0);
   const RunResult result = run_with_input("C\n" + kManualAnswers);
   EXPECT_EQ(result.out, kBanner + kAskExistingFile + kManualQuestions);
@@ -100,7 +100,7 @@ TEST_F(InTempDir, FifoIsAskedAboutAndReplaced) {
 // A chronex.cfg that is a symbolic link to a file kept elsewhere: overwriting
 // replaces that file and keeps the link; keeping the old file gives the link
 // the name config.old, so it still leads to the old settings.
-TEST_F(InTempDir, LinkedFileIsReplacedWhereItLies) {
+TEST_F(InScratchFolder, LinkedFileIsReplacedWhereItLies) {
   namespace fs = std::filesystem;
   fs::create_directory("site");
   write_file("site/settings", kOldFile);
@@ -123,7 +123,7 @@ TEST_F(InTempDir, LinkedFileIsReplacedWhereItLies) {
 // through any chain of links, and the links stay. Where it cannot be made
 // (its folder is missing, or the links go round), chroncfg stops as an open
 // that fails, and nothing changes.
-TEST_F(InTempDir, DanglingLinkGetsItsFileOrStopsAsWritten) {
+TEST_F(InScratchFolder, DanglingLinkGetsItsFileOrStopsAsWritten) {
   namespace fs = std::filesystem;
   const struct {
     const char* name;
@@ -165,7 +165,7 @@ TEST_F(InTempDir, DanglingLinkGetsItsFileOrStopsAsWritten) {
 // The new file has no name while the dialogue runs; only where the file
 // system cannot make such a file does it get one, which a caught signal,
 // SIGPIPE included, removes.
-TEST_F(InTempDir, TheNewFileHasNoNameUntilItIsInPlace) {
+TEST_F(InScratchFolder, TheNewFileHasNoNameUntilItIsInPlace) {
   namespace fs = std::filesystem;
   write_file("chronex.cfg", kOldFile);
   {
@@ -196,7 +196,7 @@ TEST_F(InTempDir, TheNewFileHasNoNameUntilItIsInPlace) {
   EXPECT_EQ(file_bytes("chronex.cfg"), "new");
 }
 
-TEST_F(InTempDir, ARenameRefusedForAnExistingConfigOldSaysWhy) {
+TEST_F(InScratchFolder, ARenameRefusedForAnExistingConfigOldSaysWhy) {
   write_file("chronex.cfg", kOldFile);
   write_file("config.old", kEarlierFile);
   const RunResult result = run_with_input("R\n" + kManualAnswers);

@@ -28,7 +28,7 @@ struct Help {
 
 void PrintTo(const Help& h, std::ostream* os) { *os << h.name; }
 
-class HelpParagraph : public InTempDir, public ::testing::WithParamInterface<Help> {};
+class HelpParagraph : public InScratchFolder, public ::testing::WithParamInterface<Help> {};
 
 TEST_P(HelpParagraph, FollowsTheQuestionAndPrecedesItAgain) {
   const Help& h = GetParam();

@@ -1,11 +1,9 @@
-// For the tests of chroncfg: every test runs in a fresh, empty temporary
-// directory of its own, since chroncfg works on files in the current
-// directory, and a whole dialogue is run from scripted input.
+// For the tests of chroncfg: a whole dialogue run from scripted input, and
+// what it left in the current folder. Every test runs in a scratch folder of
+// its own (InScratchFolder), since chroncfg works on files in the current
+// folder.
 #ifndef CHRONEX_CFGGEN_TEST_SUPPORT_H_
 #define CHRONEX_CFGGEN_TEST_SUPPORT_H_
-
-#include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +12,7 @@
 #include <string>
 
 #include "cfggen/chroncfg.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex::cfggen {
 
@@ -51,29 +50,6 @@ inline std::string leftover_files() {
   }
   return names;
 }
-
-inline void write_file(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
-
-class InTempDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    home_ = std::filesystem::current_path();
-    std::string pattern = (std::filesystem::temp_directory_path() / "chroncfg-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
-  }
-  void TearDown() override {
-    std::filesystem::current_path(home_);
-    std::filesystem::remove_all(dir_);
-  }
-
- private:
-  std::filesystem::path home_;
-  std::filesystem::path dir_;
-};
 
 }  // namespace chronex::cfggen
 

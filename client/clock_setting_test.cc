@@ -12,8 +12,8 @@
 #include "platform/clock_file.h"
 #include "platform/linux_pc.h"
 #include "platform/local_time.h"
-#include "platform/test_files.h"
 #include "sim/sim_pc.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {

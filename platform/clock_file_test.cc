@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "platform/linux_pc.h"
-#include "platform/test_files.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {

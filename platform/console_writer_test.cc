@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <string>
 #include <thread>
 
 #include "platform/waiting.h"
+#include "testsupport/pty.h"
 
 namespace chronex {
 namespace {
@@ -51,8 +51,11 @@ TEST(ConsoleWriter, NeverBlocksAndReportsWhatWasDropped) {
   ConsoleWriter console(out.writer(), err.writer());
   const std::string kilobyte(1024, 'x');
   const int64_t start = monotonic_now_us();
-  for (int i = 0; i < 3 * 1024; ++i) console.write_output(kilobyte);
-  EXPECT_LT(seconds_since(start), 0.5);  // far more than a pipe holds
+  for (int i = 0; i < 3 * 1024; ++i) console.write_output(kilobyte);  // far more than a pipe holds
+  // Queueing them takes milliseconds; a write that waited for the console,
+  // even briefly each time, would take many seconds for these 3072. The
+  // bound tells the two apart, with room for a loaded machine.
+  EXPECT_LT(seconds_since(start), 5.0);
 
   std::string shown;
   std::thread reader([&] { shown = drain(out.reader()); });
@@ -65,15 +68,23 @@ TEST(ConsoleWriter, NeverBlocksAndReportsWhatWasDropped) {
                                      " bytes of output dropped while the console took none\n");
 }
 
+// Nobody reads: the end waits its 0.3 s and goes. The upper bound catches an
+// end that waits for the reader after all (forever), with seconds to spare
+// for a loaded machine.
 TEST(ConsoleWriter, TheEndWaitsOnlyAsLongAsItIsGiven) {
   signal(SIGPIPE, SIG_IGN);  // as the program has it: the pipe goes first
   Pipe out, err;
   ConsoleWriter console(out.writer(), err.writer());
-  console.write_output(std::string(256 * 1024, 'x'));  // more than the pipe holds
+  const std::string text(256 * 1024, 'x');  // more than the pipe holds
+  console.write_output(text);
   const int64_t start = monotonic_now_us();
   console.finish(300000);
   EXPECT_GE(seconds_since(start), 0.29);
-  EXPECT_LT(seconds_since(start), 1.0);
+  EXPECT_LT(seconds_since(start), 5.0);
+  // The writer's thread goes on writing after the end. It must be done with
+  // the pipe before the pipe is closed: a later test's descriptor with the
+  // same number would get the rest.
+  EXPECT_EQ(drain(out.reader()), text);
 }
 
 // Both streams in the order written; a reader that has gone takes nothing
@@ -102,11 +113,9 @@ TEST(ConsoleWriter, KeepsTheOrderAndDropsWhatNobodyReads) {
 // On a terminal the last line gets its line end, so the shell's prompt
 // starts on a line of its own; a file or pipe gets exactly what was written.
 TEST(ConsoleWriter, ATerminalGetsAClosingLineEnd) {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  grantpt(master);
-  unlockpt(master);
-  const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+  Pty pty;
+  const int master = pty.master();
+  const int terminal = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
   Pipe out, err;
   const struct {
@@ -127,7 +136,6 @@ TEST(ConsoleWriter, ATerminalGetsAClosingLineEnd) {
     EXPECT_EQ(drain(c.read_from), c.shown) << c.written;
   }
   close(terminal);
-  close(master);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "platform/test_files.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/test_files.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {

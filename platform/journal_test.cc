@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/console_writer.h"
-#include "platform/test_files.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {

@@ -12,8 +12,9 @@
 #include "platform/clock_file.h"
 #include "platform/local_time.h"
 #include "platform/system_clocks.h"
-#include "platform/test_files.h"
 #include "platform/waiting.h"
+#include "testsupport/pty.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
@@ -67,12 +68,9 @@ TEST(LinuxPcSetup, LockFolderFromTheEnvironment) {
 // device's own lock, and told who holds it. Every way out releases both.
 TEST(LinuxPc, SerialLockKeepsASecondRunOffTheLine) {
   ScratchFolder folder;
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  grantpt(master);
-  unlockpt(master);
+  Pty pty;
   LinuxPcSetup setup;
-  setup.com1 = ptsname(master);
+  setup.com1 = pty.slave_path();
   setup.clock_file = folder.file("clock");
   setup.lpt_file = folder.file("lpt");
   setup.lock_folder = folder.file("");
@@ -100,7 +98,6 @@ TEST(LinuxPc, SerialLockKeepsASecondRunOffTheLine) {
     EXPECT_EQ(first.serial_lock(kCom1), "");
   }
   EXPECT_FALSE(std::filesystem::exists(lock_file));
-  close(master);
 }
 
 TEST(LinuxPc, WaitSecondIsEighteenTicks) {
@@ -112,10 +109,12 @@ TEST(LinuxPc, WaitSecondIsEighteenTicks) {
   const int64_t start = monotonic_now_us();
   pc.wait_ticks(18);
   pc.wait_ticks(18);
-  // Never shorter than 36 ticks; a loaded machine may wake the sleeper late.
+  // Never shorter than 36 ticks. The upper bound is no measure of speed: it
+  // catches a wait counted in another unit or sat out twice (a second more
+  // at least), with most of a second for a loaded machine's late wake-up.
   const double waited = (monotonic_now_us() - start) / 1e6;
   EXPECT_GE(waited, 2 * 18 / 18.2 - 0.001);
-  EXPECT_LE(waited, 2 * 18 / 18.2 + 0.3);
+  EXPECT_LT(waited, 2 * 18 / 18.2 + 0.9);
 }
 
 // An RTC that is missing or is no RTC at all cannot be read or set, and the

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/test_files.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/local_time.h"
-#include "platform/test_files.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {

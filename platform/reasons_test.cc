@@ -11,7 +11,7 @@
 #include "platform/parport_devices.h"
 #include "platform/printer_port_file.h"
 #include "platform/rtc_device.h"
-#include "platform/test_files.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "platform/shm_refclock.h"
 #include "platform/sock_refclock.h"
-#include "platform/test_files.h"
-#include "platform/test_receiver.h"
+#include "testsupport/datagram_receiver.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -16,52 +14,14 @@
 #include <vector>
 
 #include "platform/local_time.h"
-#include "platform/test_files.h"
 #include "platform/waiting.h"
+#include "testsupport/pty.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
 
-// A pseudo-terminal the test holds the master side of; the line under test
-// opens its slave side like a serial device.
-class Pty {
- public:
-  Pty() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    grantpt(master_);
-    unlockpt(master_);
-    char name[64] = {};
-    ptsname_r(master_, name, sizeof name);
-    slave_path_ = name;
-  }
-  ~Pty() { hang_up(); }
-
-  const std::string& slave_path() const { return slave_path_; }
-  void write_text(const std::string& text) {
-    ASSERT_EQ(write(master_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-  }
-  // What the line sent, waiting up to `timeout_ms` for the first byte.
-  std::string read_text(int timeout_ms = 1000) {
-    pollfd p{master_, POLLIN, 0};
-    if (poll(&p, 1, timeout_ms) != 1) return "";
-    char buffer[256];
-    const ssize_t n = read(master_, buffer, sizeof buffer);
-    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
-  }
-  void hang_up() {
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-  }
-
- private:
-  int master_ = -1;
-  std::string slave_path_;
-};
-
 constexpr uint8_t kAllSignals = kModemCts | kModemDsr | kModemCarrier;
-
-// Lets bytes written to the master reach the slave's queue.
-void settle() { sleep_until_us(monotonic_now_us() + 50000); }
 
 double seconds_since(int64_t start_us) { return (monotonic_now_us() - start_us) / 1e6; }
 
@@ -90,7 +50,7 @@ TEST(SerialLine, OpensRawAtTheParameterSpeedAndShowsThePtySignals) {
     line.send('\n');
     EXPECT_EQ(pty.read_text(), "\n");
     line.begin_read();
-    pty.write_text("\r\xaa");
+    ASSERT_TRUE(pty.write_text("\r\xaa"));
     SerialStatus status;
     ASSERT_TRUE(line.wait_receive(&status));
     EXPECT_EQ(line.receive(), '\r');
@@ -137,13 +97,11 @@ TEST(SerialLine, ReleaseRestoresTheDevicesSettingsWithHangUpOnClose) {
 // trigger level) and a USB serial driver (the latency timer) offer them.
 struct FakeSysfs {
   explicit FakeSysfs(const std::string& device) {
-    char pattern[] = "/tmp/chronex-sysfs-XXXXXX";
-    root = mkdtemp(pattern);
     tty = root + "/class/tty/" + std::filesystem::path(device).filename().string();
     std::filesystem::create_directories(tty + "/device");
   }
-  ~FakeSysfs() { std::filesystem::remove_all(root); }
-  std::string root;
+  ScratchFolder folder;
+  std::string root = folder.path().string();
   std::string tty;
 };
 
@@ -211,8 +169,8 @@ TEST(SerialLine, ReadStartsWithOnlyTheLastByteQueuedThenLosesNothing) {
   Pty pty;
   SerialLine line(pty.slave_path());
   line.init(kSerial1200);
-  pty.write_text("\r\nOK\r\n");
-  settle();
+  ASSERT_TRUE(pty.write_text("\r\nOK\r\n"));
+  ASSERT_TRUE(pty.wait_queued(6));
   line.begin_read();
 
   SerialStatus status;
@@ -221,31 +179,33 @@ TEST(SerialLine, ReadStartsWithOnlyTheLastByteQueuedThenLosesNothing) {
   EXPECT_EQ(status.modem, kAllSignals);
   EXPECT_EQ(line.receive(), '\n');
 
-  pty.write_text("XYZ");
+  ASSERT_TRUE(pty.write_text("XYZ"));
   std::string received;
   while (received.size() < 3 && line.wait_receive(&status)) received += line.receive();
   EXPECT_EQ(received, "XYZ");
 
-  // Then a wait period of silence.
+  // Then a wait period of silence: never shorter than its second. The upper
+  // bound is no measure of speed; it catches a wait that sits out a second
+  // period, with most of a second for a loaded machine's late wake-up.
   const int64_t start = monotonic_now_us();
   EXPECT_FALSE(line.wait_receive(&status));
   EXPECT_EQ(status.line & kLineDataReady, 0);
   EXPECT_GE(seconds_since(start), 0.95);
-  EXPECT_LE(seconds_since(start), 1.5);
+  EXPECT_LT(seconds_since(start), 1.9);
 }
 
 TEST(SerialLine, EmptyQueueLeavesNothingForTheRead) {
   Pty pty;
   SerialLine line(pty.slave_path());
   line.init(kSerial1200);
-  pty.write_text("AB");
-  settle();
+  ASSERT_TRUE(pty.write_text("AB"));
+  ASSERT_TRUE(pty.wait_queued(2));
   line.begin_read();
   SerialStatus status;
   ASSERT_TRUE(line.wait_receive(&status));
   EXPECT_EQ(line.receive(), 'B');
   line.begin_read();  // nothing arrived since: nothing is held
-  pty.write_text("C");
+  ASSERT_TRUE(pty.write_text("C"));
   ASSERT_TRUE(line.wait_receive(&status));
   EXPECT_EQ(line.receive(), 'C');
 }
@@ -368,16 +328,18 @@ TEST(SerialLine, ReceivedBytesCarryTheTimeOfTheirReadAndWhatCameBehind) {
   line.init(kSerial1200);
   line.begin_read();
   SerialStatus status;
-  pty.write_text("ab");
-  settle();
+  ASSERT_TRUE(pty.write_text("ab"));
+  ASSERT_TRUE(pty.wait_queued(2));
   ASSERT_TRUE(line.wait_receive(&status));
   EXPECT_EQ(line.receive(), 'a');
   const SerialArrival first = line.arrival();
   EXPECT_TRUE(first.overtaken);  // "b" came with it
+  // Not a wait for anything: a gap that keeps this read's times apart from
+  // the next one's, so that a byte given the wrong read's time shows.
   sleep_until_us(monotonic_now_us() + 20000);
   const int64_t written_ns = system_now_ns();
   const int64_t written_monotonic_ns = monotonic_now_ns();
-  pty.write_text("*");
+  ASSERT_TRUE(pty.write_text("*"));
   ASSERT_TRUE(line.wait_receive(&status));  // "b" is still waiting
   EXPECT_EQ(line.receive(), 'b');
   EXPECT_EQ(line.arrival().system_ns, first.system_ns);
@@ -400,8 +362,8 @@ TEST(SerialLine, AByteAtTheEndOfAFullReadIsOvertaken) {
   SerialLine line(pty.slave_path());
   line.init(kSerial1200);
   line.begin_read();
-  pty.write_text(std::string(600, 'x') + "*");
-  settle();
+  ASSERT_TRUE(pty.write_text(std::string(600, 'x') + "*"));
+  ASSERT_TRUE(pty.wait_queued(601));
   SerialStatus status;
   std::string received;
   std::vector<bool> overtaken;

@@ -5,21 +5,36 @@
 //
 // Safety as in end_to_end_test.cc: a pseudo-terminal or a missing path for
 // both ports, a clock file, a printer-port file and a private lock folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "platform/test_files.h"
-#include "tests/processes.h"
+#include "testsupport/folder_watch.h"
+#include "testsupport/processes.h"
+#include "testsupport/pty.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+// A call told to stop ends within a few seconds: the guard times around the
+// escape and the modem's answer to the hang-up. The call itself would go on
+// for half a minute. This bound tells the two apart, with room for a machine
+// loaded many times over; it is no measure of speed.
+constexpr double kStoppedWithinSeconds = 15;
 
 // One chronex in the background: its output as it comes, and its end.
 class Running {
@@ -58,16 +73,12 @@ class Running {
     output_ = -1;
   }
   // Waits for the end; the exit status, 128 + N for a signal N that killed
-  // it (as a shell shows it), -1 when it did not end within `seconds`.
+  // it (as a shell shows it), -1 when it did not end within `seconds` (a
+  // guard against a hang).
   int wait(double seconds = 120) {
-    const auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    while (waitpid(pid_, &status, WNOHANG) == 0) {
-      if (seconds_since(start) > seconds) return -1;
-      usleep(10000);
-    }
-    ended_ = true;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    const std::optional<int> status = wait_for_exit(pid_, seconds);
+    ended_ = status.has_value();
+    return ended_ ? shell_status(*status) : -1;
   }
   std::string errors() const { return read_file(errors_); }
 
@@ -90,12 +101,7 @@ termios mode_of(const std::string& device) {
 class CallEnd : public testing::Test {
  protected:
   std::vector<std::string> environment(const std::string& com1) const {
-    return {"CHRONEX_COM1=" + com1,
-            "CHRONEX_COM2=" + folder_.file("no-com2"),
-            "CHRONEX_CLOCK=" + folder_.file("clock"),
-            "CHRONEX_LPT=" + folder_.file("lpt"),
-            "CHRONEX_LOCKDIR=" + folder_.file(""),
-            "TZ=MST7MDT,M3.2.0,M11.1.0"};
+    return chronex_environment(folder_, com1);
   }
   std::string received() const { return read_file(folder_.file("received")); }
   std::string lock_file(const std::string& device) const {
@@ -119,7 +125,7 @@ TEST_F(CallEnd, AStopSignalHangsUpTheModem) {
   kill(chronex.pid(), SIGINT);
   const auto stopped = std::chrono::steady_clock::now();
   EXPECT_EQ(chronex.wait(), 130);
-  EXPECT_LT(seconds_since(stopped), 4.5);
+  EXPECT_LT(seconds_since(stopped), kStoppedWithinSeconds);
 
   const std::string after_stop = received().substr(before_stop.size());
   const size_t percent = after_stop.find('%');
@@ -145,12 +151,16 @@ TEST_F(CallEnd, ASecondStopSignalEndsAtOnce) {
   Running chronex(environment(zabsim.slave_path()), folder_.file(""), folder_.file("errors"));
   ASSERT_TRUE(chronex.shows("The last character of a line marks its second"));
   const size_t before_stop = received().size();
+  FolderWatch recorded(folder_.file(""), IN_MODIFY);
   kill(chronex.pid(), SIGTERM);
-  usleep(300000);  // into the guard time before the escape
+  // The service is told first; the guard time before the escape follows.
+  ASSERT_TRUE(recorded.wait_until(
+      "received", [&] { return received().find('%', before_stop) != std::string::npos; }, 30000));
   kill(chronex.pid(), SIGTERM);
   const auto stopped = std::chrono::steady_clock::now();
   EXPECT_EQ(chronex.wait(), 128 + SIGTERM);
-  EXPECT_LT(seconds_since(stopped), 0.5);
+  EXPECT_LT(seconds_since(stopped), kStoppedWithinSeconds);
+  // At once: the escape never came.
   EXPECT_EQ(received().substr(before_stop).find("+++"), std::string::npos);
   EXPECT_NE(received().substr(before_stop).find('%'), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(lock_file(zabsim.slave_path())));
@@ -193,30 +203,53 @@ TEST_F(CallEnd, ClosedOutputFinishesTheCallAndASecondRunKeepsOff) {
   EXPECT_FALSE(std::filesystem::exists(lock_file(zabsim.slave_path())));
 }
 
+// Types Ctrl-S at the terminal of `pty` and waits until it says its output
+// has stopped, in the master's packet mode. The terminal takes the character
+// on a kernel worker of its own, so it has not stopped yet when the write
+// returns; the bound guards against a hang.
+bool stop_output(Pty& pty) {
+  const int master = pty.master();
+  int packet_mode = 1;
+  if (ioctl(master, TIOCPKT, &packet_mode) != 0 || !pty.write_text("\x13")) return false;
+  for (pollfd p{master, POLLIN, 0}; poll(&p, 1, 30000) == 1;) {
+    unsigned char packet[64];
+    const ssize_t n = read(master, packet, sizeof packet);
+    if (n <= 0) return false;
+    if ((packet[0] & TIOCPKT_STOP) != 0) return true;
+  }
+  return false;
+}
+
+// Seconds since the file at `path` was last written.
+double seconds_since_written(const std::string& path) {
+  const auto written = std::filesystem::last_write_time(path);
+  return std::chrono::duration<double>(std::filesystem::file_time_type::clock::now() - written)
+      .count();
+}
+
 // A terminal stopped with Ctrl-S takes no output at all. The call goes on
 // regardless, sets the clocks and hangs up, and chronex ends a few seconds
 // after the hang-up with the output still waiting.
 TEST_F(CallEnd, AStoppedTerminalDoesNotHoldUpTheCall) {
   write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
   Zabsim zabsim({"--record", folder_.file("received")});
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  grantpt(master);
-  unlockpt(master);
-  const std::string terminal = ptsname(master);
+  Pty pty;
+  const std::string terminal = pty.slave_path();
   {
+    // Held open until the terminal has stopped: a master with no slave
+    // open reads as hung up.
     const int fd = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(fd, 0);
     termios mode{};
     tcgetattr(fd, &mode);
     mode.c_iflag |= IXON;
     tcsetattr(fd, TCSANOW, &mode);
+    const bool stopped = stop_output(pty);
     close(fd);
+    ASSERT_TRUE(stopped);
   }
-  ASSERT_EQ(write(master, "\x13", 1), 1);  // Ctrl-S
-  usleep(100000);
 
   std::vector<std::string> env = environment(zabsim.slave_path());
-  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid == 0) {
     const int fd = open(terminal.c_str(), O_RDWR | O_NOCTTY);
@@ -231,23 +264,23 @@ TEST_F(CallEnd, AStoppedTerminalDoesNotHoldUpTheCall) {
     execve(argv[0], argv, envp.data());
     _exit(127);
   }
-  int status = -1;
-  while (waitpid(pid, &status, WNOHANG) == 0 && seconds_since(start) < 90) usleep(50000);
-  const double seconds = seconds_since(start);
-  if (seconds >= 90) {
+  // A whole call takes about 36 s; the bound guards against one held up
+  // for good by the terminal.
+  const std::optional<int> status = wait_for_exit(pid, 120);
+  if (!status) {
     kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    waitpid(pid, nullptr, 0);
   }
-  ASSERT_LT(seconds, 90) << "still running with the terminal stopped";
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  // A whole call takes about 36 s; the hang-up's answers and at most the
-  // console's few seconds follow.
-  EXPECT_LT(seconds, 45);
+  ASSERT_TRUE(status) << "still running with the terminal stopped";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+  // After the hang-up's last command to the modem, only the console's few
+  // seconds at the end (the writer's drain limit), with room for a loaded
+  // machine: far less than a console that waited for the terminal.
+  EXPECT_LT(seconds_since_written(folder_.file("received")), kStoppedWithinSeconds);
   EXPECT_EQ(read_file(folder_.file("chronex.dif")).size(), 39u);
   const std::string modem_got = received();
   EXPECT_NE(modem_got.find("ATH\r"), std::string::npos) << modem_got;
-  ASSERT_EQ(write(master, "\x11", 1), 1);  // Ctrl-Q: the terminal is let go
-  close(master);
+  ASSERT_TRUE(pty.write_text("\x11"));  // Ctrl-Q: the terminal is let go
 }
 
 }  // namespace

@@ -2,13 +2,20 @@
 // program on the console: the working chronex.cfg must survive it, and no
 // other file may be left, whatever the signal (SIGPIPE is `chroncfg | head`,
 // SIGKILL one that cannot be caught).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "platform/test_files.h"
-#include "tests/processes.h"
+#include "testsupport/processes.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
@@ -54,11 +61,16 @@ TEST(InterruptedChroncfg, LeavesTheWorkingFileAsItWas) {
     ASSERT_TRUE(output_reaches(output, &seen, "1b. Outside Line Access")) << seen;
     EXPECT_EQ(names_in(work), std::vector<std::string>{"chronex.cfg"});
     kill(pid, signal_number);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    // The bound guards against a program that the signal did not end.
+    const std::optional<int> status = wait_for_exit(pid, 30);
+    if (!status) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
     close(to_program);
     close(output);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+    ASSERT_TRUE(status) << "still running after the signal";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == signal_number) << *status;
     EXPECT_EQ(read_file(work + "/chronex.cfg"), kWorkingFile);
     EXPECT_EQ(names_in(work), std::vector<std::string>{"chronex.cfg"});
   }

@@ -21,14 +21,13 @@
 #include <sstream>
 
 #include "platform/shm_refclock.h"
-#include "platform/test_files.h"
 #include "tests/chronyd.h"
-#include "tests/processes.h"
+#include "testsupport/processes.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
 
-constexpr char kZone[] = "TZ=MST7MDT,M3.2.0,M11.1.0";
 // Tone dialing, COM1, echoing modem, 1200 bit/s, pulses (so the call goes on
 // while the service sends), clocks not set ("d") or set ("s"), no log.
 constexpr char kFeedingConfig[] = "T9,5550142\r\n1ehydn\r\nm\r\n1\r\n1";
@@ -51,12 +50,9 @@ class Feed : public testing::Test {
   Finished call(const std::string& com1, const std::string& refclock, const char* config) {
     write_file(folder_.file("chronex.cfg"), config);
     write_file(folder_.file("input"), "");
-    return run_chronex(
-        folder_.file(""),
-        {"CHRONEX_COM1=" + com1, "CHRONEX_COM2=" + folder_.file("no-com2"),
-         "CHRONEX_CLOCK=" + folder_.file("clock"), "CHRONEX_LPT=" + folder_.file("lpt"),
-         "CHRONEX_REFCLOCK=" + refclock, kZone},
-        folder_.file("input"));
+    std::vector<std::string> env = chronex_environment(folder_, com1);
+    env.push_back("CHRONEX_REFCLOCK=" + refclock);
+    return run_chronex(folder_.file(""), env, folder_.file("input"));
   }
   std::string daemon_log() const { return read_file(folder_.file("chronyd.log")); }
 

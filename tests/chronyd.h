@@ -7,6 +7,7 @@
 #define CHRONEX_TESTS_CHRONYD_H_
 
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_files.h"
-#include "platform/waiting.h"
-#include "tests/processes.h"
+#include "testsupport/folder_watch.h"
+#include "testsupport/processes.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 
@@ -35,15 +36,17 @@ class Chronyd {
     const std::string config = folder.file("chrony.conf");
     write_file(config, "user root\ncmdport 0\nbindcmdaddress " + socket_ + "\npidfile " +
                            folder.file("chronyd.pid") + "\n" + configuration);
+    // Ready once its command socket is there; the bound guards against a
+    // daemon that never gets so far.
+    FolderWatch created(folder.path().string(), IN_CREATE);
     int output = -1;
     pid_ = spawn({kChronyd, "-x", "-d", "-f", config}, {}, "", "/dev/null", &output,
                  folder.file("chronyd.log"));
     close(output);
-    // Ready once its command socket is there.
-    const int64_t deadline = monotonic_now_us() + 10000000;
-    while (!std::filesystem::exists(socket_) && monotonic_now_us() < deadline) {
-      sleep_until_us(monotonic_now_us() + 20000);
-    }
+    const std::string name = std::filesystem::path(socket_).filename().string();
+    // ready() tells the test whether it got there.
+    static_cast<void>(created.wait_until(
+        name, [this] { return std::filesystem::exists(socket_); }, 30000));
   }
   ~Chronyd() {
     if (pid_ > 0) kill(pid_, SIGTERM);

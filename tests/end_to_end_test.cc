@@ -11,6 +11,7 @@
 #include <sys/inotify.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -24,15 +25,13 @@
 #include "platform/clock_file.h"
 #include "platform/local_time.h"
 #include "platform/sock_refclock.h"
-#include "platform/test_files.h"
-#include "platform/test_receiver.h"
-#include "tests/processes.h"
+#include "testsupport/datagram_receiver.h"
+#include "testsupport/folder_watch.h"
+#include "testsupport/processes.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
-
-// The client's built-in settings are for US Mountain time.
-constexpr char kZone[] = "TZ=MST7MDT,M3.2.0,M11.1.0";
 
 // How late after an on-time character the clocks may be set and the port
 // pulsed. It takes 3 to 7 ms on a quiet machine (the pulse, the returned
@@ -44,11 +43,11 @@ constexpr int64_t kLateUs = 200000;
 class Call : public testing::Test {
  protected:
   std::vector<std::string> environment(const std::string& com1) const {
-    return {"CHRONEX_COM1=" + com1, "CHRONEX_COM2=" + folder_.file("no-com2"),
-            "CHRONEX_CLOCK=" + clock_, "CHRONEX_LPT=" + lpt_, "CHRONEX_LOCKDIR=" + folder_.file(""),
-            // Missing unless a test writes it: an RTC in UTC, whatever the
-            // machine's own adjtime file says.
-            "CHRONEX_ADJTIME=" + folder_.file("adjtime"), kZone};
+    std::vector<std::string> env = chronex_environment(folder_, com1);
+    // Missing unless a test writes it: an RTC in UTC, whatever the
+    // machine's own adjtime file says.
+    env.push_back("CHRONEX_ADJTIME=" + folder_.file("adjtime"));
+    return env;
   }
   Finished call(const std::string& com1, const std::string& input = "", const Watch& watch = {}) {
     write_file(folder_.file("input"), input);
@@ -314,7 +313,7 @@ TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
   write_file(folder_.file("adjtime"),
              c.local_rtc ? "0.0 0 0.0\n0\nLOCAL\n" : "0.0 0 0.0\n0\nUTC\n");
   std::vector<std::string> env = environment(zabsim.slave_path());
-  env.pop_back();  // the fixture's TZ
+  env.erase(std::find(env.begin(), env.end(), std::string(kSettingsZone)));  // the fixture's TZ
   if (c.tz != nullptr) env.push_back(std::string("TZ=") + c.tz);
   write_file(folder_.file("input"), "");
 
@@ -400,32 +399,6 @@ Watch hold_up_after(size_t lines, double seconds) {
           }};
 }
 
-// Tells when a file in a folder has been written to.
-class WriteWatch {
- public:
-  explicit WriteWatch(const std::string& folder) : fd_(inotify_init1(IN_CLOEXEC)) {
-    inotify_add_watch(fd_, folder.c_str(), IN_MODIFY);
-  }
-  ~WriteWatch() { close(fd_); }
-  // Waits until the file `name` is written to; false when `timeout_ms`
-  // passes first (a guard against a hang).
-  bool wait_for(const std::string& name, int timeout_ms) {
-    for (pollfd p{fd_, POLLIN, 0}; poll(&p, 1, timeout_ms) == 1;) {
-      alignas(inotify_event) char buffer[4096];
-      const ssize_t n = read(fd_, buffer, sizeof buffer);
-      for (ssize_t at = 0; at < n;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0 && name == event->name) return true;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    return false;
-  }
-
- private:
-  int fd_;
-};
-
 // A stall while chronex waits for the log line: that line, when at last
 // read, has ten seconds of the service's lines behind it. Nothing is
 // logged, and the lines after it set no clock either.
@@ -454,7 +427,7 @@ TEST_F(Call, ASettingLineThatWaitedInTheKernelSetsNoClock) {
   write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
   write_file(clock_, "dos -267.3\r\ncmos 41\r\n");
   Zabsim zabsim({"--stops", "32"});
-  WriteWatch written(folder_.file(""));
+  FolderWatch written(folder_.file(""), IN_MODIFY);
   std::thread stopper;
   const Watch watch{[&](pid_t pid) {
                       stopper = std::thread([&written, pid] {

@@ -27,8 +27,8 @@
 #include <string>
 
 #include "platform/shm_refclock.h"
-#include "platform/test_files.h"
 #include "tests/fault_runs.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
@@ -150,9 +150,7 @@ TEST_P(ChronexRow, EndsInTimeWithoutSpinningAndSaysWhy) {
   write_file(world.path("stdin"), row.input);
   RunOptions options = row.options;
   options.argv = {built("client/chronex")};
-  options.env = {"CHRONEX_COM1=" + peer.slave_path(), "CHRONEX_COM2=" + world.path("no-com2"),
-                 "CHRONEX_CLOCK=" + world.clock,      "CHRONEX_LPT=" + world.lpt,
-                 "TZ=MST7MDT,M3.2.0,M11.1.0",         "CHRONEX_LOCKDIR=" + world.dir};
+  options.env = chronex_environment(world.folder, peer.slave_path());
   // The row's own variables first: getenv finds them before the defaults.
   options.env.insert(options.env.begin(), row.options.env.begin(), row.options.env.end());
   options.env.insert(options.env.begin(), world.env.begin(), world.env.end());
@@ -1079,9 +1077,7 @@ Measured measure_pulse_call(World& world, const std::function<void(LinePeer&)>& 
   std::thread sampler;
   RunOptions options;
   options.argv = {built("client/chronex")};
-  options.env = {"CHRONEX_COM1=" + peer.slave_path(), "CHRONEX_COM2=" + world.path("no-com2"),
-                 "CHRONEX_CLOCK=" + world.clock,      "CHRONEX_LPT=" + world.lpt,
-                 "TZ=MST7MDT,M3.2.0,M11.1.0",         "CHRONEX_LOCKDIR=" + world.dir};
+  options.env = chronex_environment(world.folder, peer.slave_path());
   options.folder = world.dir;
   options.input = world.path("stdin");
   options.deadline_seconds = seconds + 40;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_files.h"
-#include "tests/processes.h"
+#include "testsupport/processes.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
@@ -35,10 +35,7 @@ class ModemCall {
     // Tone dialing, echo, 1200 bit/s, no pulses, no clock setting, no log.
     write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehndn\r\nm\r\n1\r\n1");
     write_file(folder_.file("input"), "");
-    std::vector<std::string> env = {
-        "CHRONEX_COM1=" + zabsim_->slave_path(),  "CHRONEX_COM2=" + folder_.file("no-com2"),
-        "CHRONEX_CLOCK=" + folder_.file("clock"), "CHRONEX_LPT=" + folder_.file("lpt"),
-        "CHRONEX_LOCKDIR=" + folder_.file(""),    "TZ=MST7MDT,M3.2.0,M11.1.0"};
+    std::vector<std::string> env = chronex_environment(folder_, zabsim_->slave_path());
     env.push_back("CHRONEX_MODEM_INIT=" + modem_init);
     running_ = start_chronex(folder_.file(""), env, folder_.file("input"));
   }
