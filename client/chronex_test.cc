@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "client/test_directory.h"
 #include "client/version.h"
 #include "sim/sim_pc.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
@@ -170,7 +170,7 @@ class FallsSilentAfter : public sim::SimPc {
   int left_;
 };
 
-using WholeCall = InTemporaryDirectory;
+using WholeCall = InScratchFolder;
 
 TEST_F(WholeCall, DefaultConfiguration) {
   const Call c = call(sim::SimSetup{});
@@ -615,7 +615,7 @@ class NotesTheLogWhenSetting : public sim::SimPc {
  public:
   using SimPc::SimPc;
   bool dos_set_time(const DosTime& time) override {
-    log_when_set = InTemporaryDirectory::read_file("chronex.dif");
+    log_when_set = read_file("chronex.dif");
     return SimPc::dos_set_time(time);
   }
   std::string log_when_set = "(not set)";

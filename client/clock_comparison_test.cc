@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "client/test_verdict.h"
+#include "client/checked_lines.h"
 #include "sim/sim_pc.h"
 
 namespace chronex {
@@ -33,20 +33,24 @@ class CompareClocks : public testing::Test {
     setup.cmos_start = at(1988, 2, 26, 10, 30, 5);
   }
 
-  // Runs compare_clocks on the line; returns the report, keeps the PC calls.
-  std::string compare(const char* line) {
+  // Runs compare_clocks on the line; returns the report, keeps the PC calls
+  // and standard error.
+  std::string compare(const char* line) { return compare(verdict_in_steady_run(line)); }
+  std::string compare(const TimeCodeVerdict& verdict) {
     sim::SimPc pc(setup);
     Client client(pc);
     client.config = config;
-    compare_clocks(client, verdict_in_steady_run(line));
+    compare_clocks(client, verdict);
     calls.clear();
     for (const auto& event : pc.events()) calls.push_back(event.what);
+    errors = pc.console_errors();
     return pc.console_output();
   }
 
   sim::SimSetup setup;
   Configuration config;
   std::vector<std::string> calls;
+  std::string errors;
 };
 
 TEST_F(CompareClocks, ReportsTheDosClockInItsUnitWithTheTicks) {
@@ -158,6 +162,19 @@ TEST_F(CompareClocks, ShowsTwoDigitYearsAcrossTheCentury) {
 TEST_F(CompareClocks, ComparesNothingWithALineWithoutATimeCode) {
   config.atflag = 1;
   EXPECT_EQ(compare("\r\n 10:30:05 UTC*"), "\n No time code in line; clocks not compared.");
+}
+
+// Whatever the check refused the line for, standard error says why in the
+// check's own words.
+TEST_F(CompareClocks, ComparesNothingWithALineTheCheckRefuses) {
+  config.atflag = 1;
+  for (const RefusedLine& refused : refused_lines()) {
+    ASSERT_FALSE(refused.verdict.usable()) << refused.what;
+    EXPECT_EQ(compare(refused.verdict), "\n No time code in line; clocks not compared.")
+        << refused.what;
+    EXPECT_EQ(errors, "chronex: clocks not compared: " + refused.verdict.reason + "\n")
+        << refused.what;
+  }
 }
 
 }  // namespace

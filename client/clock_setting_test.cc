@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "client/checked_lines.h"
 #include "client/clock_reading.h"
-#include "client/test_verdict.h"
 #include "platform/clock_file.h"
 #include "platform/linux_pc.h"
 #include "platform/local_time.h"
@@ -132,6 +132,23 @@ TEST(SetClocks, SetsBothClocksToTheLocalTimeOfTheLine) {
     for (const auto& event : pc.events()) calls.push_back(event.what);
     EXPECT_EQ(calls, c.calls) << c.what;
     EXPECT_EQ(pc.console_output(), c.console) << c.what;
+  }
+}
+
+// Whatever the check refused the line for, no clock is touched, and standard
+// error says why in the check's own words.
+TEST(SetClocks, SetsNothingFromALineTheCheckRefuses) {
+  for (const RefusedLine& refused : refused_lines()) {
+    ASSERT_FALSE(refused.verdict.usable()) << refused.what;
+    sim::SimSetup setup;
+    sim::SimPc pc(setup);
+    Client client(pc);
+    client.config.atflag = 1;
+    set_clocks(client, refused.verdict);
+    EXPECT_TRUE(pc.events().empty()) << refused.what;
+    EXPECT_EQ(pc.console_output(), "\n No time code in line; clocks not set.") << refused.what;
+    EXPECT_EQ(pc.console_errors(), "chronex: clocks not set: " + refused.verdict.reason + "\n")
+        << refused.what;
   }
 }
 

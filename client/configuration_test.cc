@@ -12,8 +12,8 @@
 
 #include "client/client.h"
 #include "client/console.h"
-#include "client/test_directory.h"
 #include "sim/sim_pc.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
@@ -36,7 +36,7 @@ struct Outcome {
 };
 
 Outcome read(const std::string* file) {
-  if (file != nullptr) InTemporaryDirectory::write_file("chronex.cfg", *file);
+  if (file != nullptr) write_file("chronex.cfg", *file);
   sim::SimPc pc{sim::SimSetup{}};
   Client client(pc);
   int status = -1;
@@ -50,7 +50,7 @@ Outcome read(const std::string* file) {
   return {pc.console_output(), pc.console_errors(), status, summary(client.config), log_open};
 }
 
-using ConfigurationReader = InTemporaryDirectory;
+using ConfigurationReader = InScratchFolder;
 
 TEST_F(ConfigurationReader, WithoutAFileKeepsTheDefaults) {
   const Outcome out = read(nullptr);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "client/chronex.h"
-#include "client/test_directory.h"
 #include "sim/sim_pc.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
@@ -138,7 +138,7 @@ int count(const std::string& text, const std::string& part) {
   return n;
 }
 
-using DialResultCall = InTemporaryDirectory;
+using DialResultCall = InScratchFolder;
 
 TEST_F(DialResultCall, WarnsOnceWhenTheConnectionShowsErrorCorrection) {
   const struct {

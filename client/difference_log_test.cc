@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "client/test_directory.h"
-#include "client/test_verdict.h"
+#include "client/checked_lines.h"
 #include "sim/sim_pc.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
@@ -28,7 +28,7 @@ sim::CivilTime at(int year, int month, int day, int hour, int minute, int second
 // Each test runs in a fresh directory of its own, with chronex.dif opened for
 // appending there as the configuration reader opens it, on a simulated PC
 // whose clocks read what the test sets.
-class LogDifference : public InTemporaryDirectory {
+class LogDifference : public InScratchFolder {
  protected:
   LogDifference() {
     config.utcdif = 0;
@@ -40,13 +40,14 @@ class LogDifference : public InTemporaryDirectory {
   }
 
   // Logs one line and returns the whole file; keeps the PC calls.
-  std::string log(const char* line) {
+  std::string log(const char* line) { return log(verdict_in_steady_run(line)); }
+  std::string log(const TimeCodeVerdict& verdict) {
     sim::SimPc pc(setup);
     Client client(pc);
     client.config = config;
     client.config.diffile = std::fopen("chronex.dif", "a");
     if (client.config.diffile == nullptr) return "(cannot open chronex.dif)";
-    log_difference(client, verdict_in_steady_run(line));
+    log_difference(client, verdict);
     std::fclose(client.config.diffile);
     calls.clear();
     for (const auto& event : pc.events()) calls.push_back(event.what);
@@ -160,6 +161,20 @@ TEST_F(LogDifference, AShortWriteLeavesNoPartOfTheLine) {
 TEST_F(LogDifference, WritesNothingForALineWithoutATimeCode) {
   EXPECT_EQ(log("\r\n 14:05:07 UTC*"), "");
   EXPECT_EQ(console, "");
+}
+
+// Whatever the check refused the line for, standard error says why in the
+// check's own words; that is no failure to write the file.
+TEST_F(LogDifference, WritesNothingForALineTheCheckRefuses) {
+  config.atflag = 1;
+  for (const RefusedLine& refused : refused_lines()) {
+    ASSERT_FALSE(refused.verdict.usable()) << refused.what;
+    EXPECT_EQ(log(refused.verdict), "") << refused.what;
+    EXPECT_EQ(console, "") << refused.what;
+    EXPECT_EQ(errors, "chronex: nothing written to chronex.dif: " + refused.verdict.reason + "\n")
+        << refused.what;
+    EXPECT_FALSE(failed) << refused.what;
+  }
 }
 
 }  // namespace

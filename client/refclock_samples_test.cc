@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "client/chronex.h"
-#include "client/test_directory.h"
 #include "sim/sim_pc.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
@@ -82,7 +82,7 @@ std::vector<std::string> sample_events(const std::vector<std::string>& events) {
   return found;
 }
 
-using Samples = InTemporaryDirectory;
+using Samples = InScratchFolder;
 
 TEST_F(Samples, EveryLineWithAUsableTimeCodeGivesOneAfterItsEcho) {
   write_file("chronex.cfg", kFeedingConfig);

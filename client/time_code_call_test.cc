@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "client/chronex.h"
-#include "client/test_directory.h"
 #include "sim/sim_pc.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
@@ -23,10 +23,10 @@ namespace {
 constexpr int64_t kMicrosPerSecond = 1'000'000;
 constexpr int64_t kMountainTime = -7 * 3600 * kMicrosPerSecond;
 
-class TimeCodeCall : public InTemporaryDirectory {
+class TimeCodeCall : public InScratchFolder {
  protected:
   void SetUp() override {
-    InTemporaryDirectory::SetUp();
+    InScratchFolder::SetUp();
     setup.service_utc_start = {2026, 12, 15, 17, 2, 57};
     setup.dos_start = {2026, 12, 15, 10, 3, 0};
     setup.cmos_start = {2026, 12, 15, 10, 3, 0};
