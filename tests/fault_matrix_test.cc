@@ -109,6 +109,16 @@ struct World {
   std::string line_device;       // the peer's side of the line, as chronex gets it
   std::string line_received;     // what chronex sent down the line, once it ended
   std::string path(const std::string& name) const { return folder.file(name); }
+  // chronex's environment, with the clock and printer-port files where the
+  // fault may have moved them.
+  std::vector<std::string> environment() const {
+    std::vector<std::string> env = chronex_environment(folder, line_device);
+    for (std::string& variable : env) {
+      if (variable.rfind("CHRONEX_CLOCK=", 0) == 0) variable = "CHRONEX_CLOCK=" + clock;
+      if (variable.rfind("CHRONEX_LPT=", 0) == 0) variable = "CHRONEX_LPT=" + lpt;
+    }
+    return env;
+  }
   // The line's lock file: its device's path below /dev with "/" as "_".
   std::string lock_path() const {
     std::string device = line_device.substr(5);
@@ -150,7 +160,7 @@ TEST_P(ChronexRow, EndsInTimeWithoutSpinningAndSaysWhy) {
   write_file(world.path("stdin"), row.input);
   RunOptions options = row.options;
   options.argv = {built("client/chronex")};
-  options.env = chronex_environment(world.folder, peer.slave_path());
+  options.env = world.environment();
   // The row's own variables first: getenv finds them before the defaults.
   options.env.insert(options.env.begin(), row.options.env.begin(), row.options.env.end());
   options.env.insert(options.env.begin(), world.env.begin(), world.env.end());
@@ -1073,11 +1083,12 @@ Measured measure_pulse_call(World& world, const std::function<void(LinePeer&)>& 
   write_file(world.path("chronex.cfg"), kManualPulses);
   write_file(world.path("stdin"), "y\n");
   LinePeer peer(peer_script);
+  world.line_device = peer.slave_path();
   Measured m;
   std::thread sampler;
   RunOptions options;
   options.argv = {built("client/chronex")};
-  options.env = chronex_environment(world.folder, peer.slave_path());
+  options.env = world.environment();
   options.folder = world.dir;
   options.input = world.path("stdin");
   options.deadline_seconds = seconds + 40;
