@@ -12,6 +12,8 @@
 #include <cstring>
 #include <utility>
 
+#include "common/text_format.h"
+
 namespace chronex::cfggen {
 
 namespace {

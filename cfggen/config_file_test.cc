@@ -8,10 +8,12 @@
 #include <string>
 
 #include "cfggen/test_support.h"
+#include "client/chronex.h"
 #include "client/client.h"
 #include "client/configuration.h"
 #include "client/console.h"
 #include "common/service.h"
+#include "common/text_format.h"
 #include "sim/sim_pc.h"
 
 namespace chronex::cfggen {
@@ -42,12 +44,9 @@ TEST_P(RoundTrip, ClientReadsTheSettingsAnswered) {
   sim::SimPc pc{sim::SimSetup{}};
   Client client(pc);
   try {
-    read_config(client);
+    take_settings(client);
   } catch (const ProgramEnd&) {
     FAIL() << "the client stopped: " << pc.console_output();
-  }
-  if (client.config.diffile != nullptr) {
-    std::fclose(client.config.diffile);
   }
   EXPECT_EQ(pc.console_output(), "");
   EXPECT_EQ(summary(client.config), GetParam().settings);

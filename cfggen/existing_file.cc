@@ -12,6 +12,7 @@
 
 #include "cfggen/help_texts.h"
 #include "cfggen/question.h"
+#include "common/text_format.h"
 
 namespace chronex::cfggen {
 

@@ -49,9 +49,6 @@ struct GeneratorEnd {
   int status;
 };
 
-// printf into a string.
-std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 // Formatted output to the console, as printf.
 void print(Generator& generator, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -10,9 +10,8 @@
 // computed, so both time-critical outputs follow its arrival at once.
 #include "client/chronex.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <optional>
 #include <string>
 
 #include "client/call_summary.h"
@@ -105,7 +104,7 @@ void start_up(Client& client, int argc, const char* const argv[]) {
   if (!command_fault.empty()) end_program(client, kExitBadEnvironment, command_fault);
   examine_command_line(client, argc, argv);
   print(client, "\nVersion of %s \n", build_date());
-  read_config(client);
+  take_settings(client);
   if (client.config.debug != 0) print_dump(client);
   if (client.config.setclk == 0 || client.config.hs == 0) {
     print(client, "\n Computer clock will not be set.");
@@ -179,19 +178,6 @@ int call(Client& client, int argc, const char* const argv[]) {
   return 0;
 }
 
-// Closes chronex.dif. Its line went to the file when it was made, so only
-// a failure to close is left to report here, once.
-void close_difference_log(Client& client) {
-  Configuration& config = client.config;
-  if (config.diffile == nullptr) return;
-  const bool closed = std::fclose(config.diffile) == 0;
-  config.diffile = nullptr;
-  if (closed || client.outcome.log_failed) return;
-  print(client, "\n Cannot write time difference to chronex.dif");
-  reason(client, "cannot close chronex.dif: %s", std::strerror(errno));
-  client.outcome.log_failed = true;
-}
-
 // One status for a call that was hung up normally, the gravest failure
 // first: a lost log line, then a clock that could not be set or read, then
 // an action without a usable time code.
@@ -203,6 +189,15 @@ int status_after_hang_up(const Outcome& outcome) {
 }
 
 }  // namespace
+
+void take_settings(Client& client) {
+  const std::optional<ConfigFault> fault = read_config(client);
+  // As soon as line 2 has asked for the log, before a fault further on ends
+  // the run: a log that cannot be opened is reported first, and even a call
+  // that never starts leaves chronex.dif created, as it always has.
+  if (client.config.wrtfile == 1) open_difference_log(client);
+  if (fault) stop_on_config_fault(client, *fault);
+}
 
 int run_chronex(const Machine& machine, int argc, const char* const argv[],
                 const CallExtras& extras) {

@@ -16,6 +16,13 @@ struct CallExtras {
   std::string modem_init;
 };
 
+struct Client;
+
+// The call's settings: chronex.cfg read into client.config and chronex.dif
+// opened when it asks for it; a malformed chronex.cfg then ends the run
+// through abnormal_end.
+void take_settings(Client& client);
+
 // Runs chronex on `machine` with its command line and returns the exit status
 // (exit_status.h). Every run that goes beyond --help or --version ends with
 // one summary line on standard error (call_summary.h).

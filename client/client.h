@@ -9,6 +9,7 @@
 
 #include "client/configuration.h"
 #include "client/time_code_check.h"
+#include "common/file_owners.h"
 #include "machine/machine.h"
 
 namespace chronex {
@@ -52,6 +53,9 @@ struct Client {
   const Machine machine;
   int64_t started_us;  // on the machine's steady clock, for the call's length
   Configuration config;
+  // chronex.dif, open for appending while config.wrtfile is 1
+  // (difference_log.h).
+  UniqueFile difference_log;
   // How far the call has come, for ending it early on a stop signal: the
   // serial device is locked for us; the modem got the dial command; the
   // service is on line (by the modem or by hand); the call is being ended.

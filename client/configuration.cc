@@ -18,6 +18,7 @@
 #include "client/console.h"
 #include "client/regular_file.h"
 #include "common/service.h"
+#include "common/text_format.h"
 
 namespace chronex {
 
@@ -49,6 +50,12 @@ struct Reader {
   int pushed = kNothing;
 };
 
+// Thrown, within the reader, at the first thing that makes the file
+// malformed; read_config returns it.
+struct Malformed {
+  ConfigFault fault;
+};
+
 // The next character of the file with every CR dropped; EOF at its end.
 int next(Reader& in) {
   if (in.pushed != kNothing) {
@@ -63,23 +70,19 @@ int next(Reader& in) {
   return c;
 }
 
-// `why` says on standard error what standard output has just said in the
-// written words.
-[[noreturn]] void stop(Reader& in, const char* why) {
-  std::fclose(in.file);
-  abnormal_end(in.client, std::string("syntax error in chronex.cfg: ") + why +
-                              "; run chroncfg to write it afresh");
-}
+// Stops reading: standard output is to show `shown`, and `why` says it
+// again in words on standard error.
+[[noreturn]] void stop(const std::string& shown, const char* why) { throw Malformed{{shown, why}}; }
 
-[[noreturn]] void premature_eof(Reader& in) {
-  print(in.client, "%s %s", kSyntaxError, " -- premature EOF \n ");
-  stop(in, "the file ends before its five lines");
+[[noreturn]] void premature_eof() {
+  stop(format("%s %s", kSyntaxError, " -- premature EOF \n "),
+       "the file ends before its five lines");
 }
 
 // The next character; the end of the file stops the run.
 int next_or_stop(Reader& in) {
   const int c = next(in);
-  if (c == EOF) premature_eof(in);
+  if (c == EOF) premature_eof();
   return c;
 }
 
@@ -100,8 +103,8 @@ void read_dial_text(Reader& in) {
     }
     text[i] = static_cast<char>(c);
   }
-  print(in.client, "%s -- telephone # too long. \n", kSyntaxError);
-  stop(in, "line 1, the dial text, is too long");
+  stop(format("%s -- telephone # too long. \n", kSyntaxError),
+       "line 1, the dial text, is too long");
 }
 
 // One option letter of line 2: 1 for `yes`, 0 for `no`, otherwise the
@@ -115,24 +118,13 @@ int16_t option(Reader& in, char yes, char no, int column, int16_t fallback) {
   return fallback;
 }
 
-void open_difference_log(Client& client) {
-  std::string why;
-  client.config.diffile = open_regular_file("chronex.dif", "a", &why);
-  if (client.config.diffile == nullptr) {
-    print(client, "\n Cannot open file for writing time difference");
-    reason(client, "cannot open chronex.dif: %s", why.c_str());
-    client.config.wrtfile = 0;
-    client.outcome.log_failed = true;
-  }
-}
-
 // Line 2: the port digit and the five option letters.
 void read_options(Reader& in) {
   Configuration& config = in.client.config;
   const int port = next_or_stop(in);
   if (port != '1' && port != '2') {
-    print(in.client, "%s -- comport not 1 or 2 \n", kSyntaxError);
-    stop(in, "line 2 does not start with the port, 1 or 2");
+    stop(format("%s -- comport not 1 or 2 \n", kSyntaxError),
+         "line 2 does not start with the port, 1 or 2");
   }
   config.cmport = static_cast<int16_t>(port - '1');
   config.echo = option(in, 'e', 'b', 2, 1);
@@ -140,7 +132,6 @@ void read_options(Reader& in) {
   config.lpt1 = option(in, 'y', 'n', 4, 0);
   config.setclk = option(in, 's', 'd', 5, 0);
   config.wrtfile = option(in, 'a', 'n', 6, 0);
-  if (config.wrtfile == 1) open_difference_log(in.client);
 }
 
 // A decimal integer at the reader's position: an optional sign, then at
@@ -165,9 +156,9 @@ bool read_integer(Reader& in, int16_t* value) {
   return true;
 }
 
-[[noreturn]] void bad_time_zone(Reader& in) {
-  print(in.client, "\n %s -- syntax error in Line 3 -- utc dif.\n", kSyntaxError);
-  stop(in, "line 3 is not a time zone");
+[[noreturn]] void bad_time_zone() {
+  stop(format("\n %s -- syntax error in Line 3 -- utc dif.\n", kSyntaxError),
+       "line 3 is not a time zone");
 }
 
 // The U. S. time zones and Universal time by their letters.
@@ -188,11 +179,11 @@ void read_time_zone(Reader& in) {
       return;
     }
   }
-  if (c != '+' && c != '-' && !std::isdigit(c)) bad_time_zone(in);
+  if (c != '+' && c != '-' && !std::isdigit(c)) bad_time_zone();
   in.pushed = c;
   int16_t hours = 0;
   if (!read_integer(in, &hours) || hours < -kUtcdifLimit || hours > kUtcdifLimit) {
-    bad_time_zone(in);
+    bad_time_zone();
   }
   utcdif = hours;
 }
@@ -211,22 +202,22 @@ void skip_space(Reader& in) {
 void read_flags(Reader& in) {
   Configuration& config = in.client.config;
   skip_space(in);
-  if (in.pushed == EOF) premature_eof(in);
+  if (in.pushed == EOF) premature_eof();
   if (read_integer(in, &config.dsflag)) {
     skip_space(in);
     if (read_integer(in, &config.atflag)) return;
   } else if (in.pushed == EOF) {
-    premature_eof(in);
+    premature_eof();
   }
-  print(in.client, "%s -- syntax error in AT flag or ds flag \n", kSyntaxError);
-  stop(in, "lines 4 and 5 are not the daylight-saving and CMOS flags");
+  stop(format("%s -- syntax error in AT flag or ds flag \n", kSyntaxError),
+       "lines 4 and 5 are not the daylight-saving and CMOS flags");
 }
 
 }  // namespace
 
-void read_config(Client& client) {
+std::optional<ConfigFault> read_config(Client& client) {
   std::string why;
-  std::FILE* file = open_regular_file("chronex.cfg", "r", &why);
+  const UniqueFile file = open_regular_file("chronex.cfg", "r", &why);
   if (file == nullptr) {
     const int error = errno;
     print(client, "\n can't open file chronex.cfg, use default configuration.");
@@ -235,16 +226,26 @@ void read_config(Client& client) {
     if (error != ENOENT) {
       report(client, Severity::kWarning, "cannot read chronex.cfg: %s", why.c_str());
     }
-    return;
+    return std::nullopt;
   }
-  Reader in{client, file};
-  read_dial_text(in);
-  read_options(in);
-  skip_line(in);
-  read_time_zone(in);
-  skip_line(in);
-  read_flags(in);
-  std::fclose(file);
+  Reader in{client, file.get()};
+  try {
+    read_dial_text(in);
+    read_options(in);
+    skip_line(in);
+    read_time_zone(in);
+    skip_line(in);
+    read_flags(in);
+  } catch (const Malformed& malformed) {
+    return malformed.fault;
+  }
+  return std::nullopt;
+}
+
+void stop_on_config_fault(Client& client, const ConfigFault& fault) {
+  print(client, "%s", fault.shown.c_str());
+  abnormal_end(client,
+               "syntax error in chronex.cfg: " + fault.why + "; run chroncfg to write it afresh");
 }
 
 }  // namespace chronex

@@ -5,7 +5,8 @@
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
+#include <optional>
+#include <string>
 
 namespace chronex {
 
@@ -22,24 +23,35 @@ struct Configuration {
   int16_t cmport = 0;   // 0 = COM1, 1 = COM2
   // "ATD", the dial text and "\r", zero-terminated; "ATDT9,<number>\r" by default.
   std::array<char, kDialCommandSize> dialcmd{};
-  int16_t atflag = 1;            // nonzero: an AT-class CMOS clock is set and compared too
-  int16_t debug = 0;             // 1: print the configuration dump (option -d)
-  int16_t echo = 1;              // 1: the modem answers commands; 0: blind modem
-  int16_t hs = 1;                // 1: 1200 bit/s service with date; 0: 300 bit/s
-  int16_t lpt1 = 0;              // nonzero: pulse the printer port at every good line
-  uint16_t lpadr = 0x37A;        // control register of the printer port that is pulsed
-  int16_t setclk = 1;            // 1: set the clocks; 0: compare only
-  int16_t wrtfile = 0;           // 1: append the differences to chronex.dif
-  std::FILE* diffile = nullptr;  // chronex.dif, open for appending while wrtfile is 1
+  int16_t atflag = 1;      // nonzero: an AT-class CMOS clock is set and compared too
+  int16_t debug = 0;       // 1: print the configuration dump (option -d)
+  int16_t echo = 1;        // 1: the modem answers commands; 0: blind modem
+  int16_t hs = 1;          // 1: 1200 bit/s service with date; 0: 300 bit/s
+  int16_t lpt1 = 0;        // nonzero: pulse the printer port at every good line
+  uint16_t lpadr = 0x37A;  // control register of the printer port that is pulsed
+  int16_t setclk = 1;      // 1: set the clocks; 0: compare only
+  int16_t wrtfile = 0;     // 1: append the differences to chronex.dif
 
   // The dial mode character: the first character behind "ATD".
   char dial_mode() const { return dialcmd[3]; }
 };
 
+// What makes chronex.cfg malformed: the words standard output shows for it,
+// and the same said for standard error's summary.
+struct ConfigFault {
+  std::string shown;
+  std::string why;
+};
+
 // Fills client.config from chronex.cfg in the current directory, or keeps the
-// defaults when there is none. Prints its warnings; a malformed file ends the
-// run through abnormal_end.
-void read_config(Client& client);
+// defaults when there is none, and prints its warnings. Reading stops at the
+// first thing that makes the file malformed, which it returns: the settings
+// read before it stand, and the caller stops the run on it
+// (stop_on_config_fault) once it has done what they ask for at once.
+[[nodiscard]] std::optional<ConfigFault> read_config(Client& client);
+
+// Shows `fault` and ends the run through abnormal_end.
+[[noreturn]] void stop_on_config_fault(Client& client, const ConfigFault& fault);
 
 }  // namespace chronex
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "client/chronex.h"
 #include "client/client.h"
 #include "client/console.h"
 #include "sim/sim_pc.h"
@@ -30,7 +31,7 @@ std::string summary(const Configuration& c) {
 struct Outcome {
   std::string console;
   std::string errors;
-  int status;  // -1: read_config returned
+  int status;  // -1: the settings were taken
   std::string fields;
   bool log_open;
 };
@@ -41,12 +42,11 @@ Outcome read(const std::string* file) {
   Client client(pc);
   int status = -1;
   try {
-    read_config(client);
+    take_settings(client);
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
-  const bool log_open = client.config.diffile != nullptr;
-  if (log_open) std::fclose(client.config.diffile);
+  const bool log_open = client.difference_log != nullptr;
   return {pc.console_output(), pc.console_errors(), status, summary(client.config), log_open};
 }
 
@@ -178,6 +178,17 @@ TEST_F(ConfigurationReader, TheDifferenceLogIsOpenedAsSoonAsLine2AsksForIt) {
   const Outcome out = read(&file);
   EXPECT_EQ(out.status, 3);
   EXPECT_TRUE(std::filesystem::exists("chronex.dif"));
+
+  // One that cannot be opened is reported before the fault further on.
+  std::filesystem::remove("chronex.dif");
+  std::filesystem::create_directory("chronex.dif");
+  const Outcome unopened = read(&file);
+  EXPECT_EQ(unopened.status, 3);
+  EXPECT_EQ(unopened.console,
+            "\n Cannot open file for writing time difference"
+            "\n \n Syntax error in config. file  -- syntax error in Line 3 -- utc dif.\n");
+  EXPECT_EQ(unopened.errors,
+            "chronex: cannot open chronex.dif: Is a directory\nAbnormal program termination\r\n");
 }
 
 // A chronex.cfg or chronex.dif that is not a regular file is refused at once
@@ -228,10 +239,10 @@ TEST_F(ConfigurationReader, AppendingKeepsWhatTheLogHeld) {
   sim::SimPc pc{sim::SimSetup{}};
   Client client(pc);
   write_file("chronex.cfg", file);
-  read_config(client);
-  ASSERT_NE(client.config.diffile, nullptr);
-  std::fputs("next\r\n", client.config.diffile);
-  std::fclose(client.config.diffile);
+  take_settings(client);
+  ASSERT_NE(client.difference_log, nullptr);
+  std::fputs("next\r\n", client.difference_log.get());
+  client.difference_log.reset();
   EXPECT_EQ(read_file("chronex.dif"), "earlier line\r\nnext\r\n");
 }
 

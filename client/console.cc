@@ -2,30 +2,16 @@
 
 #include <cstdarg>
 #include <cstdio>
-#include <vector>
 
 #include "client/exit_status.h"
+#include "common/text_format.h"
 
 namespace chronex {
 
 namespace {
 
-std::string formatted(const char* format, va_list args) {
-  va_list again;
-  va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
-  std::string text;
-  if (length > 0) {
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    std::vsnprintf(buffer.data(), buffer.size(), format, again);
-    text.assign(buffer.data(), static_cast<size_t>(length));
-  }
-  va_end(again);
-  return text;
-}
-
 void say(Client& client, Severity severity, const char* format, va_list args) {
-  client.machine.console.console_error(severity, "chronex: " + formatted(format, args) + "\n");
+  client.machine.console.console_error(severity, "chronex: " + vformat(format, args) + "\n");
 }
 
 }  // namespace
@@ -33,7 +19,7 @@ void say(Client& client, Severity severity, const char* format, va_list args) {
 void print(Client& client, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string text = formatted(format, args);
+  const std::string text = vformat(format, args);
   va_end(args);
   if (!text.empty()) client.machine.console.console_write(text);
 }

@@ -27,6 +27,7 @@
 #include "client/clock_comparison.h"
 #include "client/clock_zone.h"
 #include "client/console.h"
+#include "client/regular_file.h"
 
 namespace chronex {
 namespace {
@@ -77,6 +78,25 @@ int append_whole(std::FILE* file, const std::string& text, bool* fragment_left) 
 
 }  // namespace
 
+void open_difference_log(Client& client) {
+  std::string why;
+  client.difference_log = open_regular_file("chronex.dif", "a", &why);
+  if (client.difference_log != nullptr) return;
+  print(client, "\n Cannot open file for writing time difference");
+  reason(client, "cannot open chronex.dif: %s", why.c_str());
+  client.config.wrtfile = 0;
+  client.outcome.log_failed = true;
+}
+
+void close_difference_log(Client& client) {
+  if (client.difference_log == nullptr) return;
+  if (close_file(client.difference_log) || client.outcome.log_failed) return;
+  const int error = errno;
+  print(client, "\n Cannot write time difference to chronex.dif");
+  reason(client, "cannot close chronex.dif: %s", std::strerror(error));
+  client.outcome.log_failed = true;
+}
+
 void log_difference(Client& client, const TimeCodeVerdict& verdict) {
   // The clocks are read before the line is looked at: the offsets are those
   // of the moment the line arrived. They read in the line's own zone.
@@ -103,7 +123,7 @@ void log_difference(Client& client, const TimeCodeVerdict& verdict) {
   // The file is a DOS text file: every line ends in CR LF.
   text += "\r\n";
   bool fragment_left = false;
-  const int error = append_whole(client.config.diffile, text, &fragment_left);
+  const int error = append_whole(client.difference_log.get(), text, &fragment_left);
   if (error == 0) return;
   print(client, "\n Cannot write time difference to chronex.dif");
   reason(client, "cannot write to chronex.dif: %s%s", std::strerror(error),

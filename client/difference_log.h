@@ -7,8 +7,16 @@
 
 namespace chronex {
 
+// Opens chronex.dif for appending, as client.difference_log. When it cannot
+// be, says so, marks the log as failed and config.wrtfile as 0.
+void open_difference_log(Client& client);
+
+// Closes client.difference_log, when open. Its line went to the file when it
+// was made, so only a failure to close is left to report here, once.
+void close_difference_log(Client& client);
+
 // Reads both clocks, then appends the log line's local time and the two
-// clocks' offsets from it to the open chronex.dif (config.diffile). The time
+// clocks' offsets from it to the open chronex.dif. The time
 // code, judged in `verdict`, must be usable; otherwise nothing is written. A
 // line that could not be written is reported and marked in client.outcome.
 void log_difference(Client& client, const TimeCodeVerdict& verdict);

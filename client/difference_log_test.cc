@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -26,7 +27,7 @@ sim::CivilTime at(int year, int month, int day, int hour, int minute, int second
 }
 
 // Each test runs in a fresh directory of its own, with chronex.dif opened for
-// appending there as the configuration reader opens it, on a simulated PC
+// appending there as the call opens it, on a simulated PC
 // whose clocks read what the test sets.
 class LogDifference : public InScratchFolder {
  protected:
@@ -45,10 +46,10 @@ class LogDifference : public InScratchFolder {
     sim::SimPc pc(setup);
     Client client(pc);
     client.config = config;
-    client.config.diffile = std::fopen("chronex.dif", "a");
-    if (client.config.diffile == nullptr) return "(cannot open chronex.dif)";
+    open_difference_log(client);
+    if (client.difference_log == nullptr) return "(cannot open chronex.dif)";
     log_difference(client, verdict);
-    std::fclose(client.config.diffile);
+    close_difference_log(client);
     calls.clear();
     for (const auto& event : pc.events()) calls.push_back(event.what);
     console = pc.console_output();
@@ -174,6 +175,36 @@ TEST_F(LogDifference, WritesNothingForALineTheCheckRefuses) {
     EXPECT_EQ(errors, "chronex: nothing written to chronex.dif: " + refused.verdict.reason + "\n")
         << refused.what;
     EXPECT_FALSE(failed) << refused.what;
+  }
+}
+
+// The line went to the file when it was made; a close that fails may still
+// have lost it, and is said once: not again after a write that failed.
+using CloseDifferenceLog = InScratchFolder;
+
+TEST_F(CloseDifferenceLog, AFailedCloseIsReportedUnlessTheLogFailedBefore) {
+  const struct {
+    bool failed_before;
+    const char* console;
+    const char* errors;
+  } cases[] = {
+      {false, "\n Cannot write time difference to chronex.dif",
+       "chronex: cannot close chronex.dif: Bad file descriptor\n"},
+      {true, "", ""},
+  };
+  for (const auto& c : cases) {
+    sim::SimPc pc{sim::SimSetup{}};
+    Client client(pc);
+    client.outcome.log_failed = c.failed_before;
+    open_difference_log(client);
+    ASSERT_NE(client.difference_log, nullptr);
+    // The stream's descriptor gone underneath it: its close fails.
+    close(fileno(client.difference_log.get()));
+    close_difference_log(client);
+    EXPECT_EQ(client.difference_log, nullptr);
+    EXPECT_EQ(pc.console_output(), c.console);
+    EXPECT_EQ(pc.console_errors(), c.errors);
+    EXPECT_TRUE(client.outcome.log_failed);
   }
 }
 

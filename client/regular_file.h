@@ -10,8 +10,9 @@
 #ifndef CHRONEX_CLIENT_REGULAR_FILE_H_
 #define CHRONEX_CLIENT_REGULAR_FILE_H_
 
-#include <cstdio>
 #include <string>
+
+#include "common/file_owners.h"
 
 namespace chronex {
 
@@ -19,7 +20,7 @@ namespace chronex {
 // appending. Returns nullptr when it cannot be opened or is refused; errno
 // is then that of the failed call (EINVAL when refused) and `*why` says it
 // in words ("No such file or directory", "a FIFO, not a regular file").
-std::FILE* open_regular_file(const char* name, const char* mode, std::string* why);
+[[nodiscard]] UniqueFile open_regular_file(const char* name, const char* mode, std::string* why);
 
 }  // namespace chronex
 

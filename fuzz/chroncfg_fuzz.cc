@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cfggen/chroncfg.h"
+#include "client/chronex.h"
 #include "client/client.h"
 #include "client/configuration.h"
 #include "client/console.h"
@@ -50,12 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   chronex::sim::SimPc pc(chronex::sim::SimSetup{});
   chronex::Client client(pc);
   try {
-    chronex::read_config(client);
+    chronex::take_settings(client);
   } catch (const chronex::ProgramEnd& end) {
     chronex::fuzz::violated("chronex reads what chroncfg wrote",
                             pc.console_output() + "\n--- chronex.cfg:\n" + out.str());
   }
-  if (client.config.diffile != nullptr) std::fclose(client.config.diffile);
   const std::string dial_command = client.config.dialcmd.data();
   const std::string number = std::string(chronex::service_number).insert(3, " ");
   if (dial_command.rfind("ATDManual", 0) != 0 && dial_command.find(number) == std::string::npos) {

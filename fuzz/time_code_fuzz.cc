@@ -119,10 +119,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The lines arrive a second apart, as the service sends them.
     const chronex::SerialArrival on_time{0, n * chronex::kLineStepNs, false};
     const chronex::TimeCodeVerdict& verdict = client.time_codes.observe(line.c_str(), on_time);
-    client.config.diffile = std::fopen("/dev/null", "a");
+    client.difference_log.reset(std::fopen("/dev/null", "a"));
     chronex::log_difference(client, verdict);
-    std::fclose(client.config.diffile);
-    client.config.diffile = nullptr;
+    client.difference_log.reset();
     chronex::set_clocks(client, verdict);
     chronex::compare_clocks(client, verdict);
   }
