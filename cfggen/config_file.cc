@@ -86,16 +86,11 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A stream on `fd`, or null (with errno) and `fd` closed.
-std::FILE* stream_on(int fd) {
-  std::FILE* file = nullptr;
-  if (fchmod(fd, created_file_mode()) == 0) file = fdopen(fd, "w");
-  if (file == nullptr) {
-    const int error = errno;
-    close(fd);
-    errno = error;
-  }
-  return file;
+// A stream for writing on `fd`, with the permissions chronex.cfg gets; or
+// null (with errno) and `fd` closed.
+UniqueFile writing_stream(UniqueFd fd) {
+  if (fchmod(fd.get(), created_file_mode()) != 0) return nullptr;
+  return stream_on(std::move(fd), "w");
 }
 
 // The longest chain of links followed, as the kernel's own limit.
@@ -103,24 +98,22 @@ constexpr int kMostLinks = 40;
 
 }  // namespace
 
-ConfigFile::ConfigFile(std::FILE* file, std::string path, std::string target)
-    : file_(file), path_(std::move(path)), target_(std::move(target)) {
+ConfigFile::ConfigFile(UniqueFile file, std::string path, std::string target)
+    : file_(std::move(file)), path_(std::move(path)), target_(std::move(target)) {
   set_unfinished(path_);
 }
 
 ConfigFile::ConfigFile(ConfigFile&& other) noexcept
-    : file_(std::exchange(other.file_, nullptr)),
-      kept_fd_(std::exchange(other.kept_fd_, -1)),
+    : file_(std::move(other.file_)),
+      kept_fd_(std::move(other.kept_fd_)),
       path_(std::exchange(other.path_, "")),
       target_(std::move(other.target_)) {}
 
 ConfigFile::~ConfigFile() { drop(); }
 
 void ConfigFile::drop() {
-  if (file_ != nullptr) std::fclose(file_);
-  file_ = nullptr;
-  if (kept_fd_ >= 0) close(kept_fd_);
-  kept_fd_ = -1;
+  file_.reset();
+  kept_fd_.reset();
   if (!path_.empty()) unlink(path_.c_str());
   unfinished_path[0] = '\0';
   path_.clear();
@@ -132,16 +125,16 @@ std::string ConfigFile::name() const {
 }
 
 int ConfigFile::write_and_close(const std::string& text) {
-  std::FILE* file = std::exchange(file_, nullptr);
-  bool good = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  good = std::fflush(file) == 0 && good;
-  good = fsync(fileno(file)) == 0 && good;
+  UniqueFile file = std::move(file_);
+  bool good = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  good = std::fflush(file.get()) == 0 && good;
+  good = fsync(fileno(file.get())) == 0 && good;
   int error = good ? 0 : errno;
   // A file without a name lives on in a descriptor of its own until it is
   // linked; the stream's close is checked like any other.
-  if (path_.empty()) kept_fd_ = fcntl(fileno(file), F_DUPFD_CLOEXEC, 0);
-  if (std::fclose(file) != 0 && error == 0) error = errno;
-  if (error == 0 && path_.empty() && kept_fd_ < 0) error = EMFILE;
+  if (path_.empty()) kept_fd_.reset(fcntl(fileno(file.get()), F_DUPFD_CLOEXEC, 0));
+  if (!close_file(file) && error == 0) error = errno;
+  if (error == 0 && path_.empty() && !kept_fd_) error = EMFILE;
   return error;
 }
 
@@ -155,8 +148,8 @@ int ConfigFile::put_in_place() {
     if (std::rename(path_.c_str(), target_.c_str()) != 0) error = errno;
   } else {
     // Where there is no file yet the link alone puts it in place.
-    error = link_as(kept_fd_, target_);
-    if (error == EEXIST) error = link_over(kept_fd_, target_);
+    error = link_as(kept_fd_.get(), target_);
+    if (error == EEXIST) error = link_over(kept_fd_.get(), target_);
   }
   if (error == 0) {
     path_.clear();
@@ -189,23 +182,23 @@ bool link_destination(const std::string& link, std::string* destination) {
 
 ConfigFile open_new_file(const std::string& target, bool anonymous) {
   if (anonymous) {
-    const int fd = open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) return ConfigFile(stream_on(fd), "", target);
+    UniqueFd fd(open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (fd) return ConfigFile(writing_stream(std::move(fd)), "", target);
     // A file system that cannot make such a file (EOPNOTSUPP, or EPERM where
     // the folder is gone) falls back to a name, which also gives the reason
     // a user knows when that fails too.
   }
   std::string path = target + ".XXXXXX";
-  const int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) return ConfigFile(nullptr, "", target);
-  std::FILE* file = stream_on(fd);
+  UniqueFd fd(mkostemp(path.data(), O_CLOEXEC));
+  if (!fd) return ConfigFile(nullptr, "", target);
+  UniqueFile file = writing_stream(std::move(fd));
   if (file == nullptr) {
     const int error = errno;
     unlink(path.c_str());
     errno = error;
     return ConfigFile(nullptr, "", target);
   }
-  return ConfigFile(file, path, target);
+  return ConfigFile(std::move(file), path, target);
 }
 
 namespace {

@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "cfggen/generator.h"
+#include "common/file_owners.h"
 
 namespace chronex::cfggen {
 
@@ -30,13 +31,13 @@ class ConfigFile {
  public:
   // `path` is the new file's own name, empty for a file without one;
   // `target` the file it will replace.
-  ConfigFile(std::FILE* file, std::string path, std::string target);
+  ConfigFile(UniqueFile file, std::string path, std::string target);
   ~ConfigFile();
   ConfigFile(ConfigFile&& other) noexcept;
   ConfigFile(const ConfigFile&) = delete;
   ConfigFile& operator=(const ConfigFile&) = delete;
 
-  std::FILE* stream() const { return file_; }
+  std::FILE* stream() const { return file_.get(); }
   const std::string& path() const { return path_; }
   const std::string& target() const { return target_; }
   // How messages name the new file: "the new chronex.cfg", or with a name
@@ -53,8 +54,8 @@ class ConfigFile {
  private:
   void drop();
 
-  std::FILE* file_;
-  int kept_fd_ = -1;  // a file without a name, closed as a stream but not yet linked
+  UniqueFile file_;
+  UniqueFd kept_fd_;  // a file without a name, closed as a stream but not yet linked
   std::string path_;  // the file's own name; empty without one, once in place or moved away
   std::string target_;
 };

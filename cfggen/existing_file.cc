@@ -8,17 +8,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "cfggen/help_texts.h"
 #include "cfggen/question.h"
+#include "common/file_owners.h"
 #include "common/text_format.h"
 
 namespace chronex::cfggen {
 
 namespace {
-
-using File = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 // The user's choice: 'C' continue and overwrite, 'S' stop, 'R' rename.
 char ask_what_to_do(Generator& generator) {
@@ -54,23 +52,19 @@ int old_name_taken() {
 // Opens an existing chronex.cfg only to learn that it is there. Without
 // O_NONBLOCK a chronex.cfg that is a FIFO would hold the open until some
 // other process wrote to it, before the first question.
-std::FILE* open_existing() {
-  const int fd = open(kConfigFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  std::FILE* file = fdopen(fd, "r");
-  if (file == nullptr) close(fd);
-  return file;
+UniqueFile open_existing() {
+  return stream_on(UniqueFd(open(kConfigFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC)), "r");
 }
 
 }  // namespace
 
 void settle_existing_file(Generator& generator) {
-  File existing(open_existing(), &std::fclose);
+  UniqueFile existing = open_existing();
   if (!existing) {
     return;
   }
   const char choice = ask_what_to_do(generator);
-  const bool closed = std::fclose(existing.release()) == 0;
+  const bool closed = close_file(existing);
   if (choice == 'S') {
     end_generator(1);
   }

@@ -12,8 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "common/file_kind.h"
+#include "common/file_owners.h"
 
 namespace chronex {
 namespace {
@@ -47,18 +49,18 @@ std::string resolved(std::string path) {
 // Creates a new file beside `target` for writing, under a name nobody can
 // have laid out for us: a random one, created afresh (O_EXCL) and never
 // through a symbolic link (O_NOFOLLOW), since the clock file's folder may be
-// open to others. Returns the descriptor, or -1 with errno set.
-int create_beside(const std::string& target, std::string* fresh) {
+// open to others. Returns the descriptor, or none with errno set.
+UniqueFd create_beside(const std::string& target, std::string* fresh) {
   for (int attempt = 0; attempt < 16; ++attempt) {
     unsigned char random[6];
-    if (getrandom(random, sizeof random, 0) != sizeof random) return -1;
+    if (getrandom(random, sizeof random, 0) != sizeof random) return UniqueFd();
     char suffix[2 * sizeof random + 1];
     for (size_t i = 0; i < sizeof random; ++i) std::snprintf(suffix + 2 * i, 3, "%02x", random[i]);
     *fresh = target + ".new." + suffix;
-    const int fd = open(fresh->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    UniqueFd fd(open(fresh->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (fd || errno != EEXIST) return fd;
   }
-  return -1;
+  return UniqueFd();
 }
 
 // Formats microseconds as seconds with six decimals, exactly.
@@ -82,27 +84,25 @@ bool clock_file_usable(const std::string& path, const char** kind) {
 std::optional<ClockOffsets> read_clock_offsets(const std::string& path, Reasons* reasons) {
   ClockOffsets offsets;
   // Opened without waiting, so a FIFO cannot hold the call up.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) {
     const int error = errno;
     if (error == ENOENT) return offsets;
     report_error(reasons, "cannot read the clock file " + path, error);
     return std::nullopt;
   }
   struct stat st {};
-  std::FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "r") : nullptr;
+  const bool regular = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+  const UniqueFile file = regular ? stream_on(std::move(fd), "r") : nullptr;
   if (file == nullptr) {
-    const int error = errno;
-    close(fd);
-    if (S_ISREG(st.st_mode)) report_error(reasons, "cannot read the clock file " + path, error);
+    if (regular) report_error(reasons, "cannot read the clock file " + path, errno);
     return std::nullopt;
   }
   char line[128];
-  while (std::fgets(line, sizeof line, file) != nullptr) {
+  while (std::fgets(line, sizeof line, file.get()) != nullptr) {
     if (std::strncmp(line, "dos ", 4) == 0) offsets.dos_us = parse_seconds(line + 4);
     if (std::strncmp(line, "cmos ", 5) == 0) offsets.cmos_us = parse_seconds(line + 5);
   }
-  std::fclose(file);
   return offsets;
 }
 
@@ -122,14 +122,12 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
     return false;
   }
   std::string fresh;
-  const int fd = create_beside(target, &fresh);
-  std::FILE* file = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  UniqueFd fd = create_beside(target, &fresh);
+  const bool created = fd.valid();
+  UniqueFile file = stream_on(std::move(fd), "w");
   if (file == nullptr) {
     const int error = errno;
-    if (fd >= 0) {
-      close(fd);
-      unlink(fresh.c_str());
-    }
+    if (created) unlink(fresh.c_str());
     report_error(
         reasons,
         "cannot write the clock file " + path + " (through a new file " + target + ".new.*)",
@@ -139,8 +137,8 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
   // Our written files end their lines in CR LF, like chronex.dif.
   const std::string text = "dos " + format_seconds(offsets.dos_us) + "\r\ncmos " +
                            format_seconds(offsets.cmos_us) + "\r\n";
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const bool closed = std::fclose(file) == 0;
+  const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
+  const bool closed = close_file(file);
   const bool renamed = written && closed && std::rename(fresh.c_str(), target.c_str()) == 0;
   if (!renamed) {
     const int error = errno;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "common/file_kind.h"
+#include "common/file_owners.h"
 #include "platform/stop_signals.h"
 
 namespace chronex {
@@ -66,17 +67,15 @@ Found examine(const std::string& path) {
   }
   if (!S_ISREG(named.st_mode))
     return refused(std::string(file_kind(named.st_mode)) + ", not a regular file");
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT ? Found{} : unreadable(errno);
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) return errno == ENOENT ? Found{} : unreadable(errno);
   // What was opened: it may have taken the place of what was looked at.
   struct stat opened {};
-  if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    close(fd);
+  if (fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
     return refused(std::string(file_kind(opened.st_mode)) + ", not a regular file");
   }
   char text[32] = {};
-  const ssize_t n = read(fd, text, sizeof text - 1);
-  close(fd);
+  const ssize_t n = read(fd.get(), text, sizeof text - 1);
   Found found;
   found.kind = Found::Kind::kRegular;
   found.pid = n > 0 ? pid_in(text) : 0;
@@ -91,13 +90,14 @@ bool alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
 // the file's identity in `*st`, or an empty string with errno set.
 std::string written_lock(const std::string& folder, struct stat* st) {
   std::string path = folder + "/LTMP.XXXXXX";
-  const int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) return "";
+  UniqueFd fd(mkostemp(path.data(), O_CLOEXEC));
+  if (!fd) return "";
   char text[16];
   std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-  const bool written = fchmod(fd, 0644) == 0 && write(fd, text, 11) == 11 && fstat(fd, st) == 0;
+  const bool written =
+      fchmod(fd.get(), 0644) == 0 && write(fd.get(), text, 11) == 11 && fstat(fd.get(), st) == 0;
   const int saved = errno;
-  close(fd);
+  fd.reset();
   if (written) return path;
   unlink(path.c_str());
   errno = saved;
@@ -174,12 +174,11 @@ DeviceLock::Result DeviceLock::take() {
 // goes back.
 DeviceLock::Removal DeviceLock::remove_stale(dev_t device, ino_t inode) {
   std::string aside = folder_ + "/LTMP.XXXXXX";
-  const int fd = mkostemp(aside.data(), O_CLOEXEC);
-  if (fd < 0) {
+  // Only the name is wanted: its descriptor closes at once.
+  if (!UniqueFd(mkostemp(aside.data(), O_CLOEXEC))) {
     error_ = std::strerror(errno);
     return Removal::kFailed;
   }
-  close(fd);
   if (rename(path_.c_str(), aside.c_str()) != 0) {
     const int error = errno;
     unlink(aside.c_str());

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "common/file_kind.h"
+#include "common/file_owners.h"
 
 namespace chronex {
 namespace {
@@ -19,14 +20,14 @@ constexpr size_t kMaxAdjtimeBytes = 4096;
 // The file's first kMaxAdjtimeBytes, read without waiting on a FIFO; empty
 // when it is missing, unreadable or no regular file (said to `reasons`).
 std::string bounded_text(const std::string& path, Reasons* reasons) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!fd) {
     if (errno != ENOENT) report_error(reasons, "cannot read the adjtime file " + path, errno);
     return "";
   }
   struct stat st {};
   std::string text;
-  if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (fstat(fd.get(), &st) == 0 && !S_ISREG(st.st_mode)) {
     if (reasons != nullptr) {
       reasons->report("adjtime file " + path + " is " + file_kind(st.st_mode) +
                           ", not a regular file: the RTC is taken to keep UTC",
@@ -34,12 +35,11 @@ std::string bounded_text(const std::string& path, Reasons* reasons) {
     }
   } else {
     char buffer[kMaxAdjtimeBytes];
-    for (ssize_t n;
-         text.size() < sizeof buffer && (n = read(fd, buffer, sizeof buffer - text.size())) > 0;) {
+    for (ssize_t n; text.size() < sizeof buffer &&
+                    (n = read(fd.get(), buffer, sizeof buffer - text.size())) > 0;) {
       text.append(buffer, static_cast<size_t>(n));
     }
   }
-  close(fd);
   return text;
 }
 

@@ -7,17 +7,18 @@
 
 #include <filesystem>
 
+#include "common/file_owners.h"
+
 namespace chronex {
 namespace {
 
 // The text of a small sysfs attribute without its line end; empty when it
 // cannot be read.
 std::string read_attribute(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return "";
+  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return "";
   char text[64];
-  const ssize_t n = read(fd, text, sizeof text);
-  close(fd);
+  const ssize_t n = read(fd.get(), text, sizeof text);
   if (n <= 0) return "";
   std::string value(text, static_cast<size_t>(n));
   while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
@@ -26,10 +27,12 @@ std::string read_attribute(const std::string& path) {
 
 // True when the attribute took `value` whole.
 bool write_attribute(const std::string& path, const std::string& value) {
-  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool written = write(fd, value.data(), value.size()) == static_cast<ssize_t>(value.size());
-  return close(fd) == 0 && written;
+  UniqueFd fd(open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return false;
+  const bool written =
+      write(fd.get(), value.data(), value.size()) == static_cast<ssize_t>(value.size());
+  // sysfs may refuse the value only as the file is closed.
+  return fd.close() && written;
 }
 
 }  // namespace

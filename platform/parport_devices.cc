@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 namespace chronex {
 namespace {
@@ -25,62 +26,53 @@ uint16_t base_of(uint16_t address) {
 // The first number of a base-addr file (the kernel writes the base and the
 // extended-register base, in decimal); -1 when unreadable.
 long read_base_address(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "r");
+  const UniqueFile file(std::fopen(path.c_str(), "re"));
   if (file == nullptr) return -1;
   long base = -1;
-  if (std::fscanf(file, "%ld", &base) != 1) base = -1;
-  std::fclose(file);
+  if (std::fscanf(file.get(), "%ld", &base) != 1) base = -1;
   return base;
 }
 
 }  // namespace
 
 std::string find_parport(const std::string& proc_dir, uint16_t base) {
-  DIR* dir = opendir(proc_dir.c_str());
-  if (dir == nullptr) return "";
-  std::string found;
-  while (const dirent* entry = readdir(dir)) {
+  const UniqueFolder folder(opendir(proc_dir.c_str()));
+  if (folder == nullptr) return "";
+  while (const dirent* entry = readdir(folder.get())) {
     const std::string name = entry->d_name;
     if (name.rfind("parport", 0) != 0) continue;
-    if (read_base_address(proc_dir + "/" + name + "/base-addr") == base) {
-      found = name;
-      break;
-    }
+    if (read_base_address(proc_dir + "/" + name + "/base-addr") == base) return name;
   }
-  closedir(dir);
-  return found;
+  return "";
 }
 
 ParportDevices::ParportDevices(std::string proc_dir, std::string dev_dir, Reasons* reasons)
     : proc_dir_(std::move(proc_dir)), dev_dir_(std::move(dev_dir)), reasons_(reasons) {}
 
+// The descriptors close themselves; the claims are given back first.
 ParportDevices::~ParportDevices() {
   for (const auto& [base, fd] : devices_) {
-    if (fd < 0) continue;
-    ioctl(fd, PPRELEASE);
-    close(fd);
+    if (fd) ioctl(fd.get(), PPRELEASE);
   }
 }
 
 int ParportDevices::device(uint16_t base) {
   const auto known = devices_.find(base);
-  if (known != devices_.end()) return known->second;
-  int fd = -1;
+  if (known != devices_.end()) return known->second.get();
+  UniqueFd fd;
   const std::string name = find_parport(proc_dir_, base);
   const std::string path = dev_dir_ + "/" + name;
-  if (!name.empty()) fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (!name.empty()) fd.reset(open(path.c_str(), O_RDWR | O_CLOEXEC));
   const int open_error = errno;
-  if (!name.empty() && fd < 0)
+  if (!name.empty() && !fd)
     report_error(reasons_, "cannot open the printer port " + path, open_error, Severity::kWarning);
-  if (fd >= 0 && ioctl(fd, PPCLAIM) != 0) {
+  if (fd && ioctl(fd.get(), PPCLAIM) != 0) {
     const int claim_error = errno;
     report_error(reasons_, "cannot claim the printer port " + path, claim_error,
                  Severity::kWarning);
-    close(fd);
-    fd = -1;
+    fd.reset();
   }
-  devices_[base] = fd;
-  return fd;
+  return (devices_[base] = std::move(fd)).get();
 }
 
 uint8_t ParportDevices::port_in(uint16_t address) {

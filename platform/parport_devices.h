@@ -12,6 +12,7 @@
 #include <map>
 #include <string>
 
+#include "common/file_owners.h"
 #include "platform/printer_ports.h"
 #include "platform/reasons.h"
 
@@ -40,7 +41,7 @@ class ParportDevices : public IoPorts {
   std::string proc_dir_;
   std::string dev_dir_;
   Reasons* reasons_;
-  std::map<uint16_t, int> devices_;  // base address -> claimed fd, or -1
+  std::map<uint16_t, UniqueFd> devices_;  // base address -> claimed device, or none
 };
 
 }  // namespace chronex

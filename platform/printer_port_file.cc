@@ -17,19 +17,15 @@ PrinterPortFile::PrinterPortFile(const std::string& path, Reasons* reasons)
 bool PrinterPortFile::opened() {
   if (!open_tried_) {
     open_tried_ = true;
-    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    open_error_ = fd_ < 0 ? errno : 0;
+    fd_.reset(open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    open_error_ = fd_ ? 0 : errno;
   }
-  if (fd_ < 0) report("cannot open the printer-port file ", open_error_);
-  return fd_ >= 0;
+  if (!fd_) report("cannot open the printer-port file ", open_error_);
+  return fd_.valid();
 }
 
 void PrinterPortFile::report(const char* what, int error) {
   report_error(reasons_, what + path_, error, Severity::kWarning);
-}
-
-PrinterPortFile::~PrinterPortFile() {
-  if (fd_ >= 0) close(fd_);
 }
 
 uint8_t PrinterPortFile::port_in(uint16_t address) {
@@ -48,7 +44,7 @@ void PrinterPortFile::port_out(uint16_t address, uint8_t value) {
                                    now / 1000000, now % 1000000, value);
   // A port write cannot fail on a PC; a lost line is all that can happen
   // here, and it is reported.
-  if (write(fd_, line, static_cast<size_t>(length)) != length) {
+  if (write(fd_.get(), line, static_cast<size_t>(length)) != length) {
     const int error = errno;
     report("cannot write the printer-port file ", error);
   }

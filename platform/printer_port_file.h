@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "common/file_owners.h"
 #include "platform/printer_ports.h"
 #include "platform/reasons.h"
 
@@ -26,7 +27,6 @@ class PrinterPortFile : public IoPorts {
   // A file that cannot be opened or written is reported to `reasons`, when
   // there is one, as the port is used.
   explicit PrinterPortFile(const std::string& path, Reasons* reasons = nullptr);
-  ~PrinterPortFile() override;
   PrinterPortFile(const PrinterPortFile&) = delete;
   PrinterPortFile& operator=(const PrinterPortFile&) = delete;
 
@@ -41,7 +41,7 @@ class PrinterPortFile : public IoPorts {
   std::string path_;
   Reasons* reasons_;
   bool open_tried_ = false;
-  int fd_ = -1;
+  UniqueFd fd_;
   int open_error_ = 0;      // errno of the failed open
   uint8_t control_ = 0x00;  // the last value written to the control register
 };

@@ -63,18 +63,17 @@ short poll_until(int fd, short events, int64_t deadline_us, bool stoppable) {
 SerialLine::~SerialLine() { release(); }
 
 void SerialLine::open_device() {
-  fd_ = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  have_original_ = fd_ >= 0 && tcgetattr(fd_, &original_) == 0;
-  if (have_original_) guard_serial_device(fd_, original_);
+  fd_.reset(open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  have_original_ = fd_.valid() && tcgetattr(fd_.get(), &original_) == 0;
+  if (have_original_) guard_serial_device(fd_.get(), original_);
 }
 
 void SerialLine::close_device() {
-  if (fd_ >= 0) {
-    low_latency_.restore(fd_);
-    unguard_serial_device(fd_);
-    close(fd_);
+  if (fd_.valid()) {
+    low_latency_.restore(fd_.get());
+    unguard_serial_device(fd_.get());
+    fd_.reset();
   }
-  fd_ = -1;
   claimed_ = false;
   have_original_ = false;
   hung_up_ = false;
@@ -85,7 +84,7 @@ void SerialLine::close_device() {
 bool SerialLine::claim() {
   close_device();
   open_device();
-  if (fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+  if (fd_.valid() && flock(fd_.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
     close_device();
     return false;
   }
@@ -94,23 +93,27 @@ bool SerialLine::claim() {
 }
 
 void SerialLine::release() {
-  if (fd_ >= 0 && have_original_) {
+  if (fd_.valid() && have_original_) {
     termios restored = original_;
     restored.c_cflag |= HUPCL;
-    tcsetattr(fd_, TCSANOW, &restored);
+    tcsetattr(fd_.get(), TCSANOW, &restored);
   }
   close_device();
 }
 
 void SerialLine::drop_dtr(int64_t duration_us) {
   const int dtr = TIOCM_DTR;
-  if (fd_ < 0 || !has_modem_lines_ || ioctl(fd_, TIOCMBIC, &dtr) != 0) return;
+  if (!fd_.valid() || !has_modem_lines_ || ioctl(fd_.get(), TIOCMBIC, &dtr) != 0) return;
   sleep_until_us(monotonic_now_us() + duration_us);
-  ioctl(fd_, TIOCMBIS, &dtr);
+  // The call is ended either way; but a modem that still sees DTR low takes
+  // none of the commands that follow, so the user hears why.
+  if (ioctl(fd_.get(), TIOCMBIS, &dtr) != 0) {
+    report_error(reasons_, "cannot raise DTR again on " + label_, errno, Severity::kWarning);
+  }
 }
 
 uint8_t SerialLine::init(uint8_t params) {
-  if (claimed_ && fd_ >= 0) {
+  if (claimed_ && fd_.valid()) {
     hung_up_ = false;
     has_modem_lines_ = true;
     head_ = tail_ = 0;
@@ -121,9 +124,9 @@ uint8_t SerialLine::init(uint8_t params) {
     open_device();
   }
   termios mode{};
-  if (fd_ < 0 || tcgetattr(fd_, &mode) != 0) {
-    report_unusable(fd_ < 0 ? "cannot open the serial device " : "cannot use as a serial device ",
-                    errno);
+  if (!fd_.valid() || tcgetattr(fd_.get(), &mode) != 0) {
+    report_unusable(
+        !fd_.valid() ? "cannot open the serial device " : "cannot use as a serial device ", errno);
     close_device();
     return 0x00;
   }
@@ -140,8 +143,15 @@ uint8_t SerialLine::init(uint8_t params) {
   // Before the speed: below 2400 bit/s the 8250 driver lowers the trigger
   // level itself (and leaves it so), and the level the port had before is
   // what release puts back.
-  low_latency_.engage(fd_, path_);
-  tcsetattr(fd_, TCSANOW, &mode);
+  low_latency_.engage(fd_.get(), path_);
+  // A mode that did not take leaves the device as it was (echoing, mapping
+  // line ends, at another speed): what came through it would not be the
+  // service's bytes, so the device is given up as one that cannot be used.
+  if (tcsetattr(fd_.get(), TCSANOW, &mode) != 0) {
+    report_unusable("cannot set up the serial device ", errno);
+    close_device();
+    return 0x00;
+  }
   return modem_status();
 }
 
@@ -162,10 +172,10 @@ void SerialLine::report_unusable(const char* what, int error) {
 }
 
 uint8_t SerialLine::modem_status() {
-  if (fd_ < 0 || hung_up_) return 0x00;
+  if (!fd_.valid() || hung_up_) return 0x00;
   if (has_modem_lines_) {
     int lines = 0;
-    if (ioctl(fd_, TIOCMGET, &lines) == 0) {
+    if (ioctl(fd_.get(), TIOCMGET, &lines) == 0) {
       return ((lines & TIOCM_CTS) ? kModemCts : 0) | ((lines & TIOCM_DSR) ? kModemDsr : 0) |
              ((lines & TIOCM_CAR) ? kModemCarrier : 0);
     }
@@ -179,7 +189,7 @@ uint8_t SerialLine::modem_status() {
   }
   // No modem-control lines (a pseudo-terminal): the signals stand while the
   // other side is open.
-  pollfd p{fd_, 0, 0};
+  pollfd p{fd_.get(), 0, 0};
   if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR))) hung_up_ = true;
   return hung_up_ ? 0x00 : kModemCts | kModemDsr | kModemCarrier;
 }
@@ -187,7 +197,7 @@ uint8_t SerialLine::modem_status() {
 void SerialLine::take_queued() {
   if (head_ == tail_) head_ = tail_ = 0;
   const size_t room = sizeof received_ - tail_;
-  const ssize_t n = read(fd_, received_ + tail_, room);
+  const ssize_t n = read(fd_.get(), received_ + tail_, room);
   if (n > 0) {
     // The arrival time of a sample for a time daemon: taken at once.
     queued_system_ns_ = system_now_ns();
@@ -201,7 +211,7 @@ void SerialLine::take_queued() {
 }
 
 void SerialLine::begin_read() {
-  if (fd_ < 0) return;
+  if (!fd_.valid()) return;
   // Of everything that arrived since the last read, only the last byte is
   // still in the holding register.
   bool any = head_ != tail_;
@@ -220,13 +230,13 @@ void SerialLine::begin_read() {
 
 bool SerialLine::wait_receive(SerialStatus* status) {
   const int64_t deadline = monotonic_now_us() + kWaitPeriodUs;
-  while (fd_ >= 0 && head_ == tail_ && !hung_up_) {
-    const short events = poll_until(fd_, POLLIN, deadline, true);
+  while (fd_.valid() && head_ == tail_ && !hung_up_) {
+    const short events = poll_until(fd_.get(), POLLIN, deadline, true);
     if (events == 0) break;
     if (events & POLLIN) take_queued();
     if (head_ == tail_ && (events & (POLLHUP | POLLERR))) hung_up_ = true;
   }
-  status->line = fd_ >= 0 ? kLineTransmitterEmpty : 0;
+  status->line = fd_.valid() ? kLineTransmitterEmpty : 0;
   status->modem = modem_status();
   if (head_ != tail_) {
     status->line |= kLineDataReady;
@@ -246,23 +256,23 @@ uint8_t SerialLine::receive() {
 
 bool SerialLine::wait_transmit() {
   const int64_t deadline = monotonic_now_us() + kSendLimitUs;
-  if (fd_ < 0) {
+  if (!fd_.valid()) {
     sleep_until_us(deadline);
     return false;
   }
   // A hung-up line still takes bytes, as a UART does with nothing attached.
   if (hung_up_) return true;
-  const short events = poll_until(fd_, POLLOUT, deadline, false);
+  const short events = poll_until(fd_.get(), POLLOUT, deadline, false);
   if (events & (POLLHUP | POLLERR)) hung_up_ = true;
   return events != 0;
 }
 
 void SerialLine::send(uint8_t byte) {
-  if (fd_ < 0) return;
-  if (write(fd_, &byte, 1) < 0 && errno == EIO) hung_up_ = true;
+  if (!fd_.valid()) return;
+  if (write(fd_.get(), &byte, 1) < 0 && errno == EIO) hung_up_ = true;
   // Let the byte leave before the next is offered, at the line's own pace,
   // as the 8250's transmitter does.
-  tcdrain(fd_);
+  tcdrain(fd_.get());
 }
 
 }  // namespace chronex

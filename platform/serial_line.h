@@ -7,7 +7,8 @@
 // the controlling terminal. The modem status comes from the modem-control
 // lines: CTS 0x10, DSR 0x20, carrier 0x80. A device that has none (a
 // pseudo-terminal) shows all three while its other side is open. A device
-// that cannot be opened, or whose other side has hung up, shows 0x00.
+// that cannot be opened or set up, or whose other side has hung up, shows
+// 0x00.
 //
 // The 8250 keeps only the last byte received while nobody reads, and the
 // dial sequence relies on that; the kernel queues everything instead. So a
@@ -39,6 +40,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/file_owners.h"
 #include "machine/serial_port.h"
 #include "platform/low_latency.h"
 #include "platform/reasons.h"
@@ -68,8 +70,9 @@ class SerialLine {
   // Restores the settings the device had before init, with HUPCL, and
   // closes it (which drops DTR and the flock).
   void release();
-  // Drops DTR for `duration_us`, then raises it again. Does nothing on a
-  // device without modem-control lines.
+  // Drops DTR for `duration_us`, then raises it again (a failure to is
+  // reported as a warning). Does nothing on a device without modem-control
+  // lines.
   void drop_dtr(int64_t duration_us);
 
   // The operations of the serial port role (machine/serial_port.h) for
@@ -95,7 +98,7 @@ class SerialLine {
   std::string label_;  // how messages name the device
   Reasons* reasons_;
   LowLatency low_latency_;
-  int fd_ = -1;
+  UniqueFd fd_;
   bool claimed_ = false;
   bool have_original_ = false;
   termios original_{};  // the device's settings before init

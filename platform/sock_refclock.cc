@@ -2,7 +2,6 @@
 
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -17,10 +16,6 @@ SockSample sock_sample_of(const ClockSample& sample) {
   return record;
 }
 
-SockRefclock::~SockRefclock() {
-  if (fd_ >= 0) close(fd_);
-}
-
 bool SockRefclock::send(const ClockSample& sample, std::string* failure) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
@@ -29,10 +24,10 @@ bool SockRefclock::send(const ClockSample& sample, std::string* failure) {
     return false;
   }
   std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-  if (fd_ < 0) fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (!fd_) fd_.reset(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   const SockSample record = sock_sample_of(sample);
-  if (fd_ < 0 || sendto(fd_, &record, sizeof record, MSG_DONTWAIT | MSG_NOSIGNAL,
-                        reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
+  if (!fd_ || sendto(fd_.get(), &record, sizeof record, MSG_DONTWAIT | MSG_NOSIGNAL,
+                     reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
     *failure = "sock:" + path_ + ": " + std::strerror(errno);
     return false;
   }

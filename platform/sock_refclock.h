@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/file_owners.h"
 #include "platform/refclock.h"
 
 namespace chronex {
@@ -40,7 +41,6 @@ SockSample sock_sample_of(const ClockSample& sample);
 class SockRefclock : public RefclockFeed {
  public:
   explicit SockRefclock(std::string path) : path_(std::move(path)) {}
-  ~SockRefclock() override;
   SockRefclock(const SockRefclock&) = delete;
   SockRefclock& operator=(const SockRefclock&) = delete;
 
@@ -48,7 +48,7 @@ class SockRefclock : public RefclockFeed {
 
  private:
   std::string path_;
-  int fd_ = -1;
+  UniqueFd fd_;  // opened at the first sample
 };
 
 }  // namespace chronex

@@ -26,38 +26,30 @@ int bit_rate_of(speed_t speed) {
 
 PtyLine::PtyLine(const SimSetup& setup, int64_t start_us, int fixed_bit_rate)
     : modem_(setup), start_us_(start_us), fixed_bit_rate_(fixed_bit_rate) {
-  master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  master_.reset(posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   char name[128] = {};
-  if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0 ||
-      ptsname_r(master_, name, sizeof name) != 0) {
+  if (!master_ || grantpt(master_.get()) != 0 || unlockpt(master_.get()) != 0 ||
+      ptsname_r(master_.get(), name, sizeof name) != 0) {
     return;
   }
-  slave_ = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+  slave_.reset(open(name, O_RDWR | O_NOCTTY | O_CLOEXEC));
   termios mode{};
-  if (slave_ < 0 || tcgetattr(slave_, &mode) != 0) return;
+  if (!slave_ || tcgetattr(slave_.get(), &mode) != 0) return;
   // Raw from the start, so nothing is echoed or mapped before the client
   // sets the line up itself.
   cfmakeraw(&mode);
   cfsetspeed(&mode, fixed_bit_rate == 300 ? B300 : B1200);
-  tcsetattr(slave_, TCSANOW, &mode);
+  tcsetattr(slave_.get(), TCSANOW, &mode);
   slave_path_ = name;
   follow_bit_rate();
 }
 
-PtyLine::~PtyLine() {
-  hang_up();
-  if (slave_ >= 0) close(slave_);
-}
-
-void PtyLine::hang_up() {
-  if (master_ >= 0) close(master_);
-  master_ = -1;
-}
+void PtyLine::hang_up() { master_.reset(); }
 
 void PtyLine::follow_bit_rate() {
   int rate = fixed_bit_rate_;
   termios mode{};
-  if (rate == 0 && tcgetattr(slave_, &mode) == 0) rate = bit_rate_of(cfgetospeed(&mode));
+  if (rate == 0 && tcgetattr(slave_.get(), &mode) == 0) rate = bit_rate_of(cfgetospeed(&mode));
   if (rate == 0 || rate == bit_rate_) return;
   bit_rate_ = rate;
   modem_.set_bit_rate(rate);
@@ -65,7 +57,7 @@ void PtyLine::follow_bit_rate() {
 
 void PtyLine::take_input() {
   uint8_t bytes[256];
-  const ssize_t n = read(master_, bytes, sizeof bytes);
+  const ssize_t n = read(master_.get(), bytes, sizeof bytes);
   const int64_t now_us = monotonic_now_us() - start_us_;
   const int64_t byte_us = byte_time_us(bit_rate_);
   int64_t free_us = to_modem_.empty() ? now_us : std::max(now_us, to_modem_.back().first);
@@ -77,7 +69,7 @@ void PtyLine::take_input() {
 }
 
 void PtyLine::run(int stop_fd) {
-  while (master_ >= 0) {
+  while (master_) {
     const int64_t now = monotonic_now_us() - start_us_;
     follow_bit_rate();
     modem_.advance_to(now);
@@ -90,13 +82,13 @@ void PtyLine::run(int stop_fd) {
       const uint8_t byte = modem_.take_output();
       if (on_writing) on_writing(byte);
       // A full line (nobody reading) loses the byte, as a line would.
-      if (write(master_, &byte, 1) == 1 && on_sent) on_sent(byte, monotonic_now_us());
+      if (write(master_.get(), &byte, 1) == 1 && on_sent) on_sent(byte, monotonic_now_us());
     }
     if (modem_.status() == 0x00) break;
 
     const int64_t next =
         std::min(modem_.next_event_us(), to_modem_.empty() ? kNever : to_modem_.front().first);
-    pollfd p[2] = {{master_, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    pollfd p[2] = {{master_.get(), POLLIN, 0}, {stop_fd, POLLIN, 0}};
     timespec timeout{};
     const int64_t wait = next - (monotonic_now_us() - start_us_);
     timeout.tv_sec = static_cast<time_t>(std::max<int64_t>(wait, 0) / 1000000);

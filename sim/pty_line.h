@@ -24,6 +24,7 @@
 #include <string>
 #include <utility>
 
+#include "common/file_owners.h"
 #include "sim/modem.h"
 #include "sim/sim_setup.h"
 
@@ -35,7 +36,6 @@ class PtyLine {
   // time 0 (and so the service's service_utc_start) is CLOCK_MONOTONIC at
   // `start_us`. `fixed_bit_rate` 0 follows the slave side's speed.
   PtyLine(const SimSetup& setup, int64_t start_us, int fixed_bit_rate);
-  ~PtyLine();
   PtyLine(const PtyLine&) = delete;
   PtyLine& operator=(const PtyLine&) = delete;
 
@@ -64,8 +64,10 @@ class PtyLine {
   int64_t start_us_;
   int fixed_bit_rate_;
   int bit_rate_ = 1200;
-  int master_ = -1;
-  int slave_ = -1;
+  // The slave side is declared first so that the master side closes first:
+  // the line hangs up before the driver lets go of its own end.
+  UniqueFd slave_;
+  UniqueFd master_;
   std::string slave_path_;
   // Bytes from the client on their way to the modem, with their arrival.
   std::deque<std::pair<int64_t, uint8_t>> to_modem_;

@@ -7,13 +7,24 @@
 // The options are in zabsim_options.h.
 #include <sys/prctl.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
+#include "common/file_owners.h"
 #include "common/standard_streams.h"
 #include "platform/local_time.h"
 #include "platform/waiting.h"
 #include "sim/pty_line.h"
 #include "sim/zabsim_options.h"
+
+namespace {
+
+// Every line zabsim writes on standard error: its name and `text`.
+void complain(const std::string& text) { std::fprintf(stderr, "zabsim: %s\n", text.c_str()); }
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   using namespace chronex;
@@ -22,7 +33,7 @@ int main(int argc, char* argv[]) {
   sim::ZabsimOptions options;
   std::string error;
   if (!sim::parse_zabsim_options(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "zabsim: %s (zabsim --help shows the options)\n", error.c_str());
+    complain(error + " (zabsim --help shows the options)");
     return 2;
   }
   if (options.request != sim::ZabsimOptions::Request::kServe) {
@@ -38,18 +49,18 @@ int main(int argc, char* argv[]) {
   }
   sim::PtyLine line(options.setup, start_us, options.fixed_bit_rate);
   if (line.slave_path().empty()) {
-    std::perror("zabsim: cannot open a pseudo-terminal");
+    complain(std::string("cannot open a pseudo-terminal: ") + std::strerror(errno));
     return 1;
   }
-  std::FILE* record = nullptr;
+  UniqueFile record;
   if (!options.record_path.empty()) {
-    record = std::fopen(options.record_path.c_str(), "ab");
+    record.reset(std::fopen(options.record_path.c_str(), "ab"));
     if (record == nullptr) {
-      std::perror(("zabsim: " + options.record_path).c_str());
+      complain(options.record_path + ": " + std::strerror(errno));
       return 1;
     }
-    std::setvbuf(record, nullptr, _IONBF, 0);
-    line.on_received = [record](uint8_t byte, int64_t) { std::fputc(byte, record); };
+    std::setvbuf(record.get(), nullptr, _IONBF, 0);
+    line.on_received = [file = record.get()](uint8_t byte, int64_t) { std::fputc(byte, file); };
   }
   std::printf("%s\n", line.slave_path().c_str());
   std::fflush(stdout);
