@@ -33,7 +33,7 @@ inline constexpr size_t kMaxAnswerLineLength = 256;
 // characters (the rest of it is read and dropped). A last line that the end
 // of input cuts short counts as a line; the end of input before any
 // character of it ends the run.
-std::string read_answer_line(Generator& generator);
+[[nodiscard]] std::string read_answer_line(Generator& generator);
 
 }  // namespace chronex::cfggen
 

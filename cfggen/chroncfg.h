@@ -13,13 +13,13 @@ namespace chronex::cfggen {
 // chronex.cfg was written and closed; 1 when the user stopped, an existing
 // file could not be closed or renamed, or the input ended; 3 when
 // chronex.cfg could not be created; 255 when closing it failed.
-int run_chroncfg(std::istream& in, std::ostream& out, std::ostream& err);
+[[nodiscard]] int run_chroncfg(std::istream& in, std::ostream& out, std::ostream& err);
 
 // The program with its command line: a first argument "--help" or "-h"
 // prints the usage text and "--version" the version, both with status 0 and
 // no file touched; anything else is ignored and the dialogue runs.
-int run_chroncfg(int argc, const char* const argv[], std::istream& in, std::ostream& out,
-                 std::ostream& err);
+[[nodiscard]] int run_chroncfg(int argc, const char* const argv[], std::istream& in,
+                               std::ostream& out, std::ostream& err);
 
 }  // namespace chronex::cfggen
 

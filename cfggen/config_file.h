@@ -38,11 +38,11 @@ class ConfigFile {
   ConfigFile& operator=(const ConfigFile&) = delete;
 
   std::FILE* stream() const { return file_.get(); }
-  const std::string& path() const { return path_; }
-  const std::string& target() const { return target_; }
+  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] const std::string& target() const { return target_; }
   // How messages name the new file: "the new chronex.cfg", or with a name
   // of its own "chronex.cfg.a1B2c3, the new chronex.cfg".
-  std::string name() const;
+  [[nodiscard]] std::string name() const;
 
   // Writes `text`, forces it to disk and closes the stream. Returns 0, or
   // the errno of the failure.
@@ -62,18 +62,18 @@ class ConfigFile {
 
 // Creates the new file beside chronex.cfg. When it cannot be, prints
 // " open for write failed." and ends through the fatal stop.
-ConfigFile create_config_file(Generator& generator);
+[[nodiscard]] ConfigFile create_config_file(Generator& generator);
 
 // The new file for `target` in its folder, without a name when
 // `anonymous` and the file system allows it, else as target.XXXXXX. Returns
 // a file whose stream is null, with errno set, when neither can be made.
-ConfigFile open_new_file(const std::string& target, bool anonymous);
+[[nodiscard]] ConfigFile open_new_file(const std::string& target, bool anonymous);
 
 // The file that writing `link` replaces: `link` itself unless it is a
 // symbolic link, else the path it leads to, followed link by link, whether
 // or not that path exists. Returns false (errno ELOOP) for a link that
 // leads round in a circle.
-bool link_destination(const std::string& link, std::string* destination);
+[[nodiscard]] bool link_destination(const std::string& link, std::string* destination);
 
 // Writes the five lines from generator.answers, forces them to disk, gives
 // an existing chronex.cfg the name config.old when generator.keep_old asks
@@ -81,7 +81,7 @@ bool link_destination(const std::string& link, std::string* destination);
 // 1 when config.old has been taken meanwhile (" attempt to rename failed");
 // 255 when the file cannot be written, closed or put in place. Whenever it
 // is not 0, chronex.cfg is as it was.
-int write_config_file(Generator& generator, ConfigFile file);
+[[nodiscard]] int write_config_file(Generator& generator, ConfigFile file);
 
 // Makes SIGINT, SIGTERM, SIGHUP and SIGPIPE remove an unfinished new file
 // that has a name before they end the program as they would have.

@@ -26,7 +26,7 @@ void take_settings(Client& client);
 // Runs chronex on `machine` with its command line and returns the exit status
 // (exit_status.h). Every run that goes beyond --help or --version ends with
 // one summary line on standard error (call_summary.h).
-int run_chronex(const Machine& machine, int argc, const char* const argv[],
+[[nodiscard]] int run_chronex(const Machine& machine, int argc, const char* const argv[],
                 const CallExtras& extras = {});
 
 }  // namespace chronex

@@ -23,7 +23,8 @@ struct Difference {
 
 // The difference in the largest unit it exceeds: days beyond one day, hours
 // beyond two hours, minutes beyond ten minutes, seconds otherwise.
-Difference clock_difference(const ClockReading& reading, const ReceivedTime& received);
+[[nodiscard]] Difference clock_difference(const ClockReading& reading,
+                                          const ReceivedTime& received);
 
 // Reads both clocks, then reports how far they are from the comparison
 // line's time code, judged in `verdict`; a time code that is not usable is

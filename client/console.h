@@ -34,11 +34,11 @@ void time_code_reason(Client& client, const char* not_done, const TimeCodeVerdic
 // and their seven-bit self (0x9B as M-^[, 0xE9 as M-i), so that nobody on
 // the line or in the file can drive the user's terminal. Stops at the first
 // zero byte.
-std::string shown(const char* received);
+[[nodiscard]] std::string shown(const char* received);
 
 // The same for text quoted inside one line of standard error (the summary):
 // CR, LF and TAB in caret notation too, so that the line stays one line.
-std::string shown_in_one_line(const char* received);
+[[nodiscard]] std::string shown_in_one_line(const char* received);
 
 // Thrown to end the run with an exit status; run_chronex catches it, closes
 // the open files and returns the status.

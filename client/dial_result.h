@@ -34,8 +34,8 @@ namespace chronex {
 // Every whole line read (the reports and the CONNECT line), without its line
 // end, is appended to `lines`. Returns the result's character count, or 0
 // when no result came.
-int read_dial_result(Client& client, char* answer, int size, int wait_periods,
-                     std::vector<std::string>* lines);
+[[nodiscard]] int read_dial_result(Client& client, char* answer, int size, int wait_periods,
+                                   std::vector<std::string>* lines);
 
 // Whether one line the modem sent while connecting shows error correction
 // or compression: a CONNECT line with /ARQ, /REL, /LAPM, /MNP, /V42 (and

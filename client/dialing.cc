@@ -176,6 +176,14 @@ int dial_by_modem(Client& client) {
   return 1;
 }
 
+// Waits for the modem's answer ("OK", up to its "K", or `other_end`) to a
+// step of the hang-up, whatever it is: a modem that does not answer is hung
+// up all the same, by the steps that follow or by the release of the line.
+void await_answer(Client& client, uint8_t other_end, int wait_periods) {
+  char answer[kLineBufferSize];
+  (void)read_line(client, answer, sizeof answer, 'K', other_end, 0x00, wait_periods);
+}
+
 }  // namespace
 
 void predial_check(Client& client) {
@@ -199,7 +207,6 @@ int dial_service(Client& client) {
 }
 
 void hang_up(Client& client) {
-  char scratch[kLineBufferSize];
   send_string(client, "%");
   for (int i = 0; i < kSecondsBeforeHangUp; ++i) wait_second(client);
   if (dials_by_hand(client.config)) return;  // the user hangs up
@@ -209,16 +216,15 @@ void hang_up(Client& client) {
   send_string(client, "+");
   wait_second(client);
   send_string(client, "+");
-  read_line(client, scratch, sizeof scratch, 'K', '+', 0x00, kHangUpWait);
+  await_answer(client, '+', kHangUpWait);
   wait_second(client);
   send_string(client, "ATH\r");
-  read_line(client, scratch, sizeof scratch, 'K', 0x00, 0x00, kHangUpWait);
+  await_answer(client, 0x00, kHangUpWait);
   send_string(client, "ATZ\r");
-  read_line(client, scratch, sizeof scratch, 'K', 0x00, 0x00, kHangUpWait);
+  await_answer(client, 0x00, kHangUpWait);
 }
 
 void hang_up_quickly(Client& client) {
-  char scratch[kLineBufferSize];
   client.ending = true;
   if (client.connected) send_string(client, "%");
   if (!client.dialled) return;  // not yet dialled, or the user hangs up
@@ -230,10 +236,10 @@ void hang_up_quickly(Client& client) {
     wait_second(client);
     wait_second(client);
     send_string(client, "+++");
-    read_line(client, scratch, sizeof scratch, 'K', 0x00, 0x00, kQuickHangUpWait);
+    await_answer(client, 0x00, kQuickHangUpWait);
   }
   send_string(client, "ATH\r");
-  read_line(client, scratch, sizeof scratch, 'K', 0x00, 0x00, kQuickHangUpWait);
+  await_answer(client, 0x00, kQuickHangUpWait);
 }
 
 }  // namespace chronex

@@ -17,7 +17,7 @@ void predial_check(Client& client);
 // Resets and sets up the modem and dials, or has the user dial by hand.
 // Returns 1 when connected, 0 otherwise. A modem that does not answer while
 // `echo` is 1 ends the run through abnormal_end.
-int dial_service(Client& client);
+[[nodiscard]] int dial_service(Client& client);
 
 // Tells the service the call ends, then (unless the user dialled) brings the
 // modem back to command mode, hangs up and resets it.

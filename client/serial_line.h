@@ -24,15 +24,15 @@ void send_string(Client& client, const char* text);
 // dropped; the buffer is then not to be used. The bytes in client.unread
 // come first, as if they were arriving then. When `raw` is not null, every
 // byte taken, all eight bits, is appended to it, also when the read fails.
-int read_line(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, uint8_t end3,
-              int wait_periods, std::string* raw = nullptr);
+[[nodiscard]] int read_line(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2,
+                            uint8_t end3, int wait_periods, std::string* raw = nullptr);
 
 // As read_line, but the read takes up where the last one stopped: every byte
 // that arrived since is still there. For the rest of a modem's answer after
 // the letter a read stopped at, which may well have come at once (a modem
 // on USB delivers a whole answer in one transfer).
-int read_on(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2, uint8_t end3,
-            int wait_periods, std::string* raw = nullptr);
+[[nodiscard]] int read_on(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2,
+                          uint8_t end3, int wait_periods, std::string* raw = nullptr);
 
 // Waits 18 ticks of the DOS clock, about one second.
 void wait_second(Client& client);

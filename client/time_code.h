@@ -20,7 +20,7 @@ struct ReceivedTime {
 // Scans the time code of a received line into `time`. Returns false, leaving
 // nothing usable, when the line holds no time code (no '-', a '-' among its
 // first two characters, or fewer than seven fields).
-bool parse_time_code(const char* line, ReceivedTime* time);
+[[nodiscard]] bool parse_time_code(const char* line, ReceivedTime* time);
 
 // Converts a scanned time from UTC to local time in place: `utcdif` hours
 // (local minus UTC, -24 to +24) and, when `dsflag` is nonzero, the

@@ -10,7 +10,7 @@ namespace chronex {
 
 // The text for the first argument `first` (nullptr: none given), or an empty
 // string when it asks for no such thing and the call is to be made.
-std::string self_description(const char* first);
+[[nodiscard]] std::string self_description(const char* first);
 
 }  // namespace chronex
 

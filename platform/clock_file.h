@@ -51,33 +51,34 @@ inline constexpr double kMaxOffsetSeconds = 1e10;
 // value that is no number or beyond kMaxOffsetSeconds, give 0. None when the
 // file is there but cannot be read, or is not a regular file; one that
 // cannot be read is reported to `reasons` when there is one.
-std::optional<ClockOffsets> read_clock_offsets(const std::string& path, Reasons* reasons = nullptr);
+[[nodiscard]] std::optional<ClockOffsets> read_clock_offsets(const std::string& path,
+                                                             Reasons* reasons = nullptr);
 
 // Writes both offsets to the file `path` names, through its symbolic links
 // (via a new file of a random name beside it and a rename). False when the file
 // cannot be written or is not a regular file, which is reported to `reasons`
 // when there is one; the old file is then unchanged.
-bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets,
-                         Reasons* reasons = nullptr);
+[[nodiscard]] bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets,
+                                       Reasons* reasons = nullptr);
 
 // True when `path` is missing or names a regular file; otherwise false, with
 // a word for what it is in `*kind` ("a FIFO", "a folder").
-bool clock_file_usable(const std::string& path, const char** kind);
+[[nodiscard]] bool clock_file_usable(const std::string& path, const char** kind);
 
 class ClockFile : public Clocks {
  public:
   explicit ClockFile(std::string path, Reasons* reasons = nullptr)
       : path_(std::move(path)), reasons_(reasons) {}
 
-  bool dos_now_us(int64_t* unix_us) override;
-  bool dos_set_us(int64_t unix_us) override;
-  bool cmos_read(LocalTime* fields) override;
-  bool cmos_write(const LocalTime& fields) override;
+  [[nodiscard]] bool dos_now_us(int64_t* unix_us) override;
+  [[nodiscard]] bool dos_set_us(int64_t unix_us) override;
+  [[nodiscard]] bool cmos_read(LocalTime* fields) override;
+  [[nodiscard]] bool cmos_write(const LocalTime& fields) override;
 
  private:
   // The offsets now; none, with the reason reported, when the file cannot
   // be read or the path is not a regular file.
-  std::optional<ClockOffsets> offsets();
+  [[nodiscard]] std::optional<ClockOffsets> offsets();
 
   std::string path_;
   Reasons* reasons_;

@@ -125,7 +125,7 @@ TEST(ClockFileNotReadable, NeitherClockReadsNorSets) {
        " is a FIFO, not a regular file: neither clock can be read or set\n"},
       {"a folder", [](const std::string& p) { mkdir(p.c_str(), 0755); }, "chronex: clock file ",
        " is a folder, not a regular file: neither clock can be read or set\n"},
-      {"a loop of links", [](const std::string& p) { symlink(p.c_str(), p.c_str()); },
+      {"a loop of links", [](const std::string& p) { EXPECT_EQ(symlink(p.c_str(), p.c_str()), 0); },
        "chronex: cannot read the clock file ", ": Too many levels of symbolic links\n"},
   };
   for (const auto& c : cases) {

@@ -27,7 +27,7 @@ namespace chronex {
 
 // The lock folder the environment names: CHRONEX_LOCKDIR when it is set and
 // not empty, else /run/lock, else /var/lock.
-std::string lock_folder_from_environment();
+[[nodiscard]] std::string lock_folder_from_environment();
 
 class DeviceLock {
  public:
@@ -54,9 +54,9 @@ class DeviceLock {
   // Removes the lock file if it is still ours.
   void release();
 
-  const std::string& path() const { return path_; }
-  pid_t holder() const { return holder_; }
-  const std::string& error() const { return error_; }
+  [[nodiscard]] const std::string& path() const { return path_; }
+  [[nodiscard]] pid_t holder() const { return holder_; }
+  [[nodiscard]] const std::string& error() const { return error_; }
 
   // Runs between judging a lock file stale and removing it: tests put
   // another process's move there.

@@ -28,17 +28,19 @@ enum class HardwareClockMode { kUtc, kLocal };
 // The mode the adjtime file at `path` gives. A file that is there but cannot
 // be read, or is no regular file, is said to `reasons` (when there is one)
 // and means UTC.
-HardwareClockMode hardware_clock_mode(const std::string& path, Reasons* reasons = nullptr);
+[[nodiscard]] HardwareClockMode hardware_clock_mode(const std::string& path,
+                                                    Reasons* reasons = nullptr);
 
 // The fields an RTC in `mode` is given for the instant `unix_seconds`: UTC,
 // or the local time of the system's zone (TZ) as hwclock writes it.
-LocalTime rtc_fields_of(HardwareClockMode mode, int64_t unix_seconds);
+[[nodiscard]] LocalTime rtc_fields_of(HardwareClockMode mode, int64_t unix_seconds);
 
 // The instant (Unix seconds) that the fields of an RTC in `mode` stand for.
 // Local fields are read through the system's zone as hwclock reads them: in
 // the hour that the zone repeats in autumn they are ambiguous, and the C
 // library picks one of the two. False when they cannot be placed.
-bool rtc_instant_of(HardwareClockMode mode, const LocalTime& fields, int64_t* unix_seconds);
+[[nodiscard]] bool rtc_instant_of(HardwareClockMode mode, const LocalTime& fields,
+                                  int64_t* unix_seconds);
 
 }  // namespace chronex
 

@@ -44,7 +44,7 @@ class LowLatency {
 
   // Writes `value` to the attribute at `path` when it holds something else
   // and its old text could be read; records the change.
-  static Changed change(const std::string& path, const char* value);
+  [[nodiscard]] static Changed change(const std::string& path, const char* value);
   static void put_back(Changed& changed);
 
   std::string sysfs_;

@@ -20,7 +20,7 @@ namespace chronex {
 
 // The name of the parport device ("parport0") whose base address is `base`,
 // as listed under `proc_dir`; empty when none is.
-std::string find_parport(const std::string& proc_dir, uint16_t base);
+[[nodiscard]] std::string find_parport(const std::string& proc_dir, uint16_t base);
 
 class ParportDevices : public IoPorts {
  public:
@@ -31,12 +31,12 @@ class ParportDevices : public IoPorts {
   ParportDevices(const ParportDevices&) = delete;
   ParportDevices& operator=(const ParportDevices&) = delete;
 
-  uint8_t port_in(uint16_t address) override;
+  [[nodiscard]] uint8_t port_in(uint16_t address) override;
   void port_out(uint16_t address, uint8_t value) override;
 
  private:
   // The claimed device behind the port at `base`, or -1.
-  int device(uint16_t base);
+  [[nodiscard]] int device(uint16_t base);
 
   std::string proc_dir_;
   std::string dev_dir_;

@@ -30,13 +30,13 @@ class PrinterPortFile : public IoPorts {
   PrinterPortFile(const PrinterPortFile&) = delete;
   PrinterPortFile& operator=(const PrinterPortFile&) = delete;
 
-  uint8_t port_in(uint16_t address) override;
+  [[nodiscard]] uint8_t port_in(uint16_t address) override;
   void port_out(uint16_t address, uint8_t value) override;
 
  private:
   void report(const char* what, int error);
   // Opens the file at the first call; false when it cannot be.
-  bool opened();
+  [[nodiscard]] bool opened();
 
   std::string path_;
   Reasons* reasons_;

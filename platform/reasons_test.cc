@@ -52,11 +52,11 @@ TEST(Reasons, ThePcsPartsNameTheFileAndTheReason) {
     std::string lines;
   } cases[] = {
       {"a clock file that cannot be read",
-       [&](Reasons* r) { read_clock_offsets(folder.file("loop"), r); },
+       [&](Reasons* r) { EXPECT_EQ(read_clock_offsets(folder.file("loop"), r), std::nullopt); },
        "chronex: cannot read the clock file " + dir + "loop: Too many levels of symbolic links\n"},
       {"a clock file that cannot be written",
        [&](Reasons* r) {
-         write_clock_offsets(folder.file("none/clock"), {1, 1}, r);
+         EXPECT_FALSE(write_clock_offsets(folder.file("none/clock"), {1, 1}, r));
        },
        "chronex: cannot write the clock file " + dir + "none/clock (through a new file " + dir +
            "none/clock.new.*): No such file or directory\n"},
@@ -64,7 +64,7 @@ TEST(Reasons, ThePcsPartsNameTheFileAndTheReason) {
        [&](Reasons* r) {
          PrinterPortFile port(folder.file("none/lpt"), r);
          port.port_out(0x37A, 1);
-         port.port_in(0x37A);
+         EXPECT_EQ(port.port_in(0x37A), kNoDevice);
        },
        "chronex: cannot open the printer-port file " + dir +
            "none/lpt: No such file or "

@@ -29,7 +29,7 @@ struct RefclockTarget {
   int unit = 0;      // kShm
 
   // As the user wrote it: "sock:/run/chrony/chronex.sock", "shm:2".
-  std::string name() const;
+  [[nodiscard]] std::string name() const;
 };
 
 // Reads a CHRONEX_REFCLOCK value. Returns false for a value that names no
@@ -49,12 +49,12 @@ class RefclockFeed {
   virtual ~RefclockFeed() = default;
   // Delivers one sample. Returns false with the feed's name and the
   // system's reason in `failure`.
-  virtual bool send(const ClockSample& sample, std::string* failure) = 0;
+  [[nodiscard]] virtual bool send(const ClockSample& sample, std::string* failure) = 0;
 };
 
 // The feed `target` names; its warnings go to `reasons`, when there is one.
-std::unique_ptr<RefclockFeed> make_refclock_feed(const RefclockTarget& target,
-                                                 Reasons* reasons = nullptr);
+[[nodiscard]] std::unique_ptr<RefclockFeed> make_refclock_feed(const RefclockTarget& target,
+                                                               Reasons* reasons = nullptr);
 
 }  // namespace chronex
 

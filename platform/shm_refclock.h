@@ -57,11 +57,11 @@ class ShmRefclock : public RefclockFeed {
   ShmRefclock(const ShmRefclock&) = delete;
   ShmRefclock& operator=(const ShmRefclock&) = delete;
 
-  bool send(const ClockSample& sample, std::string* failure) override;
+  [[nodiscard]] bool send(const ClockSample& sample, std::string* failure) override;
 
  private:
   // Attaches to the unit's segment, creating it if need be.
-  bool attach(std::string* failure);
+  [[nodiscard]] bool attach(std::string* failure);
 
   // Says so when others than us and root may write the segment.
   void warn_if_open_to_others(const shmid_ds& status);

@@ -36,7 +36,7 @@ static_assert(sizeof(SockSample) == 40, "chronyd reads 40-byte samples on 64-bit
 
 // The record for `sample`: the arrival to the microsecond, the offset from
 // that microsecond to the service's second.
-SockSample sock_sample_of(const ClockSample& sample);
+[[nodiscard]] SockSample sock_sample_of(const ClockSample& sample);
 
 class SockRefclock : public RefclockFeed {
  public:
@@ -44,7 +44,7 @@ class SockRefclock : public RefclockFeed {
   SockRefclock(const SockRefclock&) = delete;
   SockRefclock& operator=(const SockRefclock&) = delete;
 
-  bool send(const ClockSample& sample, std::string* failure) override;
+  [[nodiscard]] bool send(const ClockSample& sample, std::string* failure) override;
 
  private:
   std::string path_;

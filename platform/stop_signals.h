@@ -26,10 +26,10 @@ namespace chronex {
 void install_stop_signals();
 
 // The signal that asked to stop and has not been taken yet, or 0.
-int stop_signal_pending();
+[[nodiscard]] int stop_signal_pending();
 
 // Returns the pending signal, or 0, and marks it taken.
-int take_stop_signal();
+[[nodiscard]] int take_stop_signal();
 
 // Records a serial device (open as `fd`, with its settings before set-up),
 // and a lock file, for the second signal to undo; and forgets them again.

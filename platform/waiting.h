@@ -10,8 +10,8 @@
 namespace chronex {
 
 // Microseconds, and nanoseconds, on CLOCK_MONOTONIC.
-int64_t monotonic_now_us();
-int64_t monotonic_now_ns();
+[[nodiscard]] int64_t monotonic_now_us();
+[[nodiscard]] int64_t monotonic_now_ns();
 
 // Sleeps until CLOCK_MONOTONIC reaches `deadline_us`; returns at once when it
 // has already passed, and early when a stop signal comes (stop_signals.h).

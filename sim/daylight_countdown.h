@@ -14,7 +14,7 @@
 
 namespace chronex::sim {
 
-int daylight_countdown(int year, int month, int day);
+[[nodiscard]] int daylight_countdown(int year, int month, int day);
 
 }  // namespace chronex::sim
 

@@ -14,7 +14,7 @@ inline constexpr int64_t kMicrosPerSecond = 1'000'000;
 
 // A byte on the line is ten bit times long (start bit, eight data bits, stop
 // bit): 8 333 us at 1200 bit/s, 33 333 us at 300.
-inline constexpr int64_t byte_time_us(int bits_per_second) {
+[[nodiscard]] inline constexpr int64_t byte_time_us(int bits_per_second) {
   return 10 * kMicrosPerSecond / bits_per_second;
 }
 

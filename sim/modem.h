@@ -55,7 +55,7 @@ class Modem {
   // The earliest time at which something happens inside the modem or a byte
   // for the computer has fully arrived; kNever when nothing will happen
   // without a byte from the computer.
-  int64_t next_event_us() const;
+  [[nodiscard]] int64_t next_event_us() const;
   // Runs everything that happens up to and including `at_us`.
   void advance_to(int64_t at_us);
   // A byte from the computer that fully arrived at `at_us` (advance first).
@@ -63,13 +63,13 @@ class Modem {
 
   // When the next byte for the computer will have fully arrived; kNever if
   // none is on its way.
-  int64_t next_output_us() const;
+  [[nodiscard]] int64_t next_output_us() const;
   // Takes that byte. Call only once its time has come.
-  uint8_t take_output();
+  [[nodiscard]] uint8_t take_output();
 
   // Modem status as the serial port shows it: CTS and DSR while switched on,
   // carrier while connected; 0x00 once every signal has dropped.
-  uint8_t status() const;
+  [[nodiscard]] uint8_t status() const;
 
   // The computer dropped DTR: the modem hangs up at once and is in command
   // mode (set to hang up on DTR, as a modem for unattended calls is),
@@ -77,21 +77,21 @@ class Modem {
   void dtr_dropped() {
     if (!setup_.modem_ignores_dtr) hang_up();
   }
-  bool connected() const { return connected_; }
+  [[nodiscard]] bool connected() const { return connected_; }
   // Whether the next connection will have error correction.
-  bool error_correction() const { return error_correction_; }
+  [[nodiscard]] bool error_correction() const { return error_correction_; }
 
   // The commands received in command mode, without their "\r".
-  const std::vector<std::string>& commands() const { return commands_; }
-  const Service& service() const { return service_; }
+  [[nodiscard]] const std::vector<std::string>& commands() const { return commands_; }
+  [[nodiscard]] const Service& service() const { return service_; }
 
  private:
   void receive_command_byte(uint8_t byte, int64_t at_us);
   void receive_on_line(uint8_t byte, int64_t at_us);
   void execute(const std::string& command, int64_t at_us);
-  bool set_extended(char prefix, char letter, int value);
+  [[nodiscard]] bool set_extended(char prefix, char letter, int value);
   void factory_settings();
-  bool dial(int64_t at_us);
+  [[nodiscard]] bool dial(int64_t at_us);
   void finish_dial(int64_t at_us);
   void finish_escape(int64_t at_us);
   void lose_carrier(int64_t at_us);

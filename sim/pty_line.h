@@ -40,7 +40,7 @@ class PtyLine {
   PtyLine& operator=(const PtyLine&) = delete;
 
   // Empty when no pseudo-terminal could be opened.
-  const std::string& slave_path() const { return slave_path_; }
+  [[nodiscard]] const std::string& slave_path() const { return slave_path_; }
 
   // Runs the line until the modem drops every signal, or until `stop_fd`
   // (when not -1) becomes readable; the line is then hung up. Blocks in the

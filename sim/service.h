@@ -49,20 +49,22 @@ class Service {
   void disconnect();
 
   // When the next line starts going out; kNever when no line will.
-  int64_t next_line_us() const;
+  [[nodiscard]] int64_t next_line_us() const;
   // Makes the next line. Call at `at_us` >= next_line_us(); the line never
   // starts before `at_us`.
-  ServiceLine take_line(int64_t at_us);
+  [[nodiscard]] ServiceLine take_line(int64_t at_us);
 
   // A byte from the caller that arrived at `at_us`.
   void receive(uint8_t byte, int64_t at_us);
-  const std::string& received() const { return received_; }
+  [[nodiscard]] const std::string& received() const { return received_; }
 
  private:
-  bool sends_text() const;
-  std::string time_code(int64_t mark_us) const;
-  int64_t next_mark_us() const;
-  int64_t line_us(size_t length) const { return static_cast<int64_t>(length) * byte_us_; }
+  [[nodiscard]] bool sends_text() const;
+  [[nodiscard]] std::string time_code(int64_t mark_us) const;
+  [[nodiscard]] int64_t next_mark_us() const;
+  [[nodiscard]] int64_t line_us(size_t length) const {
+    return static_cast<int64_t>(length) * byte_us_;
+  }
 
   const SimSetup setup_;
   int64_t utc_at_zero_us_;  // the service's UTC at time 0, in microseconds

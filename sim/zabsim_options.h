@@ -61,8 +61,8 @@ struct ZabsimOptions {
 
 // Reads the command line into `options`. Returns false, with a message in
 // `error`, for anything it does not know.
-bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* options,
-                          std::string* error);
+[[nodiscard]] bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* options,
+                                        std::string* error);
 
 // The texts of --help and --version, each ending in a line end.
 [[nodiscard]] std::string zabsim_usage();
