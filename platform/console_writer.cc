@@ -22,6 +22,7 @@ struct ConsoleWriter::Shared {
 
   int output_fd;
   int error_fd;
+  Reasons::LineMaker note_line;
   size_t limit;
   bool output_is_terminal;
   bool error_is_journal;
@@ -100,20 +101,24 @@ void ConsoleWriter::Shared::run() {
     // The console took output again: say what was lost meanwhile.
     if (written && dropped > 0 && !error_gone) {
       const std::string note = error_text(
-          Severity::kWarning, "chronex: " + std::to_string(dropped) +
-                                  " bytes of output dropped while the console took none\n");
+          Severity::kWarning, note_line(std::to_string(dropped) +
+                                        " bytes of output dropped while the console took none"));
       dropped = 0;
-      queue.push_front({error_fd, note});
-      queued += note.size();
+      if (!note.empty()) {
+        queue.push_front({error_fd, note});
+        queued += note.size();
+      }
     }
     changed.notify_all();
   }
 }
 
-ConsoleWriter::ConsoleWriter(int output_fd, int error_fd, size_t limit)
+ConsoleWriter::ConsoleWriter(int output_fd, int error_fd, Reasons::LineMaker note_line,
+                             size_t limit)
     : shared_(std::make_shared<Shared>()) {
   shared_->output_fd = output_fd;
   shared_->error_fd = error_fd;
+  shared_->note_line = std::move(note_line);
   shared_->limit = limit;
   shared_->output_is_terminal = isatty(output_fd) == 1;
   shared_->error_is_journal = is_journal_stream(error_fd, std::getenv("JOURNAL_STREAM"));

@@ -10,7 +10,9 @@
 // and the rest for it is dropped silently.
 //
 // Every line of standard error passes here, so this is where it gets the
-// journal's priority when standard error is the journal (journal.h).
+// journal's priority when standard error is the journal (journal.h). The
+// lines themselves are the reporter's (reasons.h), the note on dropped
+// output too.
 //
 // At the end the queue is given a few seconds to drain, then the program
 // goes its way. When standard output is a terminal and the last byte for it
@@ -25,6 +27,7 @@
 #include <string_view>
 
 #include "platform/journal.h"
+#include "platform/reasons.h"
 
 namespace chronex {
 
@@ -34,8 +37,9 @@ inline constexpr int64_t kConsoleDrainLimitUs = 3000000;  // given at the end
 class ConsoleWriter {
  public:
   // Standard error is taken for the journal's stream when JOURNAL_STREAM
-  // names `error_fd`.
-  ConsoleWriter(int output_fd, int error_fd, size_t limit = kConsoleQueueLimit);
+  // names `error_fd`. The note on dropped output is made by `note_line`.
+  ConsoleWriter(int output_fd, int error_fd, Reasons::LineMaker note_line,
+                size_t limit = kConsoleQueueLimit);
   // Finishes with the usual drain limit.
   ~ConsoleWriter();
   ConsoleWriter(const ConsoleWriter&) = delete;

@@ -42,13 +42,18 @@ std::string drain(int fd, int quiet_ms = 200) {
   return text;
 }
 
+// The console's notes as chronex's reporter makes them.
+Reasons::LineMaker note_lines() {
+  return Reasons([](Severity, std::string_view) {}).line_maker();
+}
+
 double seconds_since(int64_t start_us) { return (monotonic_now_us() - start_us) / 1e6; }
 
 // A console that takes nothing costs the caller nothing; the bound keeps
 // what waits, and the rest is counted and reported once it takes output.
 TEST(ConsoleWriter, NeverBlocksAndReportsWhatWasDropped) {
   Pipe out, err;
-  ConsoleWriter console(out.writer(), err.writer());
+  ConsoleWriter console(out.writer(), err.writer(), note_lines());
   const std::string kilobyte(1024, 'x');
   const int64_t start = monotonic_now_us();
   for (int i = 0; i < 3 * 1024; ++i) console.write_output(kilobyte);  // far more than a pipe holds
@@ -74,7 +79,7 @@ TEST(ConsoleWriter, NeverBlocksAndReportsWhatWasDropped) {
 TEST(ConsoleWriter, TheEndWaitsOnlyAsLongAsItIsGiven) {
   signal(SIGPIPE, SIG_IGN);  // as the program has it: the pipe goes first
   Pipe out, err;
-  ConsoleWriter console(out.writer(), err.writer());
+  ConsoleWriter console(out.writer(), err.writer(), note_lines());
   const std::string text(256 * 1024, 'x');  // more than the pipe holds
   console.write_output(text);
   const int64_t start = monotonic_now_us();
@@ -92,7 +97,7 @@ TEST(ConsoleWriter, TheEndWaitsOnlyAsLongAsItIsGiven) {
 TEST(ConsoleWriter, KeepsTheOrderAndDropsWhatNobodyReads) {
   Pipe both;
   {
-    ConsoleWriter console(both.writer(), both.writer());
+    ConsoleWriter console(both.writer(), both.writer(), note_lines());
     console.write_output("a");
     console.write_error(Severity::kError, "b");
     console.write_output("c");
@@ -103,7 +108,7 @@ TEST(ConsoleWriter, KeepsTheOrderAndDropsWhatNobodyReads) {
   signal(SIGPIPE, SIG_IGN);
   Pipe out, err;
   out.close_reader();
-  ConsoleWriter console(out.writer(), err.writer());
+  ConsoleWriter console(out.writer(), err.writer(), note_lines());
   console.write_output("lost");
   console.write_output("lost too");
   console.finish();
@@ -130,7 +135,7 @@ TEST(ConsoleWriter, ATerminalGetsAClosingLineEnd) {
   };
   for (const auto& c : cases) {
     {
-      ConsoleWriter console(c.fd, err.writer());
+      ConsoleWriter console(c.fd, err.writer(), note_lines());
       console.write_output(c.written);
     }
     EXPECT_EQ(drain(c.read_from), c.shown) << c.written;

@@ -71,14 +71,15 @@ TEST(Journal, TheConsoleMarksEveryLineOnTheJournalOnly) {
     const int err = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ASSERT_GE(err, 0);
     setenv("JOURNAL_STREAM", journal ? stream_name(err).c_str() : "1:1", 1);
+    const Reasons reasons([](Severity, std::string_view) {});
     {
       // More than the bound: dropped, and noted once the next line is out.
-      ConsoleWriter console(STDOUT_FILENO, err, 100);
+      ConsoleWriter console(STDOUT_FILENO, err, reasons.line_maker(), 100);
       console.write_output(std::string(101, 'x'));
       console.write_error(Severity::kError, "chronex: e\n");
     }
     {
-      ConsoleWriter console(STDOUT_FILENO, err);
+      ConsoleWriter console(STDOUT_FILENO, err, reasons.line_maker());
       console.write_error(Severity::kWarning, "chronex: w\n");
       console.write_error(Severity::kInfo, "chronex: i\n");
     }

@@ -131,9 +131,10 @@ class LinuxPc : public SerialPort,
   bool time_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local);
   bool date_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local);
 
-  // First in, last out: every other part may speak on the console.
-  ConsoleWriter console_{STDOUT_FILENO, STDERR_FILENO};
+  // The reporter builds every line the console writes on standard error,
+  // and the console outlives every other part: each may speak through it.
   Reasons reasons_;
+  ConsoleWriter console_{STDOUT_FILENO, STDERR_FILENO, reasons_.line_maker()};
   SerialLine com1_;
   SerialLine com2_;
   SerialLine no_port_{""};  // any other port number: nothing is there

@@ -32,6 +32,27 @@ TEST(Reasons, EachLineOnceWithTheSystemsText) {
                          "<3>chronex: the zones disagree\n", "<4>chronex: no lock file\n"}));
 }
 
+// Lines in their own words, and the notes a part makes itself through a line
+// maker, are said once like the rest, from the same record: also after the
+// reporter is gone, as the console's thread may outlive it.
+TEST(Reasons, EveryLineOnceWhoeverMakesIt) {
+  std::string written;
+  Reasons::LineMaker maker;
+  {
+    Reasons reasons([&written](Severity, std::string_view text) { written += text; });
+    maker = reasons.line_maker();
+    reasons.report_line("Abnormal program termination\r\n", Severity::kError);
+    reasons.report_line("Abnormal program termination\r\n", Severity::kError);
+    reasons.report("10 bytes dropped");
+    EXPECT_EQ(maker("10 bytes dropped"), "");
+    EXPECT_EQ(maker("20 bytes dropped"), "chronex: 20 bytes dropped\n");
+    reasons.report("20 bytes dropped");
+  }
+  EXPECT_EQ(maker("20 bytes dropped"), "");
+  EXPECT_EQ(maker("30 bytes dropped"), "chronex: 30 bytes dropped\n");
+  EXPECT_EQ(written, "Abnormal program termination\r\nchronex: 10 bytes dropped\n");
+}
+
 // Each part of the Linux PC names the file and the system's reason when it
 // fails; the same failure, met again, is not repeated.
 TEST(Reasons, ThePcsPartsNameTheFileAndTheReason) {
