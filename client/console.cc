@@ -11,7 +11,7 @@ namespace chronex {
 namespace {
 
 void say(Client& client, Severity severity, const char* format, va_list args) {
-  client.machine.console.console_error(severity, "chronex: " + vformat(format, args) + "\n");
+  client.machine.console.console_report(severity, vformat(format, args));
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ void end_program(Client& client, int status, const std::string& why) {
 }
 
 void abnormal_end(Client& client, const std::string& why) {
-  client.machine.console.console_error(Severity::kError, "Abnormal program termination\r\n");
+  client.machine.console.console_report_line(Severity::kError, "Abnormal program termination\r\n");
   end_program(client, kExitFatal, why);
 }
 

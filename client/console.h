@@ -15,7 +15,8 @@ void print(Client& client, const char* format, ...) __attribute__((format(printf
 // `severity`: the reason behind a failure that standard output reports in its
 // own fixed words, or that it does not report at all, and the call's summary.
 // Everything the client says on standard error passes here or through
-// abnormal_end, so that on the journal every line carries its priority.
+// abnormal_end to the machine's one reporter (machine/console.h), which
+// builds the line and says it once, and on the journal with its priority.
 void report(Client& client, Severity severity, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 

@@ -70,7 +70,9 @@ LinuxPcSetup setup_from_environment() {
 }
 
 LinuxPc::LinuxPc(const LinuxPcSetup& setup)
-    : reasons_([this](Severity severity, std::string_view text) { console_error(severity, text); }),
+    : reasons_([this](Severity severity, std::string_view line) {
+        console_.write_error(severity, line);
+      }),
       com1_(setup.com1, &reasons_, setup.sysfs, setup.com1_label),
       com2_(setup.com2, &reasons_, setup.sysfs, setup.com2_label),
       setup_(setup),
@@ -288,8 +290,11 @@ void LinuxPc::port_out(uint16_t address, uint8_t value) {
 }
 
 void LinuxPc::console_write(std::string_view text) { console_.write_output(text); }
-void LinuxPc::console_error(Severity severity, std::string_view text) {
-  console_.write_error(severity, text);
+void LinuxPc::console_report(Severity severity, std::string_view text) {
+  reasons_.report(text, severity);
+}
+void LinuxPc::console_report_line(Severity severity, std::string_view line) {
+  reasons_.report_line(line, severity);
 }
 
 int LinuxPc::console_read_char() {

@@ -104,7 +104,8 @@ class LinuxPc : public SerialPort,
   uint8_t port_in(uint16_t address) override;
   void port_out(uint16_t address, uint8_t value) override;
   void console_write(std::string_view text) override;
-  void console_error(Severity severity, std::string_view text) override;
+  void console_report(Severity severity, std::string_view text) override;
+  void console_report_line(Severity severity, std::string_view line) override;
   int console_read_char() override;
   std::string serial_lock(int port) override;
   void serial_release(int port) override;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/journal.h"
+#include "platform/reasons.h"
 #include "sim/cmos_clock.h"
 #include "sim/dos_clock.h"
 #include "sim/line_timing.h"
@@ -90,6 +91,11 @@ struct SimPc::State {
   std::string console_output;
   std::string console_errors;
   std::string console_journal;
+  // Standard error's lines, built as on the Linux PC.
+  Reasons reporter{[this](Severity severity, std::string_view line) {
+    console_errors += line;
+    console_journal += journal_lines(severity, line);
+  }};
   std::vector<Event> events;
   std::vector<ClockSample> samples;
 };
@@ -281,9 +287,12 @@ void SimPc::port_out(uint16_t address, uint8_t value) {
 
 void SimPc::console_write(std::string_view text) { state_->console_output += text; }
 
-void SimPc::console_error(Severity severity, std::string_view text) {
-  state_->console_errors += text;
-  state_->console_journal += journal_lines(severity, text);
+void SimPc::console_report(Severity severity, std::string_view text) {
+  state_->reporter.report(text, severity);
+}
+
+void SimPc::console_report_line(Severity severity, std::string_view line) {
+  state_->reporter.report_line(line, severity);
 }
 
 int SimPc::console_read_char() {

@@ -292,11 +292,12 @@ TEST(SimPcTest, ConsoleReadsItsInputThenEnds) {
   EXPECT_EQ(pc.console_read_char(), 0xFF);
   EXPECT_EQ(pc.console_read_char(), -1);
   pc.console_write("a\n");
-  pc.console_error(Severity::kError, "b\r\n");
-  pc.console_error(Severity::kInfo, "c\n");
+  pc.console_report_line(Severity::kError, "b\r\n");
+  pc.console_report(Severity::kInfo, "c");
+  pc.console_report(Severity::kInfo, "c");
   EXPECT_EQ(pc.console_output(), "a\n");
-  EXPECT_EQ(pc.console_errors(), "b\r\nc\n");
-  EXPECT_EQ(pc.console_journal(), "<3>b\n<6>c\n");
+  EXPECT_EQ(pc.console_errors(), "b\r\nchronex: c\n");
+  EXPECT_EQ(pc.console_journal(), "<3>b\n<6>chronex: c\n");
 }
 
 TEST(SimPcTest, LostCarrierShowsNoSignalWithTheBytesThatFollow) {
