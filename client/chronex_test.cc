@@ -157,7 +157,7 @@ class FallsSilentAfter : public sim::SimPc {
     for (;;) {
       if (!SimPc::serial_wait_receive(port, status)) return false;
       if (left_ > 0) return true;
-      SimPc::serial_receive(port);  // lost
+      (void)SimPc::serial_receive(port);  // lost: taken and dropped
       if (now_us() - start >= kSecond) return false;
     }
   }

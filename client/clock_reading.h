@@ -35,7 +35,7 @@ struct ClockReadings {
 // 1900s and below 80 in the 2000s, its century byte not at all). A clock
 // that cannot be read is marked in client.outcome: a clock that was not read
 // must never look right, and the call's status says so.
-ClockReadings read_clocks(Client& client);
+[[nodiscard]] ClockReadings read_clocks(Client& client);
 
 }  // namespace chronex
 

@@ -48,12 +48,12 @@ struct TimeCodeVerdict {
   ReceivedTime time;      // as scanned, UTC; meaningful unless kNoLine or kNoTimeCode
   SerialArrival on_time;  // how the line's last character arrived; unless kNoLine
   std::string reason;     // empty when usable; otherwise says what was wrong, for standard error
-  bool usable() const { return fault == TimeCodeFault::kNone; }
+  [[nodiscard]] bool usable() const { return fault == TimeCodeFault::kNone; }
 };
 
 // Whether every field of a scanned time is in range: month 1-12, a day the
 // month has, hour 0-23, minute and second 0-59.
-bool in_range(const ReceivedTime& time);
+[[nodiscard]] bool in_range(const ReceivedTime& time);
 
 // Seconds from 1970-01-01 00:00:00 to a time that is in range, on the
 // same calendar (negative before 1970): the Unix time of a UTC time code.
@@ -70,14 +70,14 @@ class TimeCodeSequence {
   const TimeCodeVerdict& observe(const char* line, const SerialArrival& on_time);
 
   // The verdict of the line observed last.
-  const TimeCodeVerdict& last() const { return last_; }
+  [[nodiscard]] const TimeCodeVerdict& last() const { return last_; }
 
  private:
   TimeCodeVerdict last_;
   // Fills in the fault and reason of last_ for `line`.
   void judge(const char* line);
   // Why the line just scanned is not fresh; empty when it is.
-  std::string staleness() const;
+  [[nodiscard]] std::string staleness() const;
 
   bool have_previous_ = false;  // the line before had a time code in range
   long long previous_seconds_ = 0;

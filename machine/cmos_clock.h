@@ -26,11 +26,11 @@ class CmosClock {
  public:
   virtual ~CmosClock() = default;
 
-  virtual bool rtc_read_time(RtcTime* time) = 0;  // function 02h
-  virtual bool rtc_read_date(RtcDate* date) = 0;  // function 04h
+  [[nodiscard]] virtual bool rtc_read_time(RtcTime* time) = 0;  // function 02h
+  [[nodiscard]] virtual bool rtc_read_date(RtcDate* date) = 0;  // function 04h
   // Function 03h; `daylight_saving` is the DL option byte (1 on, 0 off).
-  virtual bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) = 0;
-  virtual bool rtc_set_date(const RtcDate& date) = 0;  // function 05h
+  [[nodiscard]] virtual bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) = 0;
+  [[nodiscard]] virtual bool rtc_set_date(const RtcDate& date) = 0;  // function 05h
 };
 
 }  // namespace chronex

@@ -24,7 +24,7 @@ class Console {
   virtual void console_report_line(Severity severity, std::string_view line) = 0;
   // Reads one byte of standard input; -1 at its end, or when a stop signal
   // came while it waited.
-  virtual int console_read_char() = 0;
+  [[nodiscard]] virtual int console_read_char() = 0;
 };
 
 }  // namespace chronex

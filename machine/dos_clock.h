@@ -28,13 +28,13 @@ class DosClock {
   // Functions 2Ch and 2Ah. DOS always answers; return false when the clock
   // could not be read (on Linux, a clock file that cannot be), rather than
   // some other clock's time.
-  virtual bool dos_get_time(DosTime* time) = 0;
-  virtual bool dos_get_date(DosDate* date) = 0;
+  [[nodiscard]] virtual bool dos_get_time(DosTime* time) = 0;
+  [[nodiscard]] virtual bool dos_get_date(DosDate* date) = 0;
   // Functions 2Dh and 2Bh. Return false when the clock refused the value
   // (DOS answers AL = FFh for an invalid time or date; Linux also refuses
   // without the right to set the clock); the clock is then unchanged.
-  virtual bool dos_set_time(const DosTime& time) = 0;
-  virtual bool dos_set_date(const DosDate& date) = 0;
+  [[nodiscard]] virtual bool dos_set_time(const DosTime& time) = 0;
+  [[nodiscard]] virtual bool dos_set_date(const DosDate& date) = 0;
 
   // Returns once the DOS clock has advanced by `ticks` ticks of 1/18.2 s.
   // Nobody spins: each machine waits in its own way.

@@ -11,7 +11,7 @@ class IoPorts {
  public:
   virtual ~IoPorts() = default;
   // An address with nothing behind it reads 0xFF.
-  virtual uint8_t port_in(uint16_t address) = 0;
+  [[nodiscard]] virtual uint8_t port_in(uint16_t address) = 0;
   virtual void port_out(uint16_t address, uint8_t value) = 0;
 };
 

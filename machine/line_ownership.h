@@ -21,7 +21,7 @@ class LineOwnership {
   // is set up. Returns an empty text when it is ours (or nothing stands
   // behind the port); otherwise a text saying who holds it, such as
   // "/dev/ttyS0 is in use by process 1234".
-  virtual std::string serial_lock(int port) = 0;
+  [[nodiscard]] virtual std::string serial_lock(int port) = 0;
 
   // The run is done with `port`: the device gets its own settings back, is
   // closed so that DTR drops (a modem still on line hangs up), and its lock

@@ -8,13 +8,13 @@
 namespace chronex {
 
 // 0 to 99 as packed BCD.
-inline constexpr uint8_t to_bcd(int value) {
+[[nodiscard]] inline constexpr uint8_t to_bcd(int value) {
   return static_cast<uint8_t>((value / 10) << 4 | value % 10);
 }
 
 // A byte's value taken digit by digit, as the client takes whatever the
 // clock gives: a half above 9 counts as its binary value (0x1A is 20).
-inline constexpr int from_bcd(uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); }
+[[nodiscard]] inline constexpr int from_bcd(uint8_t bcd) { return (bcd >> 4) * 10 + (bcd & 0x0F); }
 
 // A byte's value as a clock checks what it is given: false when either half
 // is above 9, which makes the byte no number at all.

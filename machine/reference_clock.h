@@ -22,10 +22,10 @@ class ReferenceClock {
   virtual ~ReferenceClock() = default;
   // The feed as the user named it ("sock:/run/chrony/chronex.sock"); empty
   // when there is none.
-  virtual std::string refclock_name() = 0;
+  [[nodiscard]] virtual std::string refclock_name() = 0;
   // Hands one sample to the feed. Returns false when it could not be
   // delivered, with `failure` naming the feed and the system's reason.
-  virtual bool refclock_send(const ClockSample& sample, std::string* failure) = 0;
+  [[nodiscard]] virtual bool refclock_send(const ClockSample& sample, std::string* failure) = 0;
 };
 
 }  // namespace chronex

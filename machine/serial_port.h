@@ -25,7 +25,7 @@ inline constexpr uint8_t kSerial1200 = 0x83;
 inline constexpr uint8_t kSerial300 = 0x43;
 
 // The bit rate a BIOS parameter byte chooses, by its three high bits.
-inline constexpr int bit_rate(uint8_t params) {
+[[nodiscard]] inline constexpr int bit_rate(uint8_t params) {
   constexpr int kRates[] = {110, 150, 300, 600, 1200, 2400, 4800, 9600};
   return kRates[params >> 5];
 }
@@ -70,7 +70,7 @@ class SerialPort {
 
   // Function 00h: sets the port up with a parameter byte (kSerial1200 or
   // kSerial300) and returns the modem status at that moment.
-  virtual uint8_t serial_init(int port, uint8_t params) = 0;
+  [[nodiscard]] virtual uint8_t serial_init(int port, uint8_t params) = 0;
 
   // Function 01h: hands one byte to the transmitter. Call only after
   // serial_wait_transmit reported the transmitter ready.
@@ -78,7 +78,7 @@ class SerialPort {
 
   // Function 02h: takes the received byte. Call only after
   // serial_wait_receive reported one ready.
-  virtual uint8_t serial_receive(int port) = 0;
+  [[nodiscard]] virtual uint8_t serial_receive(int port) = 0;
 
   // A read of the line starts. Of the bytes that arrived since the previous
   // read ended, only the last one is still there to be received.
@@ -89,14 +89,14 @@ class SerialPort {
   // Returns false when the wait period ran out (even if a byte happened to
   // become ready at that very poll: it is taken by the next call); true when
   // `status->line` has kLineDataReady.
-  virtual bool serial_wait_receive(int port, SerialStatus* status) = 0;
+  [[nodiscard]] virtual bool serial_wait_receive(int port, SerialStatus* status) = 0;
 
   // How the byte last taken by serial_receive reached the program.
-  virtual SerialArrival serial_arrival(int port) = 0;
+  [[nodiscard]] virtual SerialArrival serial_arrival(int port) = 0;
 
   // Polls the status until the transmitter can take a byte. Returns false
   // when the send limit ran out first.
-  virtual bool serial_wait_transmit(int port) = 0;
+  [[nodiscard]] virtual bool serial_wait_transmit(int port) = 0;
 };
 
 }  // namespace chronex

@@ -11,7 +11,7 @@ class SteadyClock {
  public:
   virtual ~SteadyClock() = default;
   // Microseconds from an arbitrary start.
-  virtual int64_t steady_now_us() = 0;
+  [[nodiscard]] virtual int64_t steady_now_us() = 0;
 };
 
 }  // namespace chronex

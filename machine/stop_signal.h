@@ -13,7 +13,7 @@ class StopSignal {
   // the program to stop, or 0. Once returned it is taken: waits run their
   // full length again, so the call can be ended with the guard times the
   // modem needs. While a stop is pending, waits return early.
-  virtual int take_stop_signal() = 0;
+  [[nodiscard]] virtual int take_stop_signal() = 0;
 };
 
 }  // namespace chronex

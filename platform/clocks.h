@@ -21,18 +21,18 @@ class Clocks {
 
   // Stores the DOS clock now, in microseconds since the Unix epoch. False
   // when it cannot be read.
-  virtual bool dos_now_us(int64_t* unix_us) = 0;
+  [[nodiscard]] virtual bool dos_now_us(int64_t* unix_us) = 0;
   // Makes the DOS clock show the instant `unix_us` now. False when refused
   // (no right to set the clock, or the file cannot be written); the clock is
   // then unchanged.
-  virtual bool dos_set_us(int64_t unix_us) = 0;
+  [[nodiscard]] virtual bool dos_set_us(int64_t unix_us) = 0;
 
   // The CMOS clock's fields now, as it keeps them (microsecond 0). False
   // when it cannot be read.
-  virtual bool cmos_read(LocalTime* fields) = 0;
+  [[nodiscard]] virtual bool cmos_read(LocalTime* fields) = 0;
   // Sets the CMOS clock's fields (whole seconds). False when refused; the
   // clock is then unchanged.
-  virtual bool cmos_write(const LocalTime& fields) = 0;
+  [[nodiscard]] virtual bool cmos_write(const LocalTime& fields) = 0;
 };
 
 }  // namespace chronex

@@ -69,7 +69,7 @@ struct LinuxPcSetup {
 };
 
 // The setup the environment variables above describe.
-LinuxPcSetup setup_from_environment();
+[[nodiscard]] LinuxPcSetup setup_from_environment();
 
 class LinuxPc : public SerialPort,
                 public LineOwnership,
@@ -85,52 +85,52 @@ class LinuxPc : public SerialPort,
   explicit LinuxPc(const LinuxPcSetup& setup);
   ~LinuxPc() override;
 
-  uint8_t serial_init(int port, uint8_t params) override;
+  [[nodiscard]] uint8_t serial_init(int port, uint8_t params) override;
   void serial_send(int port, uint8_t byte) override;
-  uint8_t serial_receive(int port) override;
+  [[nodiscard]] uint8_t serial_receive(int port) override;
   void serial_begin_read(int port) override;
-  bool serial_wait_receive(int port, SerialStatus* status) override;
-  bool serial_wait_transmit(int port) override;
-  bool dos_get_time(DosTime* time) override;
-  bool dos_get_date(DosDate* date) override;
-  bool dos_set_time(const DosTime& time) override;
-  bool dos_set_date(const DosDate& date) override;
+  [[nodiscard]] bool serial_wait_receive(int port, SerialStatus* status) override;
+  [[nodiscard]] bool serial_wait_transmit(int port) override;
+  [[nodiscard]] bool dos_get_time(DosTime* time) override;
+  [[nodiscard]] bool dos_get_date(DosDate* date) override;
+  [[nodiscard]] bool dos_set_time(const DosTime& time) override;
+  [[nodiscard]] bool dos_set_date(const DosDate& date) override;
   void wait_ticks(int ticks) override;
-  bool rtc_read_time(RtcTime* time) override;
-  bool rtc_read_date(RtcDate* date) override;
-  bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) override;
-  bool rtc_set_date(const RtcDate& date) override;
+  [[nodiscard]] bool rtc_read_time(RtcTime* time) override;
+  [[nodiscard]] bool rtc_read_date(RtcDate* date) override;
+  [[nodiscard]] bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) override;
+  [[nodiscard]] bool rtc_set_date(const RtcDate& date) override;
   void set_clock_zone(int utc_offset_s) override { zone_offset_s_ = utc_offset_s; }
-  uint8_t port_in(uint16_t address) override;
+  [[nodiscard]] uint8_t port_in(uint16_t address) override;
   void port_out(uint16_t address, uint8_t value) override;
   void console_write(std::string_view text) override;
   void console_report(Severity severity, std::string_view text) override;
   void console_report_line(Severity severity, std::string_view line) override;
-  int console_read_char() override;
-  std::string serial_lock(int port) override;
+  [[nodiscard]] int console_read_char() override;
+  [[nodiscard]] std::string serial_lock(int port) override;
   void serial_release(int port) override;
   void serial_drop_dtr(int port) override;
-  int take_stop_signal() override;
-  SerialArrival serial_arrival(int port) override;
-  std::string refclock_name() override;
-  int64_t steady_now_us() override;
-  std::string environment_fault();
-  bool refclock_send(const ClockSample& sample, std::string* failure) override;
+  [[nodiscard]] int take_stop_signal() override;
+  [[nodiscard]] SerialArrival serial_arrival(int port) override;
+  [[nodiscard]] std::string refclock_name() override;
+  [[nodiscard]] int64_t steady_now_us() override;
+  [[nodiscard]] std::string environment_fault();
+  [[nodiscard]] bool refclock_send(const ClockSample& sample, std::string* failure) override;
 
  private:
   SerialLine& line(int port);
-  const std::string& device(int port) const;
+  [[nodiscard]] const std::string& device(int port) const;
   // The CMOS clock in the client's zone, its fields read and written
   // through the hardware-clock mode.
-  bool cmos_local(LocalTime* local);
-  bool set_cmos_local(const LocalTime& local);
+  [[nodiscard]] bool cmos_local(LocalTime* local);
+  [[nodiscard]] bool set_cmos_local(const LocalTime& local);
   // The DOS clock in the client's zone; false when it cannot be read.
-  bool dos_local(LocalTime* local);
+  [[nodiscard]] bool dos_local(LocalTime* local);
   // A clock's reading for a read of its time, kept in `*kept`; and for a
   // read of its date, the kept one if there is one (linux_pc.cc).
   using Reading = bool (LinuxPc::*)(LocalTime*);
-  bool time_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local);
-  bool date_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local);
+  [[nodiscard]] bool time_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local);
+  [[nodiscard]] bool date_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local);
 
   // The reporter builds every line the console writes on standard error,
   // and the console outlives every other part: each may speak through it.

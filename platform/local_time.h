@@ -26,31 +26,31 @@ struct LocalTime {
 
 // The fields that a fixed zone `utc_offset_s` seconds ahead of UTC (negative
 // west of Greenwich) shows at the Unix time `unix_us` (microseconds).
-LocalTime fields_in_zone(int64_t unix_us, int utc_offset_s);
+[[nodiscard]] LocalTime fields_in_zone(int64_t unix_us, int utc_offset_s);
 
 // The Unix time in microseconds at which that fixed zone shows `time`. A
 // fixed zone shows every time exactly once, so no daylight-saving change of
 // any other zone can make this guess.
-int64_t unix_time_in_zone(const LocalTime& time, int utc_offset_s);
+[[nodiscard]] int64_t unix_time_in_zone(const LocalTime& time, int utc_offset_s);
 
 // The local time under TZ at the Unix time `unix_us` (microseconds).
-LocalTime local_time_of(int64_t unix_us);
+[[nodiscard]] LocalTime local_time_of(int64_t unix_us);
 
 // The Unix time in microseconds at which local time under TZ shows `time`.
 // A time of day that the local zone skips or repeats (a daylight-saving
 // change) is taken as the C library takes it. Returns false when the C
 // library cannot place it.
-bool unix_time_of(const LocalTime& time, int64_t* unix_us);
+[[nodiscard]] bool unix_time_of(const LocalTime& time, int64_t* unix_us);
 
 // The system clock now, in microseconds since the Unix epoch.
-int64_t system_now_us();
+[[nodiscard]] int64_t system_now_us();
 // The same in nanoseconds.
-int64_t system_now_ns();
+[[nodiscard]] int64_t system_now_ns();
 
 // What DOS accepts: a time of day 00:00:00.00 to 23:59:59.99, and a date
 // from 1 January 1980 to 31 December 2099 that the month has.
-bool valid_time_of_day(int hour, int minute, int second, int hundredths);
-bool valid_date(int year, int month, int day);
+[[nodiscard]] bool valid_time_of_day(int hour, int minute, int second, int hundredths);
+[[nodiscard]] bool valid_date(int year, int month, int day);
 
 }  // namespace chronex
 

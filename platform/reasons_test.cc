@@ -104,8 +104,8 @@ TEST(Reasons, ThePcsPartsNameTheFileAndTheReason) {
        [&](Reasons* r) {
          LinuxRtc rtc(folder.file("rtc"), r);
          LocalTime time;
-         rtc.read(&time);
-         rtc.write(time);
+         EXPECT_FALSE(rtc.read(&time));
+         EXPECT_FALSE(rtc.write(time));
        },
        "chronex: cannot open the RTC " + dir +
            "rtc: No such file or directory\n"
@@ -115,8 +115,8 @@ TEST(Reasons, ThePcsPartsNameTheFileAndTheReason) {
        [&](Reasons* r) {
          LinuxRtc rtc(folder.file("plain"), r);
          LocalTime time;
-         rtc.read(&time);
-         rtc.write(time);
+         EXPECT_FALSE(rtc.read(&time));
+         EXPECT_FALSE(rtc.write(time));
        },
        "chronex: cannot read the RTC " + dir +
            "plain: Inappropriate ioctl for device\n"

@@ -18,9 +18,9 @@ class RtcDevice {
  public:
   virtual ~RtcDevice() = default;
   // The fields now (microsecond 0). False when the clock cannot be read.
-  virtual bool read(LocalTime* fields) = 0;
+  [[nodiscard]] virtual bool read(LocalTime* fields) = 0;
   // Sets the fields. False when refused; the clock is then unchanged.
-  virtual bool write(const LocalTime& fields) = 0;
+  [[nodiscard]] virtual bool write(const LocalTime& fields) = 0;
 };
 
 // An RTC device file such as /dev/rtc0, opened for each call: for writing
@@ -31,8 +31,8 @@ class LinuxRtc : public RtcDevice {
  public:
   explicit LinuxRtc(std::string path, Reasons* reasons = nullptr)
       : path_(std::move(path)), reasons_(reasons) {}
-  bool read(LocalTime* fields) override;
-  bool write(const LocalTime& fields) override;
+  [[nodiscard]] bool read(LocalTime* fields) override;
+  [[nodiscard]] bool write(const LocalTime& fields) override;
 
  private:
   std::string path_;

@@ -66,7 +66,7 @@ class SerialLine {
   // Opens the device and takes an exclusive flock on it. Returns false only
   // when another process holds that lock; a device that cannot be opened is
   // left to init to report.
-  bool claim();
+  [[nodiscard]] bool claim();
   // Restores the settings the device had before init, with HUPCL, and
   // closes it (which drops DTR and the flock).
   void release();
@@ -77,16 +77,16 @@ class SerialLine {
 
   // The operations of the serial port role (machine/serial_port.h) for
   // this port.
-  uint8_t init(uint8_t params);
+  [[nodiscard]] uint8_t init(uint8_t params);
   void send(uint8_t byte);
-  uint8_t receive();
+  [[nodiscard]] uint8_t receive();
   void begin_read();
-  bool wait_receive(SerialStatus* status);
-  const SerialArrival& arrival() const { return arrival_; }
-  bool wait_transmit();
+  [[nodiscard]] bool wait_receive(SerialStatus* status);
+  [[nodiscard]] const SerialArrival& arrival() const { return arrival_; }
+  [[nodiscard]] bool wait_transmit();
 
  private:
-  uint8_t modem_status();
+  [[nodiscard]] uint8_t modem_status();
   // Moves what the kernel has queued (as much as fits) into `received_`;
   // notes a hang-up.
   void take_queued();

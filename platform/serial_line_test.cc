@@ -83,7 +83,7 @@ TEST(SerialLine, ReleaseRestoresTheDevicesSettingsWithHangUpOnClose) {
   }
   SerialLine line(pty.slave_path());
   ASSERT_TRUE(line.claim());
-  line.init(kSerial1200);
+  ASSERT_EQ(line.init(kSerial1200), kAllSignals);
   EXPECT_EQ(slave_mode(pty.slave_path()).c_lflag & ICANON, 0u);
   line.release();
   const termios after = slave_mode(pty.slave_path());
@@ -168,7 +168,7 @@ TEST(SerialLine, ClaimIsExclusiveUntilReleased) {
 TEST(SerialLine, ReadStartsWithOnlyTheLastByteQueuedThenLosesNothing) {
   Pty pty;
   SerialLine line(pty.slave_path());
-  line.init(kSerial1200);
+  ASSERT_EQ(line.init(kSerial1200), kAllSignals);
   ASSERT_TRUE(pty.write_text("\r\nOK\r\n"));
   ASSERT_TRUE(pty.wait_queued(6));
   line.begin_read();
@@ -197,7 +197,7 @@ TEST(SerialLine, ReadStartsWithOnlyTheLastByteQueuedThenLosesNothing) {
 TEST(SerialLine, EmptyQueueLeavesNothingForTheRead) {
   Pty pty;
   SerialLine line(pty.slave_path());
-  line.init(kSerial1200);
+  ASSERT_EQ(line.init(kSerial1200), kAllSignals);
   ASSERT_TRUE(pty.write_text("AB"));
   ASSERT_TRUE(pty.wait_queued(2));
   line.begin_read();
@@ -271,8 +271,8 @@ TEST(SerialLine, AnUnusableDeviceIsReportedWithItsReason) {
     std::string written;
     Reasons reasons([&written](Severity, std::string_view text) { written += text; });
     SerialLine line(c.path, &reasons, "/sys", c.label);
-    line.init(kSerial1200);
-    line.init(kSerial300);
+    EXPECT_EQ(line.init(kSerial1200), 0x00);
+    EXPECT_EQ(line.init(kSerial300), 0x00);
     EXPECT_EQ(written, c.reason);
   }
 }
@@ -297,7 +297,7 @@ TEST(SerialLine, ARefusedPermissionSaysHowToJoinTheGroup) {
     std::string written;
     Reasons reasons([&written](Severity, std::string_view text) { written += text; });
     SerialLine line(device, &reasons, "/sys", "CHRONEX_COM1=" + device);
-    line.init(kSerial1200);
+    if (line.init(kSerial1200) != 0x00) _exit(3);
     _exit(write(pipe_fds[1], written.data(), written.size()) == static_cast<ssize_t>(written.size())
               ? 0
               : 2);
@@ -325,7 +325,7 @@ TEST(SerialLine, ARefusedPermissionSaysHowToJoinTheGroup) {
 TEST(SerialLine, ReceivedBytesCarryTheTimeOfTheirReadAndWhatCameBehind) {
   Pty pty;
   SerialLine line(pty.slave_path());
-  line.init(kSerial1200);
+  ASSERT_EQ(line.init(kSerial1200), kAllSignals);
   line.begin_read();
   SerialStatus status;
   ASSERT_TRUE(pty.write_text("ab"));
@@ -360,7 +360,7 @@ TEST(SerialLine, ReceivedBytesCarryTheTimeOfTheirReadAndWhatCameBehind) {
 TEST(SerialLine, AByteAtTheEndOfAFullReadIsOvertaken) {
   Pty pty;
   SerialLine line(pty.slave_path());
-  line.init(kSerial1200);
+  ASSERT_EQ(line.init(kSerial1200), kAllSignals);
   line.begin_read();
   ASSERT_TRUE(pty.write_text(std::string(600, 'x') + "*"));
   ASSERT_TRUE(pty.wait_queued(601));

@@ -24,10 +24,10 @@ class SystemClocks : public Clocks {
   explicit SystemClocks(std::unique_ptr<RtcDevice> rtc, Reasons* reasons = nullptr)
       : rtc_(std::move(rtc)), reasons_(reasons) {}
 
-  bool dos_now_us(int64_t* unix_us) override;
-  bool dos_set_us(int64_t unix_us) override;
-  bool cmos_read(LocalTime* fields) override { return rtc_->read(fields); }
-  bool cmos_write(const LocalTime& fields) override { return rtc_->write(fields); }
+  [[nodiscard]] bool dos_now_us(int64_t* unix_us) override;
+  [[nodiscard]] bool dos_set_us(int64_t unix_us) override;
+  [[nodiscard]] bool cmos_read(LocalTime* fields) override { return rtc_->read(fields); }
+  [[nodiscard]] bool cmos_write(const LocalTime& fields) override { return rtc_->write(fields); }
 
  private:
   std::unique_ptr<RtcDevice> rtc_;

@@ -18,8 +18,8 @@ struct CivilTime {
   int microsecond = 0;
 };
 
-int64_t to_micros(const CivilTime& time);
-CivilTime from_micros(int64_t micros);
+[[nodiscard]] int64_t to_micros(const CivilTime& time);
+[[nodiscard]] CivilTime from_micros(int64_t micros);
 
 }  // namespace chronex::sim
 

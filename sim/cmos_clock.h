@@ -16,14 +16,14 @@ class CmosClock {
   explicit CmosClock(const CivilTime& start);
 
   // The clock at virtual time `now_us`, in whole seconds.
-  CivilTime read(int64_t now_us) const;
-  RtcTime read_time(int64_t now_us) const;
-  RtcDate read_date(int64_t now_us) const;
+  [[nodiscard]] CivilTime read(int64_t now_us) const;
+  [[nodiscard]] RtcTime read_time(int64_t now_us) const;
+  [[nodiscard]] RtcDate read_date(int64_t now_us) const;
   // Each refuses a byte that is no BCD number or a value out of range (and
   // then leaves the clock unchanged). Setting the time keeps the date and the
   // other way round.
-  bool set_time(const RtcTime& time, int64_t now_us);
-  bool set_date(const RtcDate& date, int64_t now_us);
+  [[nodiscard]] bool set_time(const RtcTime& time, int64_t now_us);
+  [[nodiscard]] bool set_date(const RtcDate& date, int64_t now_us);
 
  private:
   void set(const CivilTime& value, int64_t now_us);

@@ -15,8 +15,8 @@ namespace chronex::sim {
 // The number of ticks that have fallen at or before `at_us` (virtual time,
 // from 0), and the virtual time of tick `tick`, rounded up to the
 // microsecond.
-int64_t ticks_at(int64_t at_us);
-int64_t tick_time_us(int64_t tick);
+[[nodiscard]] int64_t ticks_at(int64_t at_us);
+[[nodiscard]] int64_t tick_time_us(int64_t tick);
 
 class DosClock {
  public:
@@ -24,17 +24,17 @@ class DosClock {
 
   // The clock at virtual time `now_us`, its microseconds a whole number of
   // hundredths.
-  CivilTime read(int64_t now_us) const;
+  [[nodiscard]] CivilTime read(int64_t now_us) const;
   // Each refuses what DOS refuses (an hour above 23, a minute or second above
   // 59, hundredths above 99; a month outside 1 to 12, a day the month lacks,
   // a year outside 1980 to 2099) and then leaves the clock unchanged. Setting
   // the time keeps the date and the other way round.
-  bool set_time(const DosTime& time, int64_t now_us);
-  bool set_date(const DosDate& date, int64_t now_us);
+  [[nodiscard]] bool set_time(const DosTime& time, int64_t now_us);
+  [[nodiscard]] bool set_date(const DosDate& date, int64_t now_us);
 
  private:
   // The clock's value to the microsecond, before the hundredths are cut.
-  int64_t value_us(int64_t now_us) const;
+  [[nodiscard]] int64_t value_us(int64_t now_us) const;
   void set(const CivilTime& value, int64_t now_us);
 
   int64_t base_us_;    // the value set, in microseconds of the calendar
@@ -42,7 +42,7 @@ class DosClock {
 };
 
 // Days in a month of the Gregorian calendar.
-int days_in_month(int year, int month);
+[[nodiscard]] int days_in_month(int year, int month);
 
 }  // namespace chronex::sim
 

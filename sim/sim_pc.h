@@ -45,53 +45,53 @@ class SimPc : public SerialPort,
   explicit SimPc(SimSetup setup);
   ~SimPc() override;
 
-  uint8_t serial_init(int port, uint8_t params) override;
+  [[nodiscard]] uint8_t serial_init(int port, uint8_t params) override;
   void serial_send(int port, uint8_t byte) override;
-  uint8_t serial_receive(int port) override;
+  [[nodiscard]] uint8_t serial_receive(int port) override;
   void serial_begin_read(int port) override;
-  bool serial_wait_receive(int port, SerialStatus* status) override;
-  bool serial_wait_transmit(int port) override;
-  bool dos_get_time(DosTime* time) override;
-  bool dos_get_date(DosDate* date) override;
-  bool dos_set_time(const DosTime& time) override;
-  bool dos_set_date(const DosDate& date) override;
+  [[nodiscard]] bool serial_wait_receive(int port, SerialStatus* status) override;
+  [[nodiscard]] bool serial_wait_transmit(int port) override;
+  [[nodiscard]] bool dos_get_time(DosTime* time) override;
+  [[nodiscard]] bool dos_get_date(DosDate* date) override;
+  [[nodiscard]] bool dos_set_time(const DosTime& time) override;
+  [[nodiscard]] bool dos_set_date(const DosDate& date) override;
   void wait_ticks(int ticks) override;
-  bool rtc_read_time(RtcTime* time) override;
-  bool rtc_read_date(RtcDate* date) override;
-  bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) override;
-  bool rtc_set_date(const RtcDate& date) override;
+  [[nodiscard]] bool rtc_read_time(RtcTime* time) override;
+  [[nodiscard]] bool rtc_read_date(RtcDate* date) override;
+  [[nodiscard]] bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) override;
+  [[nodiscard]] bool rtc_set_date(const RtcDate& date) override;
   // Like a DOS PC's, the clocks have no zone: they show whatever local time
   // they were given.
   void set_clock_zone(int /*utc_offset_s*/) override {}
-  uint8_t port_in(uint16_t address) override;
+  [[nodiscard]] uint8_t port_in(uint16_t address) override;
   void port_out(uint16_t address, uint8_t value) override;
   void console_write(std::string_view text) override;
   void console_report(Severity severity, std::string_view text) override;
   void console_report_line(Severity severity, std::string_view line) override;
-  int console_read_char() override;
-  std::string serial_lock(int port) override;
+  [[nodiscard]] int console_read_char() override;
+  [[nodiscard]] std::string serial_lock(int port) override;
   void serial_release(int port) override;
   void serial_drop_dtr(int port) override;
-  int take_stop_signal() override;
-  SerialArrival serial_arrival(int port) override;
-  std::string refclock_name() override;
-  int64_t steady_now_us() override;
-  std::string environment_fault();
-  bool refclock_send(const ClockSample& sample, std::string* failure) override;
+  [[nodiscard]] int take_stop_signal() override;
+  [[nodiscard]] SerialArrival serial_arrival(int port) override;
+  [[nodiscard]] std::string refclock_name() override;
+  [[nodiscard]] int64_t steady_now_us() override;
+  [[nodiscard]] std::string environment_fault();
+  [[nodiscard]] bool refclock_send(const ClockSample& sample, std::string* failure) override;
 
   // --- What a test looks at. ---
-  int64_t now_us() const;
-  const std::string& console_output() const;
-  const std::string& console_errors() const;
+  [[nodiscard]] int64_t now_us() const;
+  [[nodiscard]] const std::string& console_output() const;
+  [[nodiscard]] const std::string& console_errors() const;
   // Standard error as the journal would take it: each line with its
   // priority (journal.h).
-  const std::string& console_journal() const;
-  std::string console_input_left() const;  // what the client has not read
+  [[nodiscard]] const std::string& console_journal() const;
+  [[nodiscard]] std::string console_input_left() const;  // what the client has not read
   // The clocks as they stand now: DOS with hundredths (quantised to its
   // ticks), CMOS in whole seconds.
-  CivilTime dos_clock() const;
-  CivilTime cmos_clock() const;
-  uint8_t cmos_daylight_saving() const;  // the last DL option given
+  [[nodiscard]] CivilTime dos_clock() const;
+  [[nodiscard]] CivilTime cmos_clock() const;
+  [[nodiscard]] uint8_t cmos_daylight_saving() const;  // the last DL option given
   // Everything the client did to ports, line and clocks, in order. Values in
   // lower-case hexadecimal, BCD bytes as their two digits; a refused setting
   // or a read that reports carry ends in " refused":
@@ -111,16 +111,16 @@ class SimPc : public SerialPort,
   //   "sample 17:03:10 at 17:03:09.999750"   a sample for the reference
   //                              clock: the service's UTC second, then the
   //                              arrival on the system clock, both UTC
-  const std::vector<Event>& events() const;
+  [[nodiscard]] const std::vector<Event>& events() const;
   // The commands the modem received in command mode ("ATZ", "ATDT9,...").
-  std::vector<std::string> modem_commands() const;
+  [[nodiscard]] std::vector<std::string> modem_commands() const;
   // The modem has a call up (carrier).
-  bool modem_connected() const;
+  [[nodiscard]] bool modem_connected() const;
   // Every byte the service received once connected (returned on-time
   // characters, the "%"), in order.
-  std::string service_received() const;
+  [[nodiscard]] std::string service_received() const;
   // The samples the reference-clock feed took (refused ones not included).
-  const std::vector<ClockSample>& samples() const;
+  [[nodiscard]] const std::vector<ClockSample>& samples() const;
 
  private:
   struct State;

@@ -51,7 +51,7 @@ TEST(SimPcTest, InitReportsTheModemSignals) {
 
 TEST(SimPcTest, DialsAndHearsTheService) {
   SimPc pc(SimSetup{});
-  pc.serial_init(kCom1, kSerial1200);
+  ASSERT_NE(pc.serial_init(kCom1, kSerial1200), 0x00);
   send(pc, "ATZ\r");
   // The echo arrived while the client was sending: only its last byte is
   // still in the holding register when the read starts.
@@ -70,7 +70,7 @@ TEST(SimPcTest, DialsAndHearsTheService) {
 
 TEST(SimPcTest, HoldingRegisterKeepsOnlyTheLastByte) {
   SimPc pc(SimSetup{});
-  pc.serial_init(kCom1, kSerial1200);
+  ASSERT_NE(pc.serial_init(kCom1, kSerial1200), 0x00);
   send(pc, "ATZ\r");
   pc.wait_ticks(36);  // "ATZ\r\r\nOK\r\n" has come back meanwhile
   SerialStatus status;
@@ -88,7 +88,7 @@ TEST(SimPcTest, WaitPeriodEndingAtAByteLeavesItForTheNextCall) {
   setup.on_line_at_start = true;
   setup.rewrite_line = [](int, std::string) { return std::string("*"); };
   SimPc pc(setup);
-  pc.serial_init(kCom1, kSerial1200);
+  ASSERT_NE(pc.serial_init(kCom1, kSerial1200), 0x00);
   EXPECT_EQ(read_to(pc, '*', 1), "*");  // the three text lines, then
   EXPECT_EQ(read_to(pc, '*', 1), "*");
   EXPECT_EQ(read_to(pc, '*', 1), "*");
@@ -107,7 +107,7 @@ TEST(SimPcTest, WaitPeriodEndingAtAByteLeavesItForTheNextCall) {
 
 TEST(SimPcTest, TransmitterBusyForOneByteTime) {
   SimPc pc(SimSetup{});
-  pc.serial_init(kCom1, kSerial300);
+  ASSERT_NE(pc.serial_init(kCom1, kSerial300), 0x00);
   ASSERT_TRUE(pc.serial_wait_transmit(kCom1));
   EXPECT_EQ(pc.now_us(), 0);
   pc.serial_send(kCom1, 'A');
@@ -119,11 +119,11 @@ TEST(SimPcTest, StuckTransmitterRunsIntoTheSendLimit) {
   SimSetup setup;
   setup.transmitter_stuck = true;
   SimPc pc(setup);
-  pc.serial_init(kCom1, kSerial1200);
+  ASSERT_NE(pc.serial_init(kCom1, kSerial1200), 0x00);
   EXPECT_FALSE(pc.serial_wait_transmit(kCom1));
   EXPECT_EQ(pc.now_us(), 1'250'000);
   SerialStatus status;
-  pc.serial_wait_receive(kCom1, &status);
+  EXPECT_FALSE(pc.serial_wait_receive(kCom1, &status));
   EXPECT_EQ(status.line & kLineTransmitterEmpty, 0);
 }
 
@@ -131,7 +131,7 @@ TEST(SimPcTest, ReturnedOnTimeCharacterTurnsStarsIntoHashes) {
   SimSetup setup;
   setup.on_line_at_start = true;
   SimPc pc(setup);
-  pc.serial_init(kCom1, kSerial1200);
+  ASSERT_NE(pc.serial_init(kCom1, kSerial1200), 0x00);
   const std::string first = read_to(pc, '*', 3);
   EXPECT_EQ(first.substr(first.size() - 28), "\r\n26-12-15 17:02:59 00 UTC *");
   send(pc, "*");
@@ -305,7 +305,7 @@ TEST(SimPcTest, LostCarrierShowsNoSignalWithTheBytesThatFollow) {
   setup.on_line_at_start = true;
   setup.carrier_lost_after_lines = 4;
   SimPc pc(setup);
-  pc.serial_init(kCom1, kSerial1200);
+  ASSERT_NE(pc.serial_init(kCom1, kSerial1200), 0x00);
   EXPECT_NE(read_to(pc, '*', 3), "");
   SerialStatus status;
   ASSERT_TRUE(pc.serial_wait_receive(kCom1, &status));
@@ -316,7 +316,7 @@ TEST(SimPcTest, LostCarrierShowsNoSignalWithTheBytesThatFollow) {
 
 TEST(SimPcTest, RecordsTheLineTrafficInTime) {
   SimPc pc(SimSetup{});
-  pc.serial_init(kCom1, kSerial1200);
+  ASSERT_NE(pc.serial_init(kCom1, kSerial1200), 0x00);
   send(pc, "AT\r");
   read_to(pc, 'K', 1);
   std::vector<std::string> got;
