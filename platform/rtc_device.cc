@@ -7,6 +7,8 @@
 
 #include <cerrno>
 
+#include "common/file_owners.h"
+
 namespace chronex {
 namespace {
 
@@ -14,12 +16,10 @@ namespace {
 // errno of the failure; `*opened` says whether the open succeeded.
 int rtc_ioctl(const std::string& path, int mode, unsigned long request, rtc_time* fields,
               bool* opened) {
-  const int fd = open(path.c_str(), mode | O_CLOEXEC);
-  *opened = fd >= 0;
-  if (fd < 0) return errno;
-  const int error = ioctl(fd, request, fields) == 0 ? 0 : errno;
-  close(fd);
-  return error;
+  const UniqueFd fd(open(path.c_str(), mode | O_CLOEXEC));
+  *opened = fd.valid();
+  if (!fd) return errno;
+  return ioctl(fd.get(), request, fields) == 0 ? 0 : errno;
 }
 
 }  // namespace

@@ -56,6 +56,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/file_owners.h"
 #include "platform/local_time.h"
 #include "platform/sock_refclock.h"
 #include "platform/waiting.h"
@@ -101,57 +102,55 @@ class EchoLoop {
   EchoLoop() {
     int times[2];
     if (pipe2(times, O_CLOEXEC) != 0) return;
-    times_ = times[0];
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    grantpt(master_);
-    unlockpt(master_);
+    times_.reset(times[0]);
+    const UniqueFd times_writer(times[1]);
+    master_.reset(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
+    grantpt(master_.get());
+    unlockpt(master_.get());
     char name[128] = {};
-    ptsname_r(master_, name, sizeof name);
-    const int slave = open(name, O_RDWR | O_NOCTTY);
+    ptsname_r(master_.get(), name, sizeof name);
+    const UniqueFd slave(open(name, O_RDWR | O_NOCTTY));
     termios mode{};
-    tcgetattr(slave, &mode);
+    tcgetattr(slave.get(), &mode);
     cfmakeraw(&mode);
-    tcsetattr(slave, TCSANOW, &mode);
+    tcsetattr(slave.get(), TCSANOW, &mode);
     echo_ = fork();
     if (echo_ == 0) {
       char byte = 0;
-      while (read(slave, &byte, 1) == 1) {
+      while (read(slave.get(), &byte, 1) == 1) {
         const int64_t arrival_us = system_now_us();
-        if (write(slave, &byte, 1) != 1 ||
-            write(times[1], &arrival_us, sizeof arrival_us) != sizeof arrival_us) {
+        if (write(slave.get(), &byte, 1) != 1 ||
+            write(times_writer.get(), &arrival_us, sizeof arrival_us) != sizeof arrival_us) {
           break;
         }
       }
       _exit(0);
     }
-    close(slave);
-    close(times[1]);
+    // The slave side and the pipe's writing end are the echo's alone now.
   }
   ~EchoLoop() {
     kill(echo_, SIGTERM);
     waitpid(echo_, nullptr, 0);
-    close(master_);
-    close(times_);
   }
 
   Trip trip() {
     const char byte = '#';
     const int64_t writing_system = system_now_us();
-    if (write(master_, &byte, 1) != 1) return {};
+    if (write(master_.get(), &byte, 1) != 1) return {};
     const int64_t sent = monotonic_now_us();
-    pollfd p{master_, POLLIN, 0};
+    pollfd p{master_.get(), POLLIN, 0};
     char back = 0;
     int64_t arrival_us = 0;
-    if (poll(&p, 1, 1000) != 1 || read(master_, &back, 1) != 1 ||
-        read(times_, &arrival_us, sizeof arrival_us) != sizeof arrival_us) {
+    if (poll(&p, 1, 1000) != 1 || read(master_.get(), &back, 1) != 1 ||
+        read(times_.get(), &arrival_us, sizeof arrival_us) != sizeof arrival_us) {
       return {};
     }
     return {monotonic_now_us() - sent, arrival_us - writing_system};
   }
 
  private:
-  int master_ = -1;
-  int times_ = -1;
+  UniqueFd master_;
+  UniqueFd times_;
   pid_t echo_ = -1;
 };
 
@@ -160,24 +159,23 @@ class EchoLoop {
 class SampleSink {
  public:
   explicit SampleSink(const std::string& path) {
-    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    fd_.reset(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
       std::perror("timing_bench: sample socket");
     }
     reader_ = std::thread([this] {
       while (!stop_) {
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{fd_.get(), POLLIN, 0};
         SockSample sample;
-        if (poll(&p, 1, 100) == 1 && recv(fd_, &sample, sizeof sample, 0) == sizeof sample) {
+        if (poll(&p, 1, 100) == 1 && recv(fd_.get(), &sample, sizeof sample, 0) == sizeof sample) {
           samples_.push_back(sample);
         }
       }
     });
   }
-  ~SampleSink() { close(fd_); }
   // Stops reading; the samples taken so far.
   std::vector<SockSample> finish() {
     stop_ = true;
@@ -186,7 +184,7 @@ class SampleSink {
   }
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   std::atomic<bool> stop_{false};
   std::vector<SockSample> samples_;
   std::thread reader_;
@@ -278,9 +276,9 @@ Call measured_call(const std::string& chronex, int lines, int64_t hold_us) {
     execve(argv[0], argv, envp);
     _exit(127);
   }
-  const int stop = eventfd(0, EFD_CLOEXEC);
+  const UniqueFd stop(eventfd(0, EFD_CLOEXEC));
   std::thread driver([&] {
-    line.run(stop);
+    line.run(stop.get());
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
     call.line_cpu = cpu_seconds(usage);
@@ -304,9 +302,8 @@ Call measured_call(const std::string& chronex, int lines, int64_t hold_us) {
   call.client_cpu = cpu_seconds(usage);
   call.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   const uint64_t one = 1;
-  if (write(stop, &one, sizeof one) < 0) std::perror("timing_bench: stop");
+  if (write(stop.get(), &one, sizeof one) < 0) std::perror("timing_bench: stop");
   driver.join();
-  close(stop);
   for (const SockSample& sample : sink.finish()) {
     const int64_t second = std::llround(sample.tv_sec + sample.tv_usec / 1e6 + sample.offset);
     call.lateness.push_back(std::llround(-sample.offset * 1e6));
