@@ -5,12 +5,11 @@
 #include "sim/sim_pc.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <deque>
 #include <map>
 #include <utility>
 
+#include "common/text_format.h"
 #include "platform/journal.h"
 #include "platform/reasons.h"
 #include "sim/cmos_clock.h"
@@ -25,16 +24,6 @@ namespace {
 // unused high bits read as ones.
 constexpr uint16_t kControlOffset = 2;
 constexpr uint8_t kControlUnusedBits = 0xE0;
-
-std::string format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string format(const char* format, ...) {
-  char text[128];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return text;
-}
 
 const char* refused(bool done) { return done ? "" : " refused"; }
 
