@@ -7,8 +7,17 @@
 # printer-port file of its own. Should a block ever run chronex without
 # them, the variables set here still keep it off the real clocks and devices
 # (and the checks below then fail).
+#
+# The build the README shows compiles every file, as it would on a new
+# machine, but through the compiler cache of the build folder BUILD_DIR when
+# there is one (scripts/test keeps one there): each object is then the one
+# that the same compiler made from the same source with the same options, and
+# the build takes seconds instead of minutes. Configuring, linking and
+# installing are done as a user does them.
 set -euo pipefail
-top=$(cd "${1:?usage: readme_commands_test.sh SOURCE_DIR}" && pwd)
+usage="usage: readme_commands_test.sh SOURCE_DIR [BUILD_DIR]"
+top=$(cd "${1:?$usage}" && pwd)
+cache=${2:+$2/ccache}
 scratch=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$scratch"' EXIT
 
@@ -22,6 +31,12 @@ if [ ! -s "$scratch/commands.sh" ]; then
   exit 1
 fi
 
+if [ -n "$cache" ] && [ -d "$cache" ] && command -v ccache >/dev/null; then
+  # Paths relative to the copy, as the build folder's are to the checkout;
+  # nothing new is stored.
+  export CMAKE_CXX_COMPILER_LAUNCHER=ccache CCACHE_DIR=$cache CCACHE_BASEDIR=$scratch/src \
+    CCACHE_NOHASHDIR=1 CCACHE_DEPEND=1 CCACHE_READONLY=1
+fi
 export CHRONEX_COM1="$scratch/no-com1" CHRONEX_COM2="$scratch/no-com2"
 export CHRONEX_CLOCK="$scratch/guard-clock" CHRONEX_LPT="$scratch/guard-lpt"
 echo "== running the README's marked commands in $scratch/src"
