@@ -1,12 +1,12 @@
 # Read by ctest once the end-to-end tests are listed: the whole calls whose
 # checks hold only on a machine with nothing else to do get the label
-# `timing`. They check the clocks and the pulses to a fraction of a second,
-# a time daemon's view of the feed to milliseconds, or chronex's CPU time;
-# a compiler beside them would make them fail now and then. scripts/test
-# runs them after every build, side by side (they mostly wait), and the
-# other calls (label `calls`) while it builds. A name here that no test
-# bears fails the test `timing_labels`, so a renamed test cannot slip out
-# of the quiet.
+# `timing` besides `calls`. They check the clocks and the pulses to a
+# fraction of a second, a time daemon's view of the feed to milliseconds, or
+# chronex's CPU time; a compiler beside them would make them fail now and
+# then. scripts/test runs them once every build is done, side by side (they
+# mostly wait), and the other calls while it builds. A name here that no
+# test bears fails the test `timing_labels`, so a renamed test cannot slip
+# out of the quiet.
 set(timing_tests
     Call.SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond
     Call.ManualDialingTakesTheAnswerFromStandardInput
