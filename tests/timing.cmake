@@ -6,7 +6,10 @@
 # then. scripts/test runs them once every build is done, side by side (they
 # mostly wait), and the other calls while it builds. A name here that no
 # test bears fails the test `timing_labels`, so a renamed test cannot slip
-# out of the quiet.
+# out of the quiet. Those in `alone_tests` run alone even there: their peer
+# plays the line by hand and leaves chronex a tenth of a second to come back
+# to reading it, which the others' start (the sanitizers' above all) can
+# take.
 set(timing_tests
     Call.SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond
     Call.ManualDialingTakesTheAnswerFromStandardInput
@@ -16,12 +19,17 @@ set(timing_tests
     Feed.ShmSamplesShowTheServiceBehindTheSystemClock
     Feed.ASiteServerOnTheExampleConfigurationServesTheCallsTime
     PulsePhase.MemoryAndCpuStayFlat)
+set(alone_tests PulsePhase.MemoryAndCpuStayFlat)
 if(end_to_end_tests_TESTS)
   set(unknown)
   foreach(test IN LISTS timing_tests)
     list(FIND end_to_end_tests_TESTS ${test} at)
     if(at GREATER -1)
       set_tests_properties(${test} PROPERTIES LABELS timing)
+      list(FIND alone_tests ${test} alone)
+      if(alone GREATER -1)
+        set_tests_properties(${test} PROPERTIES RUN_SERIAL ON)
+      endif()
     else()
       list(APPEND unknown ${test})
     endif()
