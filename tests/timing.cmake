@@ -35,7 +35,7 @@ if(end_to_end_tests_TESTS)
     endif()
   endforeach()
   if(unknown)
-    add_test(timing_labels sh -c "echo 'tests/timing.cmake names no test: $0' >&2; exit 1"
+    add_test(timing_labels sh -c "echo \"tests/timing.cmake names no test: $0\" >&2; exit 1"
              "${unknown}")
   endif()
 endif()
