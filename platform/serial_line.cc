@@ -78,6 +78,7 @@ void SerialLine::close_device() {
   have_original_ = false;
   hung_up_ = false;
   has_modem_lines_ = true;
+  output_ = Output::kUnknown;
   head_ = tail_ = 0;
 }
 
@@ -93,6 +94,8 @@ bool SerialLine::claim() {
 }
 
 void SerialLine::release() {
+  // The last bytes leave at the call's speed, before it changes.
+  drain_output();
   if (fd_.valid() && have_original_) {
     termios restored = original_;
     restored.c_cflag |= HUPCL;
@@ -102,8 +105,11 @@ void SerialLine::release() {
 }
 
 void SerialLine::drop_dtr(int64_t duration_us) {
+  if (!fd_.valid() || !has_modem_lines_) return;
+  // A modem that hangs up at once must first have had all that was sent.
+  drain_output();
   const int dtr = TIOCM_DTR;
-  if (!fd_.valid() || !has_modem_lines_ || ioctl(fd_.get(), TIOCMBIC, &dtr) != 0) return;
+  if (ioctl(fd_.get(), TIOCMBIC, &dtr) != 0) return;
   sleep_until_us(monotonic_now_us() + duration_us);
   // The call is ended either way; but a modem that still sees DTR low takes
   // none of the commands that follow, so the user hears why.
@@ -171,7 +177,7 @@ void SerialLine::report_unusable(const char* what, int error) {
   if (reasons_ != nullptr) reasons_->report(text);
 }
 
-uint8_t SerialLine::modem_status() {
+uint8_t SerialLine::modem_status(const short* woken_by) {
   if (!fd_.valid() || hung_up_) return 0x00;
   if (has_modem_lines_) {
     int lines = 0;
@@ -188,9 +194,16 @@ uint8_t SerialLine::modem_status() {
     has_modem_lines_ = false;
   }
   // No modem-control lines (a pseudo-terminal): the signals stand while the
-  // other side is open.
-  pollfd p{fd_.get(), 0, 0};
-  if (poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR))) hung_up_ = true;
+  // other side is open. The wake-up that brought the byte already said
+  // whether it still is; otherwise the device is asked.
+  short events = 0;
+  if (woken_by != nullptr) {
+    events = *woken_by;
+  } else {
+    pollfd p{fd_.get(), 0, 0};
+    if (poll(&p, 1, 0) == 1) events = p.revents;
+  }
+  if (events & (POLLHUP | POLLERR)) hung_up_ = true;
   return hung_up_ ? 0x00 : kModemCts | kModemDsr | kModemCarrier;
 }
 
@@ -230,14 +243,21 @@ void SerialLine::begin_read() {
 
 bool SerialLine::wait_receive(SerialStatus* status) {
   const int64_t deadline = monotonic_now_us() + kWaitPeriodUs;
+  short woken_by = 0;
+  bool woken = false;  // by the device, in this wait
   while (fd_.valid() && head_ == tail_ && !hung_up_) {
+    // What was sent leaves while the line is waited on anyway, not when
+    // the next byte is to go out: that may be an on-time echo.
+    drain_output();
     const short events = poll_until(fd_.get(), POLLIN, deadline, true);
     if (events == 0) break;
+    woken_by = events;
+    woken = true;
     if (events & POLLIN) take_queued();
     if (head_ == tail_ && (events & (POLLHUP | POLLERR))) hung_up_ = true;
   }
   status->line = fd_.valid() ? kLineTransmitterEmpty : 0;
-  status->modem = modem_status();
+  status->modem = modem_status(woken ? &woken_by : nullptr);
   if (head_ != tail_) {
     status->line |= kLineDataReady;
     return true;
@@ -262,6 +282,13 @@ bool SerialLine::wait_transmit() {
   }
   // A hung-up line still takes bytes, as a UART does with nothing attached.
   if (hung_up_) return true;
+  // One byte at a time, as the 8250's transmitter takes them: the byte
+  // before leaves first, at the line's own pace.
+  drain_output();
+  // A port's drained queue has room. A pseudo-terminal's room is what the
+  // other side has not yet read, so it is asked, as a queue in an unknown
+  // state is: within the send limit.
+  if (output_ == Output::kEmpty && has_modem_lines_) return true;
   const short events = poll_until(fd_.get(), POLLOUT, deadline, false);
   if (events & (POLLHUP | POLLERR)) hung_up_ = true;
   return events != 0;
@@ -270,9 +297,17 @@ bool SerialLine::wait_transmit() {
 void SerialLine::send(uint8_t byte) {
   if (!fd_.valid()) return;
   if (write(fd_.get(), &byte, 1) < 0 && errno == EIO) hung_up_ = true;
-  // Let the byte leave before the next is offered, at the line's own pace,
-  // as the 8250's transmitter does.
-  tcdrain(fd_.get());
+  // It leaves at the line's own pace; the wait for that comes before the
+  // next byte or when the line is next waited on, not here, where an
+  // on-time echo has just gone out.
+  output_ = Output::kPending;
+}
+
+// A drain cut short (a stop signal, a device gone) leaves the queue's
+// state unknown: the next byte then waits for room, within the send limit.
+void SerialLine::drain_output() {
+  if (!fd_.valid() || output_ != Output::kPending) return;
+  output_ = tcdrain(fd_.get()) == 0 ? Output::kEmpty : Output::kUnknown;
 }
 
 }  // namespace chronex

@@ -31,6 +31,14 @@
 // Every wait blocks in the kernel: a wait period is one second with no byte
 // received (the client starts a new one after each byte), the send limit
 // 1.25 s of a transmitter that cannot take a byte.
+//
+// The way from an on-time character to its echo is kept short: the status
+// at a received byte comes from the wake-up that brought it where the
+// device has no modem-control lines, and a byte sent is not waited for at
+// once. It leaves at the line's pace while the program goes on; the next
+// byte, a DTR drop, the release and the next wait for received bytes wait
+// for it first, so that bytes still go out one at a time, as from the
+// 8250's transmitter.
 #ifndef CHRONEX_PLATFORM_SERIAL_LINE_H_
 #define CHRONEX_PLATFORM_SERIAL_LINE_H_
 
@@ -86,7 +94,11 @@ class SerialLine {
   [[nodiscard]] bool wait_transmit();
 
  private:
-  [[nodiscard]] uint8_t modem_status();
+  // The modem status now; `woken_by`, when not null, holds the events of
+  // the wake-up that just brought a byte or a hang-up.
+  [[nodiscard]] uint8_t modem_status(const short* woken_by = nullptr);
+  // Waits until every byte sent has left the device.
+  void drain_output();
   // Moves what the kernel has queued (as much as fits) into `received_`;
   // notes a hang-up.
   void take_queued();
@@ -104,6 +116,10 @@ class SerialLine {
   termios original_{};  // the device's settings before init
   bool hung_up_ = false;
   bool has_modem_lines_ = true;  // false once the device said it has none
+  // The device's output queue: bytes sent may still be in it (kPending), it
+  // was seen drained (kEmpty), or nobody knows (kUnknown).
+  enum class Output { kUnknown, kPending, kEmpty };
+  Output output_ = Output::kUnknown;
   // Bytes taken from the kernel but not yet received by the client.
   uint8_t received_[256] = {};
   size_t head_ = 0;

@@ -378,5 +378,58 @@ TEST(SerialLine, AByteAtTheEndOfAFullReadIsOvertaken) {
   EXPECT_FALSE(overtaken.back());
 }
 
+// The status at each byte shows every signal while the other side is open,
+// whether the byte came during the wait or was read with the one before;
+// a hang-up that ends a wait shows none.
+TEST(SerialLine, TheStatusAtEachByteShowsWhetherTheOtherSideIsThere) {
+  Pty pty;
+  SerialLine line(pty.slave_path());
+  ASSERT_EQ(line.init(kSerial1200), kAllSignals);
+  line.begin_read();
+  ASSERT_TRUE(pty.write_text("ab"));
+  SerialStatus status;
+  for (const char expected : std::string("ab")) {
+    ASSERT_TRUE(line.wait_receive(&status));
+    EXPECT_EQ(status.modem, kAllSignals) << expected;
+    EXPECT_EQ(line.receive(), expected);
+  }
+  pty.hang_up();
+  EXPECT_FALSE(line.wait_receive(&status));
+  EXPECT_EQ(status.modem, 0x00);
+}
+
+// Bytes go out one at a time, in order. A transmitter that cannot take a
+// byte (here the other side's output stopped, as XOFF stops a UART) runs
+// out the send limit, also right after a byte went out, and takes bytes
+// again once it is started.
+TEST(SerialLine, AStoppedTransmitterRunsOutTheSendLimit) {
+  Pty pty;
+  SerialLine line(pty.slave_path());
+  ASSERT_EQ(line.init(kSerial1200), kAllSignals);
+  for (const char byte : std::string("ATH\r")) {
+    ASSERT_TRUE(line.wait_transmit());
+    line.send(byte);
+  }
+  std::string sent;
+  while (sent.size() < 4) {
+    const std::string more = pty.read_text();
+    if (more.empty()) break;
+    sent += more;
+  }
+  EXPECT_EQ(sent, "ATH\r");
+
+  const int other = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(tcflow(other, TCOOFF), 0);
+  const int64_t start = monotonic_now_us();
+  EXPECT_FALSE(line.wait_transmit());
+  EXPECT_GE(seconds_since(start), kSendLimitUs / 1e6 - 0.05);
+  ASSERT_EQ(tcflow(other, TCOON), 0);
+  close(other);
+  ASSERT_TRUE(line.wait_transmit());
+  line.send('%');
+  EXPECT_EQ(pty.read_text(), "%");
+}
+
 }  // namespace
 }  // namespace chronex
