@@ -155,39 +155,35 @@ class EchoLoop {
 };
 
 // The bench's end of chronex's reference-clock feed: a datagram socket where
-// chronyd's would be, read in its own thread while the call lasts.
+// chronyd's would be. Nobody waits on it while an on-time character is under
+// way: the samples are taken midway between the seconds, so that a reader
+// woken by chronex's sample does not compete with chronex for the processor
+// while its echo is measured (the socket holds a few seconds' samples).
 class SampleSink {
  public:
   explicit SampleSink(const std::string& path) {
-    fd_.reset(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    fd_.reset(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
     if (bind(fd_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
       std::perror("timing_bench: sample socket");
     }
-    reader_ = std::thread([this] {
-      while (!stop_) {
-        pollfd p{fd_.get(), POLLIN, 0};
-        SockSample sample;
-        if (poll(&p, 1, 100) == 1 && recv(fd_.get(), &sample, sizeof sample, 0) == sizeof sample) {
-          samples_.push_back(sample);
-        }
-      }
-    });
   }
-  // Stops reading; the samples taken so far.
+  // Takes the samples that have come, without waiting.
+  void take() {
+    SockSample sample;
+    while (recv(fd_.get(), &sample, sizeof sample, 0) == sizeof sample) samples_.push_back(sample);
+  }
+  // The samples taken, the last ones among them.
   std::vector<SockSample> finish() {
-    stop_ = true;
-    reader_.join();
+    take();
     return samples_;
   }
 
  private:
   UniqueFd fd_;
-  std::atomic<bool> stop_{false};
   std::vector<SockSample> samples_;
-  std::thread reader_;
 };
 
 // Sleeps until the next half second of the system clock: midway between two
@@ -291,6 +287,7 @@ Call measured_call(const std::string& chronex, int lines, int64_t hold_us) {
         call.echoes.push_back(trip.round_trip_us);
         call.one_ways.push_back(trip.one_way_us);
       }
+      sink.take();
     }
   });
   int status = 0;
