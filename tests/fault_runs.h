@@ -105,9 +105,15 @@ class LinePeer {
   // chronex a moment to show it: a byte that arrives while chronex is not
   // reading the line is lost, as on the PC's serial port. With
   // `a_second_after`, the line's last character goes a second after the
-  // previous line's, as the service sends them.
+  // previous line's, as the service sends them, and the rest of the line
+  // shortly before it: chronex, which logs, sets and compares the clocks
+  // between two such lines, then has most of the second to be reading
+  // again, even on a machine that runs many calls at once.
   bool send_line(const std::string& line, bool a_second_after = false) {
     for (int attempt = 0; attempt < 4 && !stop_; ++attempt) {
+      if (a_second_after) {
+        std::this_thread::sleep_until(last_sent_ + std::chrono::milliseconds(800));
+      }
       if (!write_all(line.substr(0, line.size() - 1))) return false;
       if (a_second_after) std::this_thread::sleep_until(last_sent_ + std::chrono::seconds(1));
       if (!write_all(line.substr(line.size() - 1))) return false;
