@@ -38,7 +38,7 @@ inline std::string line_before(const std::string& line) {
   ReceivedTime t;
   if (!parse_time_code(line.c_str(), &t)) return "";
   const auto text_of = [](const sim::CivilTime& c) {
-    char text[32];
+    char text[64];
     std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d:%02d", c.year % 100, c.month, c.day,
                   c.hour, c.minute, c.second);
     return std::string(text);

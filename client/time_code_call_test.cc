@@ -271,7 +271,9 @@ TEST_F(TimeCodeCall, ALineReadLateIsNeitherLoggedSetNorCompared) {
     setup.stall_at_us = c.stall_at_us;
     setup.stall_us = c.stall_us;
     EXPECT_EQ(call("ehnsa"), c.status) << c.name;
-    if (c.log != nullptr) EXPECT_EQ(difference_log(), c.log) << c.name;
+    if (c.log != nullptr) {
+      EXPECT_EQ(difference_log(), c.log) << c.name;
+    }
     for (const char* text : c.printed) {
       EXPECT_TRUE(printed(text)) << c.name << ": " << text << pc->console_output();
     }

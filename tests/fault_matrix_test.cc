@@ -266,7 +266,7 @@ Row signal_in_pulse_phase(const char* name, int signal_number, std::vector<int> 
              "y\n",
              o,
              status,
-             status == 0 ? 80 : 30,
+             status == 0 ? 80.0 : 30.0,
              {"\n Ready for manual dialing."},
              "",
              [](World& w, const Outcome&) {
