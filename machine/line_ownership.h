@@ -23,7 +23,8 @@ class LineOwnership {
   // "/dev/ttyS0 is in use by process 1234".
   [[nodiscard]] virtual std::string serial_lock(int port) = 0;
 
-  // The run is done with `port`: the device gets its own settings back, is
+  // The run is done with `port`: the device gets its own settings back
+  // (without local echo: nothing the modem still says goes back to it), is
   // closed so that DTR drops (a modem still on line hangs up), and its lock
   // is released. Harmless on a port never locked or set up.
   virtual void serial_release(int port) = 0;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/line_settings.h"
 #include "platform/local_time.h"
 #include "platform/stop_signals.h"
 #include "platform/waiting.h"
@@ -64,8 +65,11 @@ SerialLine::~SerialLine() { release(); }
 
 void SerialLine::open_device() {
   fd_.reset(open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  have_original_ = fd_.valid() && tcgetattr(fd_.get(), &original_) == 0;
-  if (have_original_) guard_serial_device(fd_.get(), original_);
+  termios found{};
+  have_found_ = fd_.valid() && tcgetattr(fd_.get(), &found) == 0;
+  if (!have_found_) return;
+  given_back_ = settings_to_give_back(found);
+  guard_serial_device(fd_.get(), given_back_);
 }
 
 void SerialLine::close_device() {
@@ -75,7 +79,7 @@ void SerialLine::close_device() {
     fd_.reset();
   }
   claimed_ = false;
-  have_original_ = false;
+  have_found_ = false;
   hung_up_ = false;
   has_modem_lines_ = true;
   output_ = Output::kUnknown;
@@ -89,6 +93,9 @@ bool SerialLine::claim() {
     close_device();
     return false;
   }
+  // Ours now, and quiet at once: a port as the kernel sets it up echoes,
+  // and a modem that talks (a RING) would hear itself until set-up.
+  if (have_found_) tcsetattr(fd_.get(), TCSANOW, &given_back_);
   claimed_ = true;
   return true;
 }
@@ -96,11 +103,7 @@ bool SerialLine::claim() {
 void SerialLine::release() {
   // The last bytes leave at the call's speed, before it changes.
   drain_output();
-  if (fd_.valid() && have_original_) {
-    termios restored = original_;
-    restored.c_cflag |= HUPCL;
-    tcsetattr(fd_.get(), TCSANOW, &restored);
-  }
+  if (fd_.valid() && have_found_) give_back_settings(fd_.get(), given_back_);
   close_device();
 }
 

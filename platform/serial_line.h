@@ -18,9 +18,10 @@
 // Set-up first claims the device for this process (an exclusive flock on
 // it, beside the lock file the PC takes), unless it has been claimed
 // already, and asks for low latency (low_latency.h). When the run is done
-// with it, release gives the device its own settings back, its latency ones
-// too, with HUPCL so that closing it drops DTR and a modem that still stands
-// on line hangs up.
+// with it, release gives the device its own settings back (line_settings.h:
+// with HUPCL, so that closing it drops DTR and a modem that still stands on
+// line hangs up, and without local echo, so that nothing the modem still
+// sends goes back to it), its latency ones too.
 //
 // Each received byte carries the time of the read that got it, on the
 // system clock (for samples) and on the monotonic clock (which setting the
@@ -71,12 +72,14 @@ class SerialLine {
   SerialLine(const SerialLine&) = delete;
   SerialLine& operator=(const SerialLine&) = delete;
 
-  // Opens the device and takes an exclusive flock on it. Returns false only
-  // when another process holds that lock; a device that cannot be opened is
-  // left to init to report.
+  // Opens the device and takes an exclusive flock on it; the device echoes
+  // nothing from then on (line_settings.h). Returns false only when another
+  // process holds that lock, and leaves the device as it was; a device that
+  // cannot be opened is left to init to report.
   [[nodiscard]] bool claim();
-  // Restores the settings the device had before init, with HUPCL, and
-  // closes it (which drops DTR and the flock).
+  // Gives the device back the settings it had before init (with HUPCL, and
+  // without local echo: line_settings.h), and closes it (which drops DTR
+  // and the flock).
   void release();
   // Drops DTR for `duration_us`, then raises it again (a failure to is
   // reported as a warning). Does nothing on a device without modem-control
@@ -112,8 +115,8 @@ class SerialLine {
   LowLatency low_latency_;
   UniqueFd fd_;
   bool claimed_ = false;
-  bool have_original_ = false;
-  termios original_{};  // the device's settings before init
+  bool have_found_ = false;  // the device's settings could be read at the open
+  termios given_back_{};     // what release gives back (line_settings.h)
   bool hung_up_ = false;
   bool has_modem_lines_ = true;  // false once the device said it has none
   // The device's output queue: bytes sent may still be in it (kPending), it

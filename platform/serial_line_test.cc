@@ -3,17 +3,23 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/local_time.h"
+#include "platform/stop_signals.h"
 #include "platform/waiting.h"
 #include "testsupport/pty.h"
 #include "testsupport/scratch_folder.h"
@@ -68,17 +74,18 @@ termios slave_mode(const std::string& path) {
 }
 
 // The device's own settings come back when the run is done with it, with
-// HUPCL, so that closing it drops DTR and a modem on line hangs up.
-TEST(SerialLine, ReleaseRestoresTheDevicesSettingsWithHangUpOnClose) {
+// HUPCL, so that closing it drops DTR and a modem on line hangs up, and
+// without local echo; the rest as found, for the port's next user.
+TEST(SerialLine, ReleaseRestoresTheDevicesSettingsWithHangUpOnCloseAndNoEcho) {
   Pty pty;
+  termios found{};
   {
     const int fd = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
-    termios mode{};
-    ASSERT_EQ(tcgetattr(fd, &mode), 0);
-    mode.c_cflag &= ~HUPCL;
-    mode.c_lflag |= ICANON | ECHO;
-    cfsetospeed(&mode, B9600);
-    ASSERT_EQ(tcsetattr(fd, TCSANOW, &mode), 0);
+    ASSERT_EQ(tcgetattr(fd, &found), 0);
+    found.c_cflag &= ~HUPCL;
+    found.c_lflag |= ICANON | ECHO | ECHONL;
+    cfsetospeed(&found, B9600);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &found), 0);
     close(fd);
   }
   SerialLine line(pty.slave_path());
@@ -88,9 +95,161 @@ TEST(SerialLine, ReleaseRestoresTheDevicesSettingsWithHangUpOnClose) {
   line.release();
   const termios after = slave_mode(pty.slave_path());
   EXPECT_EQ(cfgetospeed(&after), B9600);
-  EXPECT_NE(after.c_lflag & ICANON, 0u);
-  EXPECT_NE(after.c_lflag & ECHO, 0u);
-  EXPECT_NE(after.c_cflag & HUPCL, 0u);
+  EXPECT_EQ(after.c_iflag, found.c_iflag);
+  EXPECT_EQ(after.c_oflag, found.c_oflag);
+  EXPECT_EQ(after.c_cflag, found.c_cflag | HUPCL);
+  EXPECT_EQ(after.c_lflag, found.c_lflag & ~(ECHO | ECHONL));
+}
+
+// What the slave side of `pty` sent since the last read of the master side,
+// up to the moment the modem says `said` after it: once another user of the
+// slave side (`other`) has read the end of it, the kernel has handled every
+// byte before it, echo included, and what that user then writes comes
+// behind any echo. Its bounds guard against a hang.
+std::string sent_until_after(Pty& pty, int other, const std::string& said) {
+  if (!pty.write_text(said + "END\r\n")) return "(cannot write)";
+  std::string read_back;
+  for (pollfd p{other, POLLIN, 0}; read_back.find("END") == std::string::npos;) {
+    if (poll(&p, 1, 10000) != 1) return "(the other user read only " + read_back + ")";
+    char buffer[4096];
+    const ssize_t n = read(other, buffer, sizeof buffer);
+    if (n > 0) read_back.append(buffer, static_cast<size_t>(n));
+  }
+  if (write(other, "#", 1) != 1) return "(cannot write)";
+  std::string got;
+  while (got.find('#') == std::string::npos) {
+    const std::string more = pty.read_text(10000);
+    if (more.empty()) return got + "(nothing more)";
+    got += more;
+  }
+  return got.substr(0, got.find('#'));
+}
+
+// Opens the slave side of `pty` as another user of the device, found as the
+// kernel sets a port up (echo, ICRNL, ONLCR), with ECHONL as well.
+UniqueFd echoing_user(Pty& pty) {
+  UniqueFd other(open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK));
+  termios found{};
+  if (!other.valid() || tcgetattr(other.get(), &found) != 0 || (found.c_lflag & ECHO) == 0) {
+    return UniqueFd();
+  }
+  found.c_lflag |= ECHONL;
+  if (tcsetattr(other.get(), TCSANOW, &found) != 0) return UniqueFd();
+  return other;
+}
+
+// Once the device is claimed it echoes nothing, even before set-up; a claim
+// refused leaves the device as it was.
+TEST(SerialLine, AClaimedDeviceEchoesNothingEvenBeforeSetUp) {
+  Pty pty(O_NONBLOCK);
+  const UniqueFd other = echoing_user(pty);
+  ASSERT_TRUE(other.valid());
+  SerialLine first(pty.slave_path());
+  ASSERT_TRUE(first.claim());
+  EXPECT_EQ(sent_until_after(pty, other.get(), "RING\r\n"), "");
+
+  termios echoing{};
+  ASSERT_EQ(tcgetattr(other.get(), &echoing), 0);
+  echoing.c_lflag |= ECHO;
+  ASSERT_EQ(tcsetattr(other.get(), TCSANOW, &echoing), 0);
+  SerialLine second(pty.slave_path());
+  EXPECT_FALSE(second.claim());
+  EXPECT_EQ(slave_mode(pty.slave_path()).c_lflag, echoing.c_lflag);
+}
+
+// How a run lets go of the line: the release at its end, or the end at once
+// on a second stop signal, from the signal handler.
+enum class LetGo { kRelease, kSecondStopSignal };
+
+// A modem that talks on the master side of `pty`: its echo and answer to
+// ATH, again and again, a millisecond apart and fewer times than fill the
+// input queue, from start until stop.
+class TalkingModem {
+ public:
+  explicit TalkingModem(Pty& pty) : pty_(pty) {}
+  ~TalkingModem() { stop(); }
+  void start() {
+    talker_ = std::thread([this] {
+      for (int i = 0; i < 300 && !stopped_; ++i) {
+        (void)pty_.write_text("ATH\r\r\nOK\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+  }
+  void stop() {
+    stopped_ = true;
+    if (talker_.joinable()) talker_.join();
+  }
+
+ private:
+  Pty& pty_;
+  std::atomic<bool> stopped_{false};
+  std::thread talker_;
+};
+
+// Sets the line on `path` up and sends the hang-up's last command on it;
+// then, with `modem` talking, lets go of it as `how` says. False when the
+// line could not be set up or let go of as asked.
+bool hang_up_and_let_go(const std::string& path, LetGo how, TalkingModem& modem) {
+  auto hang_up = [](SerialLine& line) {
+    if (!line.claim() || line.init(kSerial1200) != kAllSignals || !line.wait_transmit()) {
+      return false;
+    }
+    for (const char c : std::string("ATH\r")) line.send(c);
+    return true;
+  };
+  if (how == LetGo::kRelease) {
+    SerialLine line(path);
+    if (!hang_up(line)) return false;
+    modem.start();
+    line.release();
+    modem.stop();
+    return true;
+  }
+  // In a child of its own, which the handler ends; it says when the command
+  // is sent and waits until the modem talks.
+  int sent[2], talking[2];
+  if (pipe(sent) != 0 || pipe(talking) != 0) return false;
+  const pid_t child = fork();
+  if (child < 0) return false;
+  char c = 0;
+  if (child == 0) {
+    SerialLine line(path);
+    if (!hang_up(line) || write(sent[1], "s", 1) != 1 || read(talking[0], &c, 1) != 1) _exit(1);
+    install_stop_signals();
+    raise(SIGTERM);
+    raise(SIGTERM);
+    _exit(2);
+  }
+  close(sent[1]);
+  close(talking[0]);
+  const bool was_sent = read(sent[0], &c, 1) == 1;
+  if (was_sent) modem.start();
+  const bool told = write(talking[1], "t", 1) == 1;
+  close(talking[1]);
+  close(sent[0]);
+  int status = 0;
+  const bool ended = waitpid(child, &status, 0) == child;
+  modem.stop();
+  return was_sent && told && ended && WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM;
+}
+
+// A port as the kernel sets it up, and a modem that goes on talking while
+// the line is let go of, and after: nothing may go back to it after the
+// hang-up's last command, however the run ends. Another user holds the
+// device open, so the settings given back stay in force, and whatever they
+// echo is seen, without depending on when the modem's bytes happen to
+// arrive.
+TEST(SerialLine, NothingGoesBackToTheModemAfterTheLastCommand) {
+  for (const LetGo how : {LetGo::kRelease, LetGo::kSecondStopSignal}) {
+    SCOPED_TRACE(how == LetGo::kRelease ? "release" : "second stop signal");
+    Pty pty(O_NONBLOCK);
+    const UniqueFd other = echoing_user(pty);
+    ASSERT_TRUE(other.valid());
+    TalkingModem modem(pty);
+    ASSERT_TRUE(hang_up_and_let_go(pty.slave_path(), how, modem));
+    EXPECT_EQ(sent_until_after(pty, other.get(), "\r\nNO CARRIER\r\n"), "ATH\r");
+  }
 }
 
 // A fake sysfs tree for the pty's device name, as the 8250 driver (the

@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/line_settings.h"
+
 namespace chronex {
 namespace {
 
@@ -15,7 +17,7 @@ constexpr int kSlots = 2;
 
 struct GuardedDevice {
   volatile sig_atomic_t fd = -1;
-  termios original{};
+  termios given_back{};
 };
 GuardedDevice devices[kSlots];
 char lock_files[kSlots][256];
@@ -30,9 +32,7 @@ volatile sig_atomic_t taken = 0;
     if (fd < 0) continue;
     const int dtr = TIOCM_DTR;
     ioctl(fd, TIOCMBIC, &dtr);
-    termios original = device.original;
-    original.c_cflag |= HUPCL;
-    tcsetattr(fd, TCSANOW, &original);
+    give_back_settings(fd, device.given_back);
     close(fd);
   }
   for (const char* path : lock_files) {
@@ -80,10 +80,10 @@ int take_stop_signal() {
   return signal_number;
 }
 
-void guard_serial_device(int fd, const termios& original) {
+void guard_serial_device(int fd, const termios& given_back) {
   for (GuardedDevice& device : devices) {
     if (device.fd >= 0) continue;
-    device.original = original;
+    device.given_back = given_back;
     device.fd = fd;
     return;
   }

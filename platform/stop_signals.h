@@ -7,8 +7,9 @@
 // while it is pending, and the client takes it (take_stop_signal) and ends
 // the call as a hang-up would, with full waits again. A second signal, the
 // user insisting, ends the program at once from the handler: every serial
-// device that was set up drops DTR and gets its own settings back, every
-// lock file is removed, and the program exits with 128 + the signal number.
+// device that was set up drops DTR and gets its own settings back (as
+// line_settings.h gives them, without local echo), every lock file is
+// removed, and the program exits with 128 + the signal number.
 // SIGPIPE is ignored, so standard output closed under us (chronex | head)
 // does not end the call; the write fails instead. SIGXFSZ is ignored too: a
 // file grown beyond the file-size limit fails its write with EFBIG, which is
@@ -31,9 +32,9 @@ void install_stop_signals();
 // Returns the pending signal, or 0, and marks it taken.
 [[nodiscard]] int take_stop_signal();
 
-// Records a serial device (open as `fd`, with its settings before set-up),
+// Records a serial device (open as `fd`, with the settings to give it back),
 // and a lock file, for the second signal to undo; and forgets them again.
-void guard_serial_device(int fd, const termios& original);
+void guard_serial_device(int fd, const termios& given_back);
 void unguard_serial_device(int fd);
 void guard_lock_file(const std::string& path);
 void unguard_lock_file(const std::string& path);

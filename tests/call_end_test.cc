@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -98,6 +99,44 @@ termios mode_of(const std::string& device) {
   return mode;
 }
 
+// Sets the line at `device` up as the kernel sets a serial port up at boot:
+// it echoes what it receives, a CR as CR LF. Returns the settings.
+termios make_echoing(const std::string& device) {
+  termios mode{};
+  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  tcgetattr(fd, &mode);
+  mode.c_iflag |= ICRNL;
+  mode.c_oflag |= OPOST | ONLCR;
+  mode.c_lflag |= ECHO | ECHOE | ECHOK | ICANON | ISIG;
+  tcsetattr(fd, TCSANOW, &mode);
+  close(fd);
+  return mode_of(device);
+}
+
+// Types "AT" on the line at `device` after the call, as its next user may,
+// and waits for the modem's OK and then for the "#" typed behind it to
+// reach the modem (the bounds guard against a hang). By then the modem has
+// had whatever the line echoed of the answer. False when a bound passed.
+bool type_at_after_the_call(const std::string& device, const std::string& folder,
+                            const std::function<std::string()>& received) {
+  const int fd = open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  bool answered = fd >= 0 && write(fd, "AT\r", 3) == 3;
+  std::string answer;
+  for (pollfd p{fd, POLLIN, 0}; answered && answer.find("OK") == std::string::npos;) {
+    char buffer[256];
+    answered = poll(&p, 1, 30000) == 1;
+    const ssize_t n = answered ? read(fd, buffer, sizeof buffer) : 0;
+    if (n > 0) answer.append(buffer, static_cast<size_t>(n));
+  }
+  FolderWatch recorded(folder, IN_MODIFY);
+  const bool typed =
+      answered && write(fd, "#", 1) == 1 &&
+      recorded.wait_until(
+          "received", [&] { return received().find('#') != std::string::npos; }, 30000);
+  if (fd >= 0) close(fd);
+  return typed;
+}
+
 class CallEnd : public testing::Test {
  protected:
   std::vector<std::string> environment(const std::string& com1) const {
@@ -113,11 +152,15 @@ class CallEnd : public testing::Test {
 
 // Ctrl-C in the middle of the call: the service is told, the modem escapes
 // to command mode and hangs up within a few seconds; the line gets its own
-// settings back with HUPCL, the lock goes, and the status is 128 + 2.
+// settings back with HUPCL but without echo, the lock goes, and the status
+// is 128 + 2. The line is found echoing, as a serial port is after boot:
+// nothing goes back to the modem after the hang-up's last command, neither
+// the end of its answer nor what it says to the line's next user.
 TEST_F(CallEnd, AStopSignalHangsUpTheModem) {
   write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehnsa\r\nm\r\n1\r\n1");
   Zabsim zabsim({"--record", folder_.file("received")});
-  const termios before = mode_of(zabsim.slave_path());
+  const termios before = make_echoing(zabsim.slave_path());
+  ASSERT_NE(before.c_lflag & ECHO, 0u);
   Running chronex(environment(zabsim.slave_path()), folder_.file(""), folder_.file("errors"));
   ASSERT_TRUE(chronex.shows("The last character of a line marks its second"));
   EXPECT_TRUE(std::filesystem::exists(lock_file(zabsim.slave_path())));
@@ -132,14 +175,20 @@ TEST_F(CallEnd, AStopSignalHangsUpTheModem) {
   const size_t escape = after_stop.find("+++", percent);
   ASSERT_NE(percent, std::string::npos) << after_stop;
   ASSERT_NE(escape, std::string::npos) << after_stop;
-  EXPECT_NE(after_stop.find("ATH\r", escape), std::string::npos) << after_stop;
+  const size_t hang_up = after_stop.find("ATH\r", escape);
+  ASSERT_NE(hang_up, std::string::npos) << after_stop;
   EXPECT_EQ(after_stop.find("ATZ"), std::string::npos) << after_stop;
 
   const termios after = mode_of(zabsim.slave_path());
   EXPECT_NE(after.c_cflag & HUPCL, 0u);
-  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_lflag, before.c_lflag & ~(ECHO | ECHONL));
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
   EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before));
   EXPECT_FALSE(std::filesystem::exists(lock_file(zabsim.slave_path())));
+  ASSERT_TRUE(
+      type_at_after_the_call(zabsim.slave_path(), folder_.file(""), [this] { return received(); }));
+  EXPECT_EQ(received().substr(before_stop.size() + hang_up), "ATH\rAT\r#");
   // Nothing was logged: the stop came in the display, before the log line.
   EXPECT_EQ(read_file(folder_.file("chronex.dif")), "");
 }
