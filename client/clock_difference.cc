@@ -4,25 +4,24 @@
 // precision and stores its result back rounded to 32 bits. Within the range
 // reported in seconds (under 11 minutes, in hundredths) that rounding never
 // changes a printed value or a tick count.
-#include <array>
-
 #include "client/clock_comparison.h"
+#include "common/calendar.h"
 
 namespace chronex {
 namespace {
 
-// Days of a common year before the first of each month; index 0 is no month.
-constexpr std::array<int, 13> kDaysBeforeMonth = {0,   0,   31,  59,  90,  120, 151,
-                                                  181, 212, 243, 273, 304, 334};
-
-// Days from 1 January 1900 (day 1) to the given date. A year whose two low
-// bits are 0 is a leap year, which holds from 1901 to 2099. A month that is
-// no month counts no days, so a wild clock cannot reach past the table.
-// Years since 1900 are never negative here.
+// Days from 1 January 1900 (day 1) to the given date, for years since 1900
+// that are never negative here. A month that is no month counts only a leap
+// year's 29 February when it is past 2, so a wild clock cannot reach past
+// the calendar.
 int days_since_1900(int year, int month, int day) {
+  const int full_year = 1900 + year;
   const bool known_month = month >= 1 && month <= 12;
-  const int leap_day = (year & 3) == 0 && month > 2 ? 1 : 0;
-  return 365 * year + (year + 3) / 4 + (known_month ? kDaysBeforeMonth[month] : 0) + leap_day + day;
+  const long long first_of_year = days_from_civil(full_year, 1, 1) - days_from_civil(1900, 1, 1);
+  const long long before_month =
+      known_month ? days_from_civil(full_year, month, 1) - days_from_civil(full_year, 1, 1)
+                  : (month > 2 && is_leap_year(full_year) ? 1 : 0);
+  return static_cast<int>(first_of_year + before_month + day);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/calendar.h"
 #include "common/service.h"
 
 namespace chronex {
@@ -113,7 +114,7 @@ void to_local_time(ReceivedTime& time, int16_t utcdif, int16_t dsflag) {
   // February's length is judged once, on the year as received: a day step
   // into the year before or after never lands in a February.
   std::array<int16_t, 13> lengths = kMonthLengths;
-  lengths[2] = (time.year & 3) == 0 ? 29 : 28;
+  lengths[2] = is_leap_year(1900 + time.year) ? 29 : 28;
   time.hour += utcdif;
   if (time.hour < 0) step_day_backward(time, lengths);
   if (time.hour > 23) step_day_forward(time, lengths);

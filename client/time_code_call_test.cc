@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "client/chronex.h"
+#include "common/time_units.h"
 #include "sim/sim_pc.h"
 #include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
 
-constexpr int64_t kMicrosPerSecond = 1'000'000;
 constexpr int64_t kMountainTime = -7 * 3600 * kMicrosPerSecond;
 
 class TimeCodeCall : public InScratchFolder {

@@ -3,26 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/calendar.h"
+
 namespace chronex {
 namespace {
-
-int days_in_month(int year_since_1900, int month) {
-  static constexpr int kLengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const int year = 1900 + year_since_1900;
-  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-  return month == 2 && leap ? 29 : kLengths[month - 1];
-}
-
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-long long days_from_civil(long long year, int month, int day) {
-  year -= month <= 2;
-  const long long era = (year >= 0 ? year : year - 399) / 400;
-  const long long year_of_era = year - era * 400;
-  const long long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const long long day_of_era =
-      year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
-  return era * 146097 + day_of_era - 719468;
-}
 
 std::string text_of(const ReceivedTime& t) {
   char text[48];
@@ -34,9 +18,9 @@ std::string text_of(const ReceivedTime& t) {
 }  // namespace
 
 bool in_range(const ReceivedTime& t) {
-  return t.month >= 1 && t.month <= 12 && t.day >= 1 && t.day <= days_in_month(t.year, t.month) &&
-         t.hour >= 0 && t.hour <= 23 && t.minute >= 0 && t.minute <= 59 && t.second >= 0 &&
-         t.second <= 59;
+  return t.month >= 1 && t.month <= 12 && t.day >= 1 &&
+         t.day <= days_in_month(1900 + t.year, t.month) && t.hour >= 0 && t.hour <= 23 &&
+         t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59;
 }
 
 long long unix_seconds(const ReceivedTime& t) {

@@ -8,11 +8,10 @@
 
 #include "common/file_kind.h"
 #include "common/file_owners.h"
+#include "common/time_units.h"
 
 namespace chronex {
 namespace {
-
-constexpr int64_t kMicrosPerSecond = 1000000;
 
 // hwclock writes three short lines; anything beyond this is not its file.
 constexpr size_t kMaxAdjtimeBytes = 4096;

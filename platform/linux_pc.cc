@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/time_units.h"
 #include "machine/packed_bcd.h"
 #include "platform/clock_file.h"
 #include "platform/parport_devices.h"
@@ -16,8 +17,6 @@
 
 namespace chronex {
 namespace {
-
-constexpr int64_t kMicrosPerSecond = 1000000;
 
 std::string environment(const char* name, const char* fallback) {
   const char* value = std::getenv(name);

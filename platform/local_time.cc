@@ -2,17 +2,11 @@
 
 #include <ctime>
 
+#include "common/calendar.h"
+#include "common/time_units.h"
+
 namespace chronex {
 namespace {
-
-constexpr int64_t kMicrosPerSecond = 1000000;
-
-bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int days_in_month(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && leap_year(year) ? 29 : kDays[month - 1];
-}
 
 // Floor division, so that instants before the epoch keep a microsecond part
 // from 0 to 999 999.

@@ -3,12 +3,10 @@
 #include <cerrno>
 #include <ctime>
 
+#include "common/time_units.h"
+
 namespace chronex {
-namespace {
-
-constexpr int64_t kMicrosPerSecond = 1000000;
-
-}  // namespace
+namespace {}  // namespace
 
 bool SystemClocks::dos_now_us(int64_t* unix_us) {
   *unix_us = system_now_us();

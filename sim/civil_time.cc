@@ -3,16 +3,15 @@
 // (400-year eras starting on 1 March, so the leap day falls at an era year's
 // end), and back.
 //
-// The client has a calendar of its own (client/time_code_check.cc). The
+// The client has a calendar of its own (common/calendar.h). The
 // simulated machine and service keep this one on purpose: written apart, the
 // two check each other in every simulated call instead of sharing a mistake.
 #include "sim/civil_time.h"
 
+#include "common/time_units.h"
+
 namespace chronex::sim {
 namespace {
-
-constexpr int64_t kMicrosPerSecond = 1'000'000;
-constexpr int64_t kMicrosPerDay = 86'400 * kMicrosPerSecond;
 
 // Days since 1970-01-01 of the given date; negative before it.
 int64_t days_from_civil(int64_t year, int month, int day) {

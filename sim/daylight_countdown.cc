@@ -4,12 +4,12 @@
 
 #include <cstdint>
 
+#include "common/time_units.h"
 #include "sim/civil_time.h"
 
 namespace chronex::sim {
 namespace {
 
-constexpr int64_t kMicrosPerDay = 86'400'000'000;
 constexpr int kDaysAnnounced = 48;  // how far ahead a change is counted down
 
 int64_t day_number(int year, int month, int day) {

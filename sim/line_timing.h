@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "common/time_units.h"
+
 namespace chronex::sim {
 
 inline constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
-inline constexpr int64_t kMicrosPerSecond = 1'000'000;
 
 // A byte on the line is ten bit times long (start bit, eight data bits, stop
 // bit): 8 333 us at 1200 bit/s, 33 333 us at 300.
