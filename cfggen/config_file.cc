@@ -12,6 +12,7 @@
 #include <cstring>
 #include <utility>
 
+#include "common/config_format.h"
 #include "common/text_format.h"
 
 namespace chronex::cfggen {

@@ -6,6 +6,7 @@
 #include "cfggen/answer_input.h"
 #include "cfggen/help_texts.h"
 #include "cfggen/question.h"
+#include "common/config_format.h"
 #include "common/service.h"
 
 namespace chronex::cfggen {

@@ -11,6 +11,7 @@
 
 #include "cfggen/help_texts.h"
 #include "cfggen/question.h"
+#include "common/config_format.h"
 #include "common/file_owners.h"
 #include "common/text_format.h"
 

@@ -7,20 +7,19 @@
 #include <iosfwd>
 #include <string>
 
+#include "common/config_format.h"
+
 namespace chronex::cfggen {
 
-// The file that chronex reads, and the name an existing one can be given.
-inline constexpr char kConfigFileName[] = "chronex.cfg";
+// The name an existing chronex.cfg (common/config_format.h) can be given.
 inline constexpr char kOldConfigFileName[] = "config.old";
-
-// The client stops on a line 1 longer than this, so the dial text never is.
-inline constexpr int kMaxDialTextLength = 25;
 
 // The answers, as they become the five lines of chronex.cfg.
 struct Answers {
   std::string dial_text;    // line 1, at most kMaxDialTextLength characters
   int port = 1;             // line 2 column 1: 1 = COM1, 2 = COM2
   char echo = 'e';          // column 2: "e" the modem echoes commands, "b" blind
+                            // (the columns' letters: common/config_format.h)
   char speed = 'h';         // column 3: h 1200 bit/s, l 300 bit/s, in the case typed
   char pulse = 'n';         // column 4: y pulse the printer port, n not, as typed
   char set = 's';           // column 5: s set the clocks, d compare only, as typed

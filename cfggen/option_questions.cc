@@ -2,26 +2,26 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <string>
 
 #include "cfggen/answer_input.h"
 #include "cfggen/help_texts.h"
 #include "cfggen/question.h"
+#include "common/config_format.h"
 
 namespace chronex::cfggen {
 
 namespace {
 
-// The largest offset in hours, either way, that the client reads in line 3.
-constexpr int kOffsetLimit = 24;
-
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
-// Settles `question` with one of `letters`, stored in the case typed.
-void ask_letter(Generator& generator, const Question& question, const char* letters, char* stored) {
+// Settles `question` with the yes or the no letter of `option` in either
+// case, stored in the case typed.
+void ask_letter(Generator& generator, const Question& question, const OptionColumn& option,
+                char* stored) {
   ask(generator, question, [&](char c) {
-    if (c == '\0' || std::strchr(letters, c) == nullptr) {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower != option.yes && lower != option.no) {
       return Outcome::kRefused;
     }
     *stored = c;
@@ -66,10 +66,11 @@ void ask_modem_responses(Generator& generator) {
                           kHelpModemResponses,
                           "\n I don't understand %c"};
   ask(generator, question, [&](char c) {
-    if (upper(c) != 'E' && upper(c) != 'B') {
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower != kEchoColumn.yes && lower != kEchoColumn.no) {
       return Outcome::kRefused;
     }
-    generator.answers.echo = upper(c) == 'E' ? 'e' : 'b';
+    generator.answers.echo = lower;
     return Outcome::kSettled;
   });
 }
@@ -80,7 +81,7 @@ void ask_speed(Generator& generator) {
                            "  \n    l <return> for  300 bits/s, 103  Modem", "  \n ans= "},
                           kHelpSpeed,
                           "\n I don't understand %c"};
-  ask_letter(generator, question, "hHlL", &generator.answers.speed);
+  ask_letter(generator, question, kSpeedColumn, &generator.answers.speed);
 }
 
 void ask_pulse(Generator& generator) {
@@ -89,7 +90,7 @@ void ask_pulse(Generator& generator) {
        "\n\n    y <return> for yes", "  \n    n <return> for no", "\n\n    ans= "},
       kHelpPulse,
       "\n I don't understand %c"};
-  ask_letter(generator, question, "yYnN", &generator.answers.pulse);
+  ask_letter(generator, question, kPulseColumn, &generator.answers.pulse);
 }
 
 void ask_set_clocks(Generator& generator) {
@@ -98,7 +99,7 @@ void ask_set_clocks(Generator& generator) {
                            "  \n     d <return> for set disable", "  \n     ans= "},
                           kHelpSetClocks,
                           "\nI don't understand %c"};
-  ask_letter(generator, question, "sSdD", &generator.answers.set);
+  ask_letter(generator, question, kSetColumn, &generator.answers.set);
 }
 
 void ask_difference_file(Generator& generator) {
@@ -107,7 +108,7 @@ void ask_difference_file(Generator& generator) {
        "  \n    y <return> for yes", "  \n    n <return> for no", "\n\n    ans= "},
       kHelpDifferenceFile,
       "\nI don't understand %c"};
-  ask_yes_no(generator, question, 'a', 'n', &generator.answers.file);
+  ask_yes_no(generator, question, kFileColumn.yes, kFileColumn.no, &generator.answers.file);
 }
 
 // 3 "n": the offset in hours on the next line: an optional sign and digits
@@ -127,8 +128,9 @@ Outcome read_time_offset(Generator& generator) {
   }
   const std::string magnitude = offset.substr(sign_length);
   const size_t first = std::min(magnitude.find_first_not_of('0'), magnitude.size() - 1);
-  if (magnitude.size() - first > 2 || std::stoi(magnitude.substr(first)) > kOffsetLimit) {
-    print(generator, "\n offset must be within -%d and +%d hours", kOffsetLimit, kOffsetLimit);
+  if (magnitude.size() - first > 2 || std::stoi(magnitude.substr(first)) > kMaxUtcOffsetHours) {
+    print(generator, "\n offset must be within -%d and +%d hours", kMaxUtcOffsetHours,
+          kMaxUtcOffsetHours);
     return Outcome::kAskAgain;
   }
   generator.answers.time_zone =
@@ -149,7 +151,7 @@ void ask_time_zone(Generator& generator) {
     if (upper(c) == 'N') {
       return read_time_offset(generator);
     }
-    if (c == '\0' || std::strchr("cempzCEMPZ", c) == nullptr) {
+    if (zone_of_letter(static_cast<unsigned char>(c)) == nullptr) {
       return Outcome::kRefused;
     }
     generator.answers.time_zone = std::string(1, c);

@@ -17,6 +17,7 @@
 #include "client/client.h"
 #include "client/console.h"
 #include "client/regular_file.h"
+#include "common/config_format.h"
 #include "common/service.h"
 #include "common/text_format.h"
 
@@ -30,13 +31,6 @@ Configuration::Configuration() {
 }
 
 namespace {
-
-// Line 1 may hold this many characters; one more means it is too long.
-constexpr int kDialTextMax = 25;
-
-// Beyond this many hours from UTC a time zone makes no sense, and the
-// conversion to local time relies on a single day step.
-constexpr int kUtcdifLimit = 24;
 
 const char kSyntaxError[] = "\n Syntax error in config. file ";
 
@@ -94,7 +88,7 @@ void skip_line(Reader& in) {
 // Line 1: the dial text behind "ATD", closed by "\r" and the zero.
 void read_dial_text(Reader& in) {
   char* text = in.client.config.dialcmd.data() + 3;
-  for (int i = 0; i <= kDialTextMax; ++i) {
+  for (int i = 0; i <= kMaxDialTextLength; ++i) {
     const int c = next_or_stop(in);
     if (c == '\n') {
       text[i] = '\r';
@@ -107,14 +101,14 @@ void read_dial_text(Reader& in) {
        "line 1, the dial text, is too long");
 }
 
-// One option letter of line 2: 1 for `yes`, 0 for `no`, otherwise the
+// One option letter of line 2: 1 for its yes, 0 for its no, otherwise the
 // column's warning and `fallback`.
-int16_t option(Reader& in, char yes, char no, int column, int16_t fallback) {
+int16_t option(Reader& in, const OptionColumn& option, int16_t fallback) {
   const int c = std::tolower(next_or_stop(in));
-  if (c == yes) return 1;
-  if (c == no) return 0;
-  print(in.client, "\n Warning, Line 2 Char %d not %c or %c -- %c assumed.", column, yes, no,
-        fallback ? yes : no);
+  if (c == option.yes) return 1;
+  if (c == option.no) return 0;
+  print(in.client, "\n Warning, Line 2 Char %d not %c or %c -- %c assumed.", option.column,
+        option.yes, option.no, fallback ? option.yes : option.no);
   return fallback;
 }
 
@@ -127,11 +121,11 @@ void read_options(Reader& in) {
          "line 2 does not start with the port, 1 or 2");
   }
   config.cmport = static_cast<int16_t>(port - '1');
-  config.echo = option(in, 'e', 'b', 2, 1);
-  config.hs = option(in, 'h', 'l', 3, 1);
-  config.lpt1 = option(in, 'y', 'n', 4, 0);
-  config.setclk = option(in, 's', 'd', 5, 0);
-  config.wrtfile = option(in, 'a', 'n', 6, 0);
+  config.echo = option(in, kEchoColumn, 1);
+  config.hs = option(in, kSpeedColumn, 1);
+  config.lpt1 = option(in, kPulseColumn, 0);
+  config.setclk = option(in, kSetColumn, 0);
+  config.wrtfile = option(in, kFileColumn, 0);
 }
 
 // A decimal integer at the reader's position: an optional sign, then at
@@ -161,28 +155,19 @@ bool read_integer(Reader& in, int16_t* value) {
        "line 3 is not a time zone");
 }
 
-// The U. S. time zones and Universal time by their letters.
-struct Zone {
-  char letter;
-  int16_t utcdif;
-};
-constexpr Zone kZones[] = {{'c', -6}, {'e', -5}, {'m', -7}, {'p', -8}, {'z', 0}};
-
 // Line 3: a zone letter, or a whole number of hours from -24 to +24. A
 // number that does not form, or is out of range, is as wrong as a bad letter.
 void read_time_zone(Reader& in) {
   const int c = next(in);
   int16_t& utcdif = in.client.config.utcdif;
-  for (const Zone& zone : kZones) {
-    if (std::tolower(c) == zone.letter) {
-      utcdif = zone.utcdif;
-      return;
-    }
+  if (const ZoneLetter* zone = zone_of_letter(c)) {
+    utcdif = static_cast<int16_t>(zone->utc_offset_hours);
+    return;
   }
   if (c != '+' && c != '-' && !std::isdigit(c)) bad_time_zone();
   in.pushed = c;
   int16_t hours = 0;
-  if (!read_integer(in, &hours) || hours < -kUtcdifLimit || hours > kUtcdifLimit) {
+  if (!read_integer(in, &hours) || hours < -kMaxUtcOffsetHours || hours > kMaxUtcOffsetHours) {
     bad_time_zone();
   }
   utcdif = hours;
@@ -217,7 +202,7 @@ void read_flags(Reader& in) {
 
 std::optional<ConfigFault> read_config(Client& client) {
   std::string why;
-  const UniqueFile file = open_regular_file("chronex.cfg", "r", &why);
+  const UniqueFile file = open_regular_file(kConfigFileName, "r", &why);
   if (file == nullptr) {
     const int error = errno;
     print(client, "\n can't open file chronex.cfg, use default configuration.");
