@@ -11,7 +11,7 @@
 #include "client/chronex.h"
 #include "client/client.h"
 #include "client/configuration.h"
-#include "client/console.h"
+#include "client/console_output.h"
 #include "common/service.h"
 #include "common/text_format.h"
 #include "sim/sim_pc.h"

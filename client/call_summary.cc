@@ -1,6 +1,6 @@
 #include "client/call_summary.h"
 
-#include "client/console.h"
+#include "client/console_output.h"
 #include "client/exit_status.h"
 
 namespace chronex {

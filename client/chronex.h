@@ -27,7 +27,7 @@ void take_settings(Client& client);
 // (exit_status.h). Every run that goes beyond --help or --version ends with
 // one summary line on standard error (call_summary.h).
 [[nodiscard]] int run_chronex(const Machine& machine, int argc, const char* const argv[],
-                const CallExtras& extras = {});
+                              const CallExtras& extras = {});
 
 }  // namespace chronex
 

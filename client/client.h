@@ -67,7 +67,7 @@ struct Client {
   // (CHRONEX_MODEM_INIT, checked before the call); empty: none.
   std::string modem_init;
   // Bytes received that a read took beyond the end it looked for, all eight
-  // bits, for the next read to take first (serial_line.h).
+  // bits, for the next read to take first (modem_line.h).
   std::string unread;
   // The verdict on the time code of every line read so far.
   TimeCodeSequence time_codes;

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "client/clock_zone.h"
-#include "client/console.h"
+#include "client/console_output.h"
+#include "client/zone_naming.h"
 
 namespace chronex {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "client/checked_lines.h"
 #include "sim/sim_pc.h"
+#include "testsupport/checked_lines.h"
 
 namespace chronex {
 namespace {

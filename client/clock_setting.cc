@@ -1,11 +1,11 @@
 // Setting the DOS clock and, on an AT-class machine, the CMOS clock to the
 // local time of one time-code line, in the zone that line gives
-// (clock_zone.h).
+// (zone_naming.h).
 #include "client/clock_setting.h"
 
-#include "client/clock_zone.h"
-#include "client/console.h"
+#include "client/console_output.h"
 #include "client/time_code.h"
+#include "client/zone_naming.h"
 #include "machine/packed_bcd.h"
 
 namespace chronex {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "client/checked_lines.h"
 #include "client/clock_reading.h"
 #include "platform/clock_file.h"
 #include "platform/linux_pc.h"
 #include "platform/local_time.h"
 #include "sim/sim_pc.h"
+#include "testsupport/checked_lines.h"
 #include "testsupport/scratch_folder.h"
 
 namespace chronex {

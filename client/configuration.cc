@@ -15,7 +15,7 @@
 #include <string>
 
 #include "client/client.h"
-#include "client/console.h"
+#include "client/console_output.h"
 #include "client/regular_file.h"
 #include "common/config_format.h"
 #include "common/service.h"

@@ -12,7 +12,7 @@
 
 #include "client/chronex.h"
 #include "client/client.h"
-#include "client/console.h"
+#include "client/console_output.h"
 #include "sim/sim_pc.h"
 #include "testsupport/scratch_folder.h"
 

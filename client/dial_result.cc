@@ -2,9 +2,9 @@
 
 #include <cctype>
 
-#include "client/console.h"
+#include "client/console_output.h"
 #include "client/modem_init.h"
-#include "client/serial_line.h"
+#include "client/modem_line.h"
 
 namespace chronex {
 namespace {

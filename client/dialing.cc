@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "client/console.h"
+#include "client/console_output.h"
 #include "client/dial_result.h"
 #include "client/modem_init.h"
+#include "client/modem_line.h"
 #include "client/printer_port.h"
-#include "client/serial_line.h"
 
 namespace chronex {
 

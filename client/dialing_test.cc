@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "client/console.h"
+#include "client/console_output.h"
 #include "sim/sim_pc.h"
 
 namespace chronex {

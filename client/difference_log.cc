@@ -25,9 +25,9 @@
 #include <string>
 
 #include "client/clock_comparison.h"
-#include "client/clock_zone.h"
-#include "client/console.h"
+#include "client/console_output.h"
 #include "client/regular_file.h"
+#include "client/zone_naming.h"
 
 namespace chronex {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "client/console.h"
+#include "client/console_output.h"
 
 namespace chronex {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "client/console.h"
+#include "client/console_output.h"
 #include "client/exit_status.h"
 
 namespace chronex {

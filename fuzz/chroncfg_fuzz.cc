@@ -15,7 +15,7 @@
 #include "client/chronex.h"
 #include "client/client.h"
 #include "client/configuration.h"
-#include "client/console.h"
+#include "client/console_output.h"
 #include "common/service.h"
 #include "fuzz/fuzz_support.h"
 #include "sim/sim_pc.h"

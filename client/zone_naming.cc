@@ -1,5 +1,5 @@
 // The local zone of a time code, as a fixed offset for the PC.
-#include "client/clock_zone.h"
+#include "client/zone_naming.h"
 
 #include "client/time_code.h"
 

@@ -1,7 +1,7 @@
 // The line to the modem on the simulated PC: where read_line ends a line,
 // what it stores, how its wait periods add up and what the serial port keeps
 // between reads; send_string against a transmitter that never gets ready.
-#include "client/serial_line.h"
+#include "client/modem_line.h"
 
 #include <gtest/gtest.h>
 

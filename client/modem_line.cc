@@ -1,9 +1,9 @@
 // The line to the modem, over the BIOS-like serial service of the PC.
-#include "client/serial_line.h"
+#include "client/modem_line.h"
 
 #include <algorithm>
 
-#include "client/console.h"
+#include "client/console_output.h"
 
 namespace chronex {
 

@@ -1,6 +1,6 @@
 // Console output of the client and the ways a run ends early.
-#ifndef CHRONEX_CLIENT_CONSOLE_H_
-#define CHRONEX_CLIENT_CONSOLE_H_
+#ifndef CHRONEX_CLIENT_CONSOLE_OUTPUT_H_
+#define CHRONEX_CLIENT_CONSOLE_OUTPUT_H_
 
 #include <string>
 
@@ -69,4 +69,4 @@ void check_stop(Client& client);
 
 }  // namespace chronex
 
-#endif  // CHRONEX_CLIENT_CONSOLE_H_
+#endif  // CHRONEX_CLIENT_CONSOLE_OUTPUT_H_

@@ -1,8 +1,8 @@
 // For tests of what the call does with a line's time code (the log, the
 // clock setting, the comparison): verdicts of the time-code check itself on
 // lines fed to it as a call reads them, never verdicts made up by a test.
-#ifndef CHRONEX_CLIENT_CHECKED_LINES_H_
-#define CHRONEX_CLIENT_CHECKED_LINES_H_
+#ifndef CHRONEX_TESTSUPPORT_CHECKED_LINES_H_
+#define CHRONEX_TESTSUPPORT_CHECKED_LINES_H_
 
 #include <cstdint>
 #include <cstdio>
@@ -79,4 +79,4 @@ inline std::vector<RefusedLine> refused_lines() {
 
 }  // namespace chronex
 
-#endif  // CHRONEX_CLIENT_CHECKED_LINES_H_
+#endif  // CHRONEX_TESTSUPPORT_CHECKED_LINES_H_

@@ -1,4 +1,4 @@
-#include "client/console.h"
+#include "client/console_output.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // The line to the modem: sending strings, reading lines up to their end
 // characters within a number of wait periods, and the one-second delay
 // between modem commands. Everything to and from the modem passes here.
-#ifndef CHRONEX_CLIENT_SERIAL_LINE_H_
-#define CHRONEX_CLIENT_SERIAL_LINE_H_
+#ifndef CHRONEX_CLIENT_MODEM_LINE_H_
+#define CHRONEX_CLIENT_MODEM_LINE_H_
 
 #include <cstdint>
 #include <string>
@@ -39,4 +39,4 @@ void wait_second(Client& client);
 
 }  // namespace chronex
 
-#endif  // CHRONEX_CLIENT_SERIAL_LINE_H_
+#endif  // CHRONEX_CLIENT_MODEM_LINE_H_

@@ -8,8 +8,8 @@
 // The same zone then serves the setting and the readings that log and
 // compare, so like is compared with like and the system clock lands on the
 // service's UTC, whatever the system's own zone says.
-#ifndef CHRONEX_CLIENT_CLOCK_ZONE_H_
-#define CHRONEX_CLIENT_CLOCK_ZONE_H_
+#ifndef CHRONEX_CLIENT_ZONE_NAMING_H_
+#define CHRONEX_CLIENT_ZONE_NAMING_H_
 
 #include "client/client.h"
 #include "client/time_code_check.h"
@@ -22,4 +22,4 @@ void use_zone_of(Client& client, const TimeCodeVerdict& verdict);
 
 }  // namespace chronex
 
-#endif  // CHRONEX_CLIENT_CLOCK_ZONE_H_
+#endif  // CHRONEX_CLIENT_ZONE_NAMING_H_
