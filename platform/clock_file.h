@@ -32,8 +32,8 @@
 #include <optional>
 #include <string>
 
+#include "common/reasons.h"
 #include "platform/clocks.h"
-#include "platform/reasons.h"
 
 namespace chronex {
 

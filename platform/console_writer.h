@@ -26,8 +26,8 @@
 #include <memory>
 #include <string_view>
 
-#include "platform/journal.h"
-#include "platform/reasons.h"
+#include "common/journal.h"
+#include "common/reasons.h"
 
 namespace chronex {
 

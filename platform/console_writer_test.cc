@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
+#include "common/reasons.h"
 #include "platform/waiting.h"
 #include "testsupport/pty.h"
+#include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
@@ -141,6 +145,50 @@ TEST(ConsoleWriter, ATerminalGetsAClosingLineEnd) {
     EXPECT_EQ(drain(c.read_from), c.shown) << c.written;
   }
   close(terminal);
+}
+
+// Standard error's "DEVICE:INODE" as JOURNAL_STREAM names it.
+std::string stream_name(int fd) {
+  struct stat s {};
+  EXPECT_EQ(fstat(fd, &s), 0);
+  return std::to_string(s.st_dev) + ":" + std::to_string(s.st_ino);
+}
+
+// Every line the console writes to standard error, its own note on dropped
+// output too, carries the priority when standard error is the journal.
+TEST(Journal, TheConsoleMarksEveryLineOnTheJournalOnly) {
+  ScratchFolder folder;
+  for (const bool journal : {true, false}) {
+    const std::string path = folder.file(journal ? "journal" : "file");
+    const int err = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(err, 0);
+    setenv("JOURNAL_STREAM", journal ? stream_name(err).c_str() : "1:1", 1);
+    const Reasons reasons([](Severity, std::string_view) {});
+    {
+      // More than the bound: dropped, and noted once the next line is out.
+      ConsoleWriter console(STDOUT_FILENO, err, reasons.line_maker(), 100);
+      console.write_output(std::string(101, 'x'));
+      console.write_error(Severity::kError, "chronex: e\n");
+    }
+    {
+      ConsoleWriter console(STDOUT_FILENO, err, reasons.line_maker());
+      console.write_error(Severity::kWarning, "chronex: w\n");
+      console.write_error(Severity::kInfo, "chronex: i\n");
+    }
+    unsetenv("JOURNAL_STREAM");
+    close(err);
+    const std::string plain =
+        "chronex: e\n"
+        "chronex: 101 bytes of output dropped while the console took none\n"
+        "chronex: w\n"
+        "chronex: i\n";
+    const std::string marked =
+        "<3>chronex: e\n"
+        "<4>chronex: 101 bytes of output dropped while the console took none\n"
+        "<4>chronex: w\n"
+        "<6>chronex: i\n";
+    EXPECT_EQ(read_file(path), journal ? marked : plain);
+  }
 }
 
 }  // namespace

@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/reasons.h"
 #include "platform/local_time.h"
-#include "platform/reasons.h"
 
 namespace chronex {
 

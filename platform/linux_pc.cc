@@ -88,7 +88,7 @@ LinuxPc::~LinuxPc() {
   console_.finish();
 }
 
-SerialLine& LinuxPc::line(int port) {
+TtyLine& LinuxPc::line(int port) {
   if (port == kCom1) return com1_;
   if (port == kCom2) return com2_;
   return no_port_;

@@ -33,15 +33,15 @@
 #include <optional>
 #include <string>
 
+#include "common/reasons.h"
 #include "machine/machine.h"
 #include "platform/clocks.h"
 #include "platform/console_writer.h"
 #include "platform/device_lock.h"
 #include "platform/hardware_clock_mode.h"
 #include "platform/printer_ports.h"
-#include "platform/reasons.h"
 #include "platform/refclock.h"
-#include "platform/serial_line.h"
+#include "platform/tty_line.h"
 
 namespace chronex {
 
@@ -118,7 +118,7 @@ class LinuxPc : public SerialPort,
   [[nodiscard]] bool refclock_send(const ClockSample& sample, std::string* failure) override;
 
  private:
-  SerialLine& line(int port);
+  TtyLine& line(int port);
   [[nodiscard]] const std::string& device(int port) const;
   // The CMOS clock in the client's zone, its fields read and written
   // through the hardware-clock mode.
@@ -136,9 +136,9 @@ class LinuxPc : public SerialPort,
   // and the console outlives every other part: each may speak through it.
   Reasons reasons_;
   ConsoleWriter console_{STDOUT_FILENO, STDERR_FILENO, reasons_.line_maker()};
-  SerialLine com1_;
-  SerialLine com2_;
-  SerialLine no_port_{""};  // any other port number: nothing is there
+  TtyLine com1_;
+  TtyLine com2_;
+  TtyLine no_port_{""};  // any other port number: nothing is there
   LinuxPcSetup setup_;
   std::unique_ptr<DeviceLock> locks_[2];  // by port, while held
   std::unique_ptr<Clocks> clocks_;

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "common/file_owners.h"
+#include "common/reasons.h"
 #include "platform/printer_ports.h"
-#include "platform/reasons.h"
 
 namespace chronex {
 

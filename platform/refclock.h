@@ -17,8 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/reasons.h"
 #include "machine/reference_clock.h"
-#include "platform/reasons.h"
 
 namespace chronex {
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
+#include "common/reasons.h"
 #include "platform/local_time.h"
-#include "platform/reasons.h"
 
 namespace chronex {
 

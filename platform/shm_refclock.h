@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "platform/reasons.h"
+#include "common/reasons.h"
 #include "platform/refclock.h"
 
 namespace chronex {

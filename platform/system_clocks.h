@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "common/reasons.h"
 #include "platform/clocks.h"
-#include "platform/reasons.h"
 #include "platform/rtc_device.h"
 
 namespace chronex {

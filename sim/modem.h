@@ -39,8 +39,8 @@
 #include <vector>
 
 #include "sim/line_timing.h"
-#include "sim/service.h"
 #include "sim/sim_setup.h"
+#include "sim/time_service.h"
 
 namespace chronex::sim {
 

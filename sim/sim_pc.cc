@@ -9,13 +9,13 @@
 #include <map>
 #include <utility>
 
+#include "common/journal.h"
+#include "common/reasons.h"
 #include "common/text_format.h"
-#include "platform/journal.h"
-#include "platform/reasons.h"
-#include "sim/cmos_clock.h"
-#include "sim/dos_clock.h"
 #include "sim/line_timing.h"
 #include "sim/modem.h"
+#include "sim/sim_cmos_clock.h"
+#include "sim/sim_dos_clock.h"
 
 namespace chronex::sim {
 namespace {
@@ -61,8 +61,8 @@ struct SimPc::State {
 
   SimSetup setup;
   Modem modem;
-  sim::DosClock dos;  // not the role of the same name SimPc plays
-  sim::CmosClock cmos;
+  SimDosClock dos;
+  SimCmosClock cmos;
   int64_t now_us = 0;
   int64_t byte_us = byte_time_us(1200);
   // Bytes from the computer on their way to the modem, with their arrival.

@@ -1037,7 +1037,7 @@ TEST(ChroncfgAnswerLine, AHugeLineIsRefusedInBoundedMemory) {
 // it opens first, must not take their place.
 TEST(StandardStreams, ZabsimKeepsItsLineOffThem) {
   RunOptions options;
-  options.argv = {built("sim/zabsim")};
+  options.argv = {built("zabsim/zabsim")};
   options.closed = {0, 1, 2};
   options.deadline_seconds = 60;  // guards against a hang only
   bool line_open = false;

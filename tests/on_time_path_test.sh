@@ -23,7 +23,7 @@ fail() {
   exit 1
 }
 
-"$build/sim/zabsim" --stops 20 >"$scratch/zabsim.out" &
+"$build/zabsim/zabsim" --stops 20 >"$scratch/zabsim.out" &
 zabsim=$!
 until [ -s "$scratch/zabsim.out" ]; do
   kill -0 $zabsim 2>/dev/null || fail "zabsim did not start"

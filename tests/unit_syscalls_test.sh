@@ -44,7 +44,7 @@ expand $filter | sort -u >"$scratch/allowed"
 traced_call() {
   local dir=$1
   mkdir "$dir"
-  "$build/sim/zabsim" --lead 0.25 --stops 20 >"$dir/zabsim.out" &
+  "$build/zabsim/zabsim" --lead 0.25 --stops 20 >"$dir/zabsim.out" &
   zabsim=$!
   trap 'kill $zabsim 2>/dev/null || true' EXIT
   until [ -s "$dir/zabsim.out" ]; do

@@ -58,7 +58,7 @@ def pty_call(zabsim_options, cfg):
         with open(os.path.join(scratch, "chronex.cfg"), "wb") as f:
             f.write(cfg.replace(r"\r", "\r").replace(r"\n", "\n").encode())
         zabsim = subprocess.Popen(
-            [os.path.join(BUILD, "sim", "zabsim"), "--rate", "1200", *zabsim_options],
+            [os.path.join(BUILD, "zabsim", "zabsim"), "--rate", "1200", *zabsim_options],
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE)
         try:
             pty = zabsim.stdout.readline().decode().strip()

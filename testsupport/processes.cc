@@ -215,7 +215,7 @@ ProcessSample sample_process(pid_t pid) {
 }
 
 Zabsim::Zabsim(std::vector<std::string> options) {
-  options.insert(options.begin(), built("sim/zabsim"));
+  options.insert(options.begin(), built("zabsim/zabsim"));
   pid_ = spawn(options, {}, "", "/dev/null", &output_);
   // Its first line is the pseudo-terminal it serves, once it does.
   char c = 0;

@@ -1,4 +1,4 @@
-#include "platform/serial_line.h"
+#include "platform/tty_line.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -61,9 +61,9 @@ short poll_until(int fd, short events, int64_t deadline_us, bool stoppable) {
 
 }  // namespace
 
-SerialLine::~SerialLine() { release(); }
+TtyLine::~TtyLine() { release(); }
 
-void SerialLine::open_device() {
+void TtyLine::open_device() {
   fd_.reset(open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   termios found{};
   have_found_ = fd_.valid() && tcgetattr(fd_.get(), &found) == 0;
@@ -72,7 +72,7 @@ void SerialLine::open_device() {
   guard_serial_device(fd_.get(), given_back_);
 }
 
-void SerialLine::close_device() {
+void TtyLine::close_device() {
   if (fd_.valid()) {
     low_latency_.restore(fd_.get());
     unguard_serial_device(fd_.get());
@@ -86,7 +86,7 @@ void SerialLine::close_device() {
   head_ = tail_ = 0;
 }
 
-bool SerialLine::claim() {
+bool TtyLine::claim() {
   close_device();
   open_device();
   if (fd_.valid() && flock(fd_.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
@@ -100,14 +100,14 @@ bool SerialLine::claim() {
   return true;
 }
 
-void SerialLine::release() {
+void TtyLine::release() {
   // The last bytes leave at the call's speed, before it changes.
   drain_output();
   if (fd_.valid() && have_found_) give_back_settings(fd_.get(), given_back_);
   close_device();
 }
 
-void SerialLine::drop_dtr(int64_t duration_us) {
+void TtyLine::drop_dtr(int64_t duration_us) {
   if (!fd_.valid() || !has_modem_lines_) return;
   // A modem that hangs up at once must first have had all that was sent.
   drain_output();
@@ -121,7 +121,7 @@ void SerialLine::drop_dtr(int64_t duration_us) {
   }
 }
 
-uint8_t SerialLine::init(uint8_t params) {
+uint8_t TtyLine::init(uint8_t params) {
   if (claimed_ && fd_.valid()) {
     hung_up_ = false;
     has_modem_lines_ = true;
@@ -167,7 +167,7 @@ uint8_t SerialLine::init(uint8_t params) {
 // Without this the user sees only a modem that shows no CTS, and checks the
 // cables. The device is named by the variable that chose it, and a refused
 // permission also names the group that may use the device and how to join it.
-void SerialLine::report_unusable(const char* what, int error) {
+void TtyLine::report_unusable(const char* what, int error) {
   std::string text = what + label_ + ": " + std::strerror(error);
   struct stat device {};
   if (error == EACCES && stat(path_.c_str(), &device) == 0) {
@@ -180,7 +180,7 @@ void SerialLine::report_unusable(const char* what, int error) {
   if (reasons_ != nullptr) reasons_->report(text);
 }
 
-uint8_t SerialLine::modem_status(const short* woken_by) {
+uint8_t TtyLine::modem_status(const short* woken_by) {
   if (!fd_.valid() || hung_up_) return 0x00;
   if (has_modem_lines_) {
     int lines = 0;
@@ -210,7 +210,7 @@ uint8_t SerialLine::modem_status(const short* woken_by) {
   return hung_up_ ? 0x00 : kModemCts | kModemDsr | kModemCarrier;
 }
 
-void SerialLine::take_queued() {
+void TtyLine::take_queued() {
   if (head_ == tail_) head_ = tail_ = 0;
   const size_t room = sizeof received_ - tail_;
   const ssize_t n = read(fd_.get(), received_ + tail_, room);
@@ -226,7 +226,7 @@ void SerialLine::take_queued() {
   }
 }
 
-void SerialLine::begin_read() {
+void TtyLine::begin_read() {
   if (!fd_.valid()) return;
   // Of everything that arrived since the last read, only the last byte is
   // still in the holding register.
@@ -244,7 +244,7 @@ void SerialLine::begin_read() {
   if (any) received_[tail_++] = last;
 }
 
-bool SerialLine::wait_receive(SerialStatus* status) {
+bool TtyLine::wait_receive(SerialStatus* status) {
   const int64_t deadline = monotonic_now_us() + kWaitPeriodUs;
   short woken_by = 0;
   bool woken = false;  // by the device, in this wait
@@ -270,14 +270,14 @@ bool SerialLine::wait_receive(SerialStatus* status) {
   return false;
 }
 
-uint8_t SerialLine::receive() {
+uint8_t TtyLine::receive() {
   if (head_ == tail_) return 0x00;
   const uint8_t byte = received_[head_++];
   arrival_ = {queued_system_ns_, queued_monotonic_ns_, head_ != tail_ || queued_to_the_brim_};
   return byte;
 }
 
-bool SerialLine::wait_transmit() {
+bool TtyLine::wait_transmit() {
   const int64_t deadline = monotonic_now_us() + kSendLimitUs;
   if (!fd_.valid()) {
     sleep_until_us(deadline);
@@ -297,7 +297,7 @@ bool SerialLine::wait_transmit() {
   return events != 0;
 }
 
-void SerialLine::send(uint8_t byte) {
+void TtyLine::send(uint8_t byte) {
   if (!fd_.valid()) return;
   if (write(fd_.get(), &byte, 1) < 0 && errno == EIO) hung_up_ = true;
   // It leaves at the line's own pace; the wait for that comes before the
@@ -308,7 +308,7 @@ void SerialLine::send(uint8_t byte) {
 
 // A drain cut short (a stop signal, a device gone) leaves the queue's
 // state unknown: the next byte then waits for room, within the send limit.
-void SerialLine::drain_output() {
+void TtyLine::drain_output() {
   if (!fd_.valid() || output_ != Output::kPending) return;
   output_ = tcdrain(fd_.get()) == 0 ? Output::kEmpty : Output::kUnknown;
 }

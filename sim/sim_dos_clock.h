@@ -2,8 +2,8 @@
 // counting the timer's ticks. Tick k falls at virtual time k x 1e6 / 18.2 us;
 // a reading is the value last set (or the start value) plus the whole ticks
 // counted since then, each worth 1/18.2 s, with the hundredths truncated.
-#ifndef CHRONEX_SIM_DOS_CLOCK_H_
-#define CHRONEX_SIM_DOS_CLOCK_H_
+#ifndef CHRONEX_SIM_SIM_DOS_CLOCK_H_
+#define CHRONEX_SIM_SIM_DOS_CLOCK_H_
 
 #include <cstdint>
 
@@ -18,9 +18,9 @@ namespace chronex::sim {
 [[nodiscard]] int64_t ticks_at(int64_t at_us);
 [[nodiscard]] int64_t tick_time_us(int64_t tick);
 
-class DosClock {
+class SimDosClock {
  public:
-  explicit DosClock(const CivilTime& start);
+  explicit SimDosClock(const CivilTime& start);
 
   // The clock at virtual time `now_us`, its microseconds a whole number of
   // hundredths.
@@ -46,4 +46,4 @@ class DosClock {
 
 }  // namespace chronex::sim
 
-#endif  // CHRONEX_SIM_DOS_CLOCK_H_
+#endif  // CHRONEX_SIM_SIM_DOS_CLOCK_H_

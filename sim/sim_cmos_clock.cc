@@ -1,33 +1,33 @@
 // BCD bytes are checked digit by digit: a nibble above 9 makes the byte no
 // number at all, which the clock refuses like an out-of-range value.
-#include "sim/cmos_clock.h"
+#include "sim/sim_cmos_clock.h"
 
 #include "machine/packed_bcd.h"
-#include "sim/dos_clock.h"
 #include "sim/line_timing.h"
+#include "sim/sim_dos_clock.h"
 
 namespace chronex::sim {
 
-CmosClock::CmosClock(const CivilTime& start) : base_us_(to_micros(start)), set_at_us_(0) {}
+SimCmosClock::SimCmosClock(const CivilTime& start) : base_us_(to_micros(start)), set_at_us_(0) {}
 
-CivilTime CmosClock::read(int64_t now_us) const {
+CivilTime SimCmosClock::read(int64_t now_us) const {
   const int64_t seconds = (now_us - set_at_us_) / kMicrosPerSecond;
   const int64_t value = base_us_ + seconds * kMicrosPerSecond;
   return from_micros(value - value % kMicrosPerSecond);
 }
 
-RtcTime CmosClock::read_time(int64_t now_us) const {
+RtcTime SimCmosClock::read_time(int64_t now_us) const {
   const CivilTime value = read(now_us);
   return RtcTime{to_bcd(value.hour), to_bcd(value.minute), to_bcd(value.second)};
 }
 
-RtcDate CmosClock::read_date(int64_t now_us) const {
+RtcDate SimCmosClock::read_date(int64_t now_us) const {
   const CivilTime value = read(now_us);
   return RtcDate{to_bcd(value.year / 100), to_bcd(value.year % 100), to_bcd(value.month),
                  to_bcd(value.day)};
 }
 
-bool CmosClock::set_time(const RtcTime& time, int64_t now_us) {
+bool SimCmosClock::set_time(const RtcTime& time, int64_t now_us) {
   int hour = 0, minute = 0, second = 0;
   if (!decode_bcd(time.hour, &hour) || !decode_bcd(time.minute, &minute) ||
       !decode_bcd(time.second, &second) || hour > 23 || minute > 59 || second > 59) {
@@ -41,7 +41,7 @@ bool CmosClock::set_time(const RtcTime& time, int64_t now_us) {
   return true;
 }
 
-bool CmosClock::set_date(const RtcDate& date, int64_t now_us) {
+bool SimCmosClock::set_date(const RtcDate& date, int64_t now_us) {
   int century = 0, year = 0, month = 0, day = 0;
   if (!decode_bcd(date.century, &century) || !decode_bcd(date.year, &year) ||
       !decode_bcd(date.month, &month) || !decode_bcd(date.day, &day) ||
@@ -58,7 +58,7 @@ bool CmosClock::set_date(const RtcDate& date, int64_t now_us) {
   return true;
 }
 
-void CmosClock::set(const CivilTime& value, int64_t now_us) {
+void SimCmosClock::set(const CivilTime& value, int64_t now_us) {
   base_us_ = to_micros(value);
   set_at_us_ = now_us;
 }

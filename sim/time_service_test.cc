@@ -1,7 +1,7 @@
 // The simulated service on its own: the lines it sends at both speeds and when
 // they end, the countdown they carry, the switch to "#", falling silent, and
 // lines rewritten by a test.
-#include "sim/service.h"
+#include "sim/time_service.h"
 
 #include <gtest/gtest.h>
 

@@ -60,8 +60,8 @@
 #include "platform/local_time.h"
 #include "platform/sock_refclock.h"
 #include "platform/waiting.h"
-#include "sim/pty_line.h"
 #include "sim/sim_setup.h"
+#include "zabsim/pty_line.h"
 
 namespace chronex::sim {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/journal.h"
+#include "common/journal.h"
 
 #include <sys/stat.h>
 

@@ -9,8 +9,8 @@
 // stream); each line then opens with the journal's priority, "<3>", "<4>"
 // or "<6>", so that `journalctl -p warning` shows the calls that went wrong.
 // A terminal or a file gets the lines as they are.
-#ifndef CHRONEX_PLATFORM_JOURNAL_H_
-#define CHRONEX_PLATFORM_JOURNAL_H_
+#ifndef CHRONEX_COMMON_JOURNAL_H_
+#define CHRONEX_COMMON_JOURNAL_H_
 
 #include <string>
 #include <string_view>
@@ -30,4 +30,4 @@ namespace chronex {
 
 }  // namespace chronex
 
-#endif  // CHRONEX_PLATFORM_JOURNAL_H_
+#endif  // CHRONEX_COMMON_JOURNAL_H_

@@ -1,4 +1,4 @@
-#include "platform/reasons.h"
+#include "common/reasons.h"
 
 #include <cstring>
 

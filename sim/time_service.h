@@ -19,8 +19,8 @@
 // The service is event driven and owns no clock: its driver (the modem) asks
 // when the next line is due, takes it at that time and hands over every byte
 // that comes in, each with the time it arrived.
-#ifndef CHRONEX_SIM_SERVICE_H_
-#define CHRONEX_SIM_SERVICE_H_
+#ifndef CHRONEX_SIM_TIME_SERVICE_H_
+#define CHRONEX_SIM_TIME_SERVICE_H_
 
 #include <cstdint>
 #include <string>
@@ -82,4 +82,4 @@ class Service {
 
 }  // namespace chronex::sim
 
-#endif  // CHRONEX_SIM_SERVICE_H_
+#endif  // CHRONEX_SIM_TIME_SERVICE_H_

@@ -1,4 +1,4 @@
-#include "platform/serial_line.h"
+#include "platform/tty_line.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -38,7 +38,7 @@ TEST(SerialLine, OpensRawAtTheParameterSpeedAndShowsThePtySignals) {
   } cases[] = {{kSerial1200, B1200}, {kSerial300, B300}};
   for (const auto& c : cases) {
     Pty pty;
-    SerialLine line(pty.slave_path());
+    TtyLine line(pty.slave_path());
     EXPECT_EQ(line.init(c.params), kAllSignals);
 
     const int fd = open(pty.slave_path().c_str(), O_RDWR | O_NOCTTY);
@@ -88,7 +88,7 @@ TEST(SerialLine, ReleaseRestoresTheDevicesSettingsWithHangUpOnCloseAndNoEcho) {
     ASSERT_EQ(tcsetattr(fd, TCSANOW, &found), 0);
     close(fd);
   }
-  SerialLine line(pty.slave_path());
+  TtyLine line(pty.slave_path());
   ASSERT_TRUE(line.claim());
   ASSERT_EQ(line.init(kSerial1200), kAllSignals);
   EXPECT_EQ(slave_mode(pty.slave_path()).c_lflag & ICANON, 0u);
@@ -144,7 +144,7 @@ TEST(SerialLine, AClaimedDeviceEchoesNothingEvenBeforeSetUp) {
   Pty pty(O_NONBLOCK);
   const UniqueFd other = echoing_user(pty);
   ASSERT_TRUE(other.valid());
-  SerialLine first(pty.slave_path());
+  TtyLine first(pty.slave_path());
   ASSERT_TRUE(first.claim());
   EXPECT_EQ(sent_until_after(pty, other.get(), "RING\r\n"), "");
 
@@ -152,7 +152,7 @@ TEST(SerialLine, AClaimedDeviceEchoesNothingEvenBeforeSetUp) {
   ASSERT_EQ(tcgetattr(other.get(), &echoing), 0);
   echoing.c_lflag |= ECHO;
   ASSERT_EQ(tcsetattr(other.get(), TCSANOW, &echoing), 0);
-  SerialLine second(pty.slave_path());
+  TtyLine second(pty.slave_path());
   EXPECT_FALSE(second.claim());
   EXPECT_EQ(slave_mode(pty.slave_path()).c_lflag, echoing.c_lflag);
 }
@@ -191,7 +191,7 @@ class TalkingModem {
 // then, with `modem` talking, lets go of it as `how` says. False when the
 // line could not be set up or let go of as asked.
 bool hang_up_and_let_go(const std::string& path, LetGo how, TalkingModem& modem) {
-  auto hang_up = [](SerialLine& line) {
+  auto hang_up = [](TtyLine& line) {
     if (!line.claim() || line.init(kSerial1200) != kAllSignals || !line.wait_transmit()) {
       return false;
     }
@@ -199,7 +199,7 @@ bool hang_up_and_let_go(const std::string& path, LetGo how, TalkingModem& modem)
     return true;
   };
   if (how == LetGo::kRelease) {
-    SerialLine line(path);
+    TtyLine line(path);
     if (!hang_up(line)) return false;
     modem.start();
     line.release();
@@ -214,7 +214,7 @@ bool hang_up_and_let_go(const std::string& path, LetGo how, TalkingModem& modem)
   if (child < 0) return false;
   char c = 0;
   if (child == 0) {
-    SerialLine line(path);
+    TtyLine line(path);
     if (!hang_up(line) || write(sent[1], "s", 1) != 1 || read(talking[0], &c, 1) != 1) _exit(1);
     install_stop_signals();
     raise(SIGTERM);
@@ -278,7 +278,7 @@ TEST(SerialLine, LatencySettingsAreLowForTheCallAndRestoredOnRelease) {
   FakeSysfs sysfs(pty.slave_path());
   std::ofstream(sysfs.tty + "/rx_trig_bytes") << "14\n";
   std::ofstream(sysfs.tty + "/device/latency_timer") << "16\n";
-  SerialLine line(pty.slave_path(), nullptr, sysfs.root);
+  TtyLine line(pty.slave_path(), nullptr, sysfs.root);
   ASSERT_TRUE(line.claim());
   EXPECT_EQ(line.init(kSerial1200), kAllSignals);
   EXPECT_EQ(line.init(kSerial300), kAllSignals);
@@ -298,7 +298,7 @@ TEST(SerialLine, ARefusedOrMissingLatencySettingIsNoError) {
   std::filesystem::create_symlink("/dev/full", sysfs.tty + "/rx_trig_bytes");
   std::string reported;
   Reasons reasons([&reported](Severity, std::string_view text) { reported += text; });
-  SerialLine line(pty.slave_path(), &reasons, sysfs.root);
+  TtyLine line(pty.slave_path(), &reasons, sysfs.root);
   EXPECT_EQ(line.init(kSerial1200), kAllSignals);
   line.release();
   EXPECT_EQ(reported, "");
@@ -310,8 +310,8 @@ TEST(SerialLine, ARefusedOrMissingLatencySettingIsNoError) {
 // holds the device, and succeeds once it has let go.
 TEST(SerialLine, ClaimIsExclusiveUntilReleased) {
   Pty pty;
-  SerialLine first(pty.slave_path());
-  SerialLine second(pty.slave_path());
+  TtyLine first(pty.slave_path());
+  TtyLine second(pty.slave_path());
   ASSERT_TRUE(first.claim());
   EXPECT_EQ(first.init(kSerial1200), kAllSignals);
   EXPECT_FALSE(second.claim());
@@ -319,14 +319,14 @@ TEST(SerialLine, ClaimIsExclusiveUntilReleased) {
   EXPECT_TRUE(second.claim());
   EXPECT_EQ(second.init(kSerial1200), kAllSignals);
   // A device that cannot be opened is for set-up to report, not a lock.
-  SerialLine missing("/nonexistent/tty");
+  TtyLine missing("/nonexistent/tty");
   EXPECT_TRUE(missing.claim());
   EXPECT_EQ(missing.init(kSerial1200), 0x00);
 }
 
 TEST(SerialLine, ReadStartsWithOnlyTheLastByteQueuedThenLosesNothing) {
   Pty pty;
-  SerialLine line(pty.slave_path());
+  TtyLine line(pty.slave_path());
   ASSERT_EQ(line.init(kSerial1200), kAllSignals);
   ASSERT_TRUE(pty.write_text("\r\nOK\r\n"));
   ASSERT_TRUE(pty.wait_queued(6));
@@ -355,7 +355,7 @@ TEST(SerialLine, ReadStartsWithOnlyTheLastByteQueuedThenLosesNothing) {
 
 TEST(SerialLine, EmptyQueueLeavesNothingForTheRead) {
   Pty pty;
-  SerialLine line(pty.slave_path());
+  TtyLine line(pty.slave_path());
   ASSERT_EQ(line.init(kSerial1200), kAllSignals);
   ASSERT_TRUE(pty.write_text("AB"));
   ASSERT_TRUE(pty.wait_queued(2));
@@ -371,7 +371,7 @@ TEST(SerialLine, EmptyQueueLeavesNothingForTheRead) {
 
 TEST(SerialLine, HungUpLineShowsNoSignalsAndDoesNotSpin) {
   Pty pty;
-  SerialLine line(pty.slave_path());
+  TtyLine line(pty.slave_path());
   ASSERT_EQ(line.init(kSerial1200), kAllSignals);
   pty.hang_up();
 
@@ -391,7 +391,7 @@ TEST(SerialLine, HungUpLineShowsNoSignalsAndDoesNotSpin) {
 }
 
 TEST(SerialLine, MissingDeviceShowsNoSignals) {
-  SerialLine line("/nonexistent/chronex-tty");
+  TtyLine line("/nonexistent/chronex-tty");
   EXPECT_EQ(line.init(kSerial1200), 0x00);
   line.begin_read();
   SerialStatus status;
@@ -405,7 +405,7 @@ TEST(SerialLine, MissingDeviceShowsNoSignals) {
 }
 
 TEST(SerialLine, NotATerminalIsNoDevice) {
-  SerialLine line("/dev/null");
+  TtyLine line("/dev/null");
   EXPECT_EQ(line.init(kSerial1200), 0x00);
 }
 
@@ -429,7 +429,7 @@ TEST(SerialLine, AnUnusableDeviceIsReportedWithItsReason) {
   for (const auto& c : cases) {
     std::string written;
     Reasons reasons([&written](Severity, std::string_view text) { written += text; });
-    SerialLine line(c.path, &reasons, "/sys", c.label);
+    TtyLine line(c.path, &reasons, "/sys", c.label);
     EXPECT_EQ(line.init(kSerial1200), 0x00);
     EXPECT_EQ(line.init(kSerial300), 0x00);
     EXPECT_EQ(written, c.reason);
@@ -455,7 +455,7 @@ TEST(SerialLine, ARefusedPermissionSaysHowToJoinTheGroup) {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(1);
     std::string written;
     Reasons reasons([&written](Severity, std::string_view text) { written += text; });
-    SerialLine line(device, &reasons, "/sys", "CHRONEX_COM1=" + device);
+    TtyLine line(device, &reasons, "/sys", "CHRONEX_COM1=" + device);
     if (line.init(kSerial1200) != 0x00) _exit(3);
     _exit(write(pipe_fds[1], written.data(), written.size()) == static_cast<ssize_t>(written.size())
               ? 0
@@ -483,7 +483,7 @@ TEST(SerialLine, ARefusedPermissionSaysHowToJoinTheGroup) {
 // own read's time. A byte with more already behind it is marked overtaken.
 TEST(SerialLine, ReceivedBytesCarryTheTimeOfTheirReadAndWhatCameBehind) {
   Pty pty;
-  SerialLine line(pty.slave_path());
+  TtyLine line(pty.slave_path());
   ASSERT_EQ(line.init(kSerial1200), kAllSignals);
   line.begin_read();
   SerialStatus status;
@@ -518,7 +518,7 @@ TEST(SerialLine, ReceivedBytesCarryTheTimeOfTheirReadAndWhatCameBehind) {
 // the last byte of a full read still has the rest behind it.
 TEST(SerialLine, AByteAtTheEndOfAFullReadIsOvertaken) {
   Pty pty;
-  SerialLine line(pty.slave_path());
+  TtyLine line(pty.slave_path());
   ASSERT_EQ(line.init(kSerial1200), kAllSignals);
   line.begin_read();
   ASSERT_TRUE(pty.write_text(std::string(600, 'x') + "*"));
@@ -542,7 +542,7 @@ TEST(SerialLine, AByteAtTheEndOfAFullReadIsOvertaken) {
 // a hang-up that ends a wait shows none.
 TEST(SerialLine, TheStatusAtEachByteShowsWhetherTheOtherSideIsThere) {
   Pty pty;
-  SerialLine line(pty.slave_path());
+  TtyLine line(pty.slave_path());
   ASSERT_EQ(line.init(kSerial1200), kAllSignals);
   line.begin_read();
   ASSERT_TRUE(pty.write_text("ab"));
@@ -563,7 +563,7 @@ TEST(SerialLine, TheStatusAtEachByteShowsWhetherTheOtherSideIsThere) {
 // again once it is started.
 TEST(SerialLine, AStoppedTransmitterRunsOutTheSendLimit) {
   Pty pty;
-  SerialLine line(pty.slave_path());
+  TtyLine line(pty.slave_path());
   ASSERT_EQ(line.init(kSerial1200), kAllSignals);
   for (const char byte : std::string("ATH\r")) {
     ASSERT_TRUE(line.wait_transmit());

@@ -1,8 +1,8 @@
 // The CMOS real-time clock of the simulated PC: local time in whole seconds,
 // running on from the value last set (or the start value), read and set in
 // packed BCD as the BIOS hands it over. The century byte is 19 or 20.
-#ifndef CHRONEX_SIM_CMOS_CLOCK_H_
-#define CHRONEX_SIM_CMOS_CLOCK_H_
+#ifndef CHRONEX_SIM_SIM_CMOS_CLOCK_H_
+#define CHRONEX_SIM_SIM_CMOS_CLOCK_H_
 
 #include <cstdint>
 
@@ -11,9 +11,9 @@
 
 namespace chronex::sim {
 
-class CmosClock {
+class SimCmosClock {
  public:
-  explicit CmosClock(const CivilTime& start);
+  explicit SimCmosClock(const CivilTime& start);
 
   // The clock at virtual time `now_us`, in whole seconds.
   [[nodiscard]] CivilTime read(int64_t now_us) const;
@@ -34,4 +34,4 @@ class CmosClock {
 
 }  // namespace chronex::sim
 
-#endif  // CHRONEX_SIM_CMOS_CLOCK_H_
+#endif  // CHRONEX_SIM_SIM_CMOS_CLOCK_H_

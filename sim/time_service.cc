@@ -1,6 +1,6 @@
 // The service plans each line only when it is due, so that what it has heard
 // by then (a returned on-time character, a "%") shapes the line.
-#include "sim/service.h"
+#include "sim/time_service.h"
 
 #include <algorithm>
 #include <cstdio>

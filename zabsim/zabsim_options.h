@@ -37,8 +37,8 @@
 //                   their order ("PROTOCOL: LAP-M", then "CONNECT 1200")
 //   --refuse        the modem answers ERROR to a command line that holds
 //                   TEXT
-#ifndef CHRONEX_SIM_ZABSIM_OPTIONS_H_
-#define CHRONEX_SIM_ZABSIM_OPTIONS_H_
+#ifndef CHRONEX_ZABSIM_ZABSIM_OPTIONS_H_
+#define CHRONEX_ZABSIM_ZABSIM_OPTIONS_H_
 
 #include <string>
 
@@ -70,4 +70,4 @@ struct ZabsimOptions {
 
 }  // namespace chronex::sim
 
-#endif  // CHRONEX_SIM_ZABSIM_OPTIONS_H_
+#endif  // CHRONEX_ZABSIM_ZABSIM_OPTIONS_H_

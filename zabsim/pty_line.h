@@ -15,8 +15,8 @@
 // wait for the client as in a modem's buffer. When the modem drops every
 // signal (a lost carrier) the driver hangs the line up by closing the master
 // side; the client then sees modem status 0x00.
-#ifndef CHRONEX_SIM_PTY_LINE_H_
-#define CHRONEX_SIM_PTY_LINE_H_
+#ifndef CHRONEX_ZABSIM_PTY_LINE_H_
+#define CHRONEX_ZABSIM_PTY_LINE_H_
 
 #include <cstdint>
 #include <deque>
@@ -75,4 +75,4 @@ class PtyLine {
 
 }  // namespace chronex::sim
 
-#endif  // CHRONEX_SIM_PTY_LINE_H_
+#endif  // CHRONEX_ZABSIM_PTY_LINE_H_

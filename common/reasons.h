@@ -8,8 +8,8 @@
 // reasons and the call's summary take the same way, and so does the
 // console's note on output it had to drop. The same failure recurs at every
 // poll or every clock reading, so each distinct line is written once per run.
-#ifndef CHRONEX_PLATFORM_REASONS_H_
-#define CHRONEX_PLATFORM_REASONS_H_
+#ifndef CHRONEX_COMMON_REASONS_H_
+#define CHRONEX_COMMON_REASONS_H_
 
 #include <functional>
 #include <memory>
@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/journal.h"
+#include "common/journal.h"
 
 namespace chronex {
 
@@ -71,4 +71,4 @@ inline void report_error(Reasons* reasons, const std::string& what, int error,
 
 }  // namespace chronex
 
-#endif  // CHRONEX_PLATFORM_REASONS_H_
+#endif  // CHRONEX_COMMON_REASONS_H_

@@ -1,4 +1,4 @@
-#include "sim/pty_line.h"
+#include "zabsim/pty_line.h"
 
 #include <fcntl.h>
 #include <poll.h>

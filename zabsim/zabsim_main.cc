@@ -16,8 +16,8 @@
 #include "common/standard_streams.h"
 #include "platform/local_time.h"
 #include "platform/waiting.h"
-#include "sim/pty_line.h"
-#include "sim/zabsim_options.h"
+#include "zabsim/pty_line.h"
+#include "zabsim/zabsim_options.h"
 
 namespace {
 

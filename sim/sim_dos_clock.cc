@@ -1,6 +1,6 @@
 // Tick arithmetic is done in integers: 18.2 ticks a second is 182 ticks in
 // ten million microseconds.
-#include "sim/dos_clock.h"
+#include "sim/sim_dos_clock.h"
 
 namespace chronex::sim {
 namespace {
@@ -22,18 +22,18 @@ int days_in_month(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-DosClock::DosClock(const CivilTime& start) : base_us_(to_micros(start)), base_tick_(0) {}
+SimDosClock::SimDosClock(const CivilTime& start) : base_us_(to_micros(start)), base_tick_(0) {}
 
-int64_t DosClock::value_us(int64_t now_us) const {
+int64_t SimDosClock::value_us(int64_t now_us) const {
   return base_us_ + (ticks_at(now_us) - base_tick_) * kMicrosPerTenSeconds / kTicksPerTenSeconds;
 }
 
-CivilTime DosClock::read(int64_t now_us) const {
+CivilTime SimDosClock::read(int64_t now_us) const {
   const int64_t value = value_us(now_us);
   return from_micros(value - value % 10'000);
 }
 
-bool DosClock::set_time(const DosTime& time, int64_t now_us) {
+bool SimDosClock::set_time(const DosTime& time, int64_t now_us) {
   if (time.hour < 0 || time.hour > 23 || time.minute < 0 || time.minute > 59 || time.second < 0 ||
       time.second > 59 || time.hundredths < 0 || time.hundredths > 99) {
     return false;
@@ -47,7 +47,7 @@ bool DosClock::set_time(const DosTime& time, int64_t now_us) {
   return true;
 }
 
-bool DosClock::set_date(const DosDate& date, int64_t now_us) {
+bool SimDosClock::set_date(const DosDate& date, int64_t now_us) {
   if (date.year < 1980 || date.year > 2099 || date.month < 1 || date.month > 12 || date.day < 1 ||
       date.day > days_in_month(date.year, date.month)) {
     return false;
@@ -60,7 +60,7 @@ bool DosClock::set_date(const DosDate& date, int64_t now_us) {
   return true;
 }
 
-void DosClock::set(const CivilTime& value, int64_t now_us) {
+void SimDosClock::set(const CivilTime& value, int64_t now_us) {
   base_us_ = to_micros(value);
   base_tick_ = ticks_at(now_us);
 }

@@ -1,4 +1,4 @@
-#include "sim/zabsim_options.h"
+#include "zabsim/zabsim_options.h"
 
 #include <gtest/gtest.h>
 

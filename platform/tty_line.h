@@ -40,8 +40,8 @@
 // byte, a DTR drop, the release and the next wait for received bytes wait
 // for it first, so that bytes still go out one at a time, as from the
 // 8250's transmitter.
-#ifndef CHRONEX_PLATFORM_SERIAL_LINE_H_
-#define CHRONEX_PLATFORM_SERIAL_LINE_H_
+#ifndef CHRONEX_PLATFORM_TTY_LINE_H_
+#define CHRONEX_PLATFORM_TTY_LINE_H_
 
 #include <termios.h>
 
@@ -50,27 +50,27 @@
 #include <string>
 
 #include "common/file_owners.h"
+#include "common/reasons.h"
 #include "machine/serial_port.h"
 #include "platform/low_latency.h"
-#include "platform/reasons.h"
 
 namespace chronex {
 
-class SerialLine {
+class TtyLine {
  public:
   // A device that cannot be opened or set up is reported to `reasons` when
   // there is one, by `label` ("CHRONEX_COM1=/dev/ttyS0"), or by its path
   // when the label is empty. `sysfs` is where sysfs is mounted; tests give
   // a fake tree.
-  explicit SerialLine(std::string path, Reasons* reasons = nullptr, std::string sysfs = "/sys",
-                      std::string label = "")
+  explicit TtyLine(std::string path, Reasons* reasons = nullptr, std::string sysfs = "/sys",
+                   std::string label = "")
       : path_(std::move(path)),
         label_(label.empty() ? path_ : std::move(label)),
         reasons_(reasons),
         low_latency_(std::move(sysfs)) {}
-  ~SerialLine();
-  SerialLine(const SerialLine&) = delete;
-  SerialLine& operator=(const SerialLine&) = delete;
+  ~TtyLine();
+  TtyLine(const TtyLine&) = delete;
+  TtyLine& operator=(const TtyLine&) = delete;
 
   // Opens the device and takes an exclusive flock on it; the device echoes
   // nothing from then on (line_settings.h). Returns false only when another
@@ -138,4 +138,4 @@ class SerialLine {
 
 }  // namespace chronex
 
-#endif  // CHRONEX_PLATFORM_SERIAL_LINE_H_
+#endif  // CHRONEX_PLATFORM_TTY_LINE_H_
