@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "cfggen/expected_output.h"
-#include "cfggen/test_support.h"
+#include "testsupport/chroncfg_output.h"
+#include "testsupport/chroncfg_runs.h"
 #include "common/service.h"
 
 namespace chronex::cfggen {

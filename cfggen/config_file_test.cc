@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "cfggen/test_support.h"
+#include "testsupport/chroncfg_runs.h"
 #include "client/chronex.h"
 #include "client/client.h"
 #include "client/configuration.h"

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "cfggen/config_file.h"
-#include "cfggen/expected_output.h"
-#include "cfggen/test_support.h"
+#include "testsupport/chroncfg_output.h"
+#include "testsupport/chroncfg_runs.h"
 
 namespace chronex::cfggen {
 namespace {

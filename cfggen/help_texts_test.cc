@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cfggen/expected_output.h"
-#include "cfggen/test_support.h"
+#include "testsupport/chroncfg_output.h"
+#include "testsupport/chroncfg_runs.h"
 
 namespace chronex::cfggen {
 namespace {

@@ -72,6 +72,7 @@ LinuxPc::LinuxPc(const LinuxPcSetup& setup)
     : reasons_([this](Severity severity, std::string_view line) {
         console_.write_error(severity, line);
       }),
+      console_(setup.console_output, setup.console_error, reasons_.line_maker()),
       com1_(setup.com1, &reasons_, setup.sysfs, setup.com1_label),
       com2_(setup.com2, &reasons_, setup.sysfs, setup.com2_label),
       setup_(setup),
@@ -299,7 +300,7 @@ void LinuxPc::console_report_line(Severity severity, std::string_view line) {
 int LinuxPc::console_read_char() {
   unsigned char byte = 0;
   for (;;) {
-    const ssize_t n = read(STDIN_FILENO, &byte, 1);
+    const ssize_t n = read(setup_.console_input, &byte, 1);
     if (n == 1) return byte;
     if (n < 0 && errno == EINTR && stop_signal_pending() == 0) continue;
     return -1;

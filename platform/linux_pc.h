@@ -66,6 +66,12 @@ struct LinuxPcSetup {
   // that would (empty: the path alone).
   std::string com1_label;
   std::string com2_label;
+  // Where the console writes and reads: standard output, standard error and
+  // standard input, unless a test hands descriptors of its own (which stay
+  // open for it, and must outlive the PC).
+  int console_output = STDOUT_FILENO;
+  int console_error = STDERR_FILENO;
+  int console_input = STDIN_FILENO;
 };
 
 // The setup the environment variables above describe.
@@ -135,7 +141,7 @@ class LinuxPc : public SerialPort,
   // The reporter builds every line the console writes on standard error,
   // and the console outlives every other part: each may speak through it.
   Reasons reasons_;
-  ConsoleWriter console_{STDOUT_FILENO, STDERR_FILENO, reasons_.line_maker()};
+  ConsoleWriter console_;
   TtyLine com1_;
   TtyLine com2_;
   TtyLine no_port_{""};  // any other port number: nothing is there

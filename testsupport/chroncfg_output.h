@@ -2,8 +2,8 @@
 // than taken from the program's tables, so that a wrong blank or a line in
 // the wrong place shows up: the banner, each question's prompt as one text,
 // and each help paragraph.
-#ifndef CHRONEX_CFGGEN_EXPECTED_OUTPUT_H_
-#define CHRONEX_CFGGEN_EXPECTED_OUTPUT_H_
+#ifndef CHRONEX_TESTSUPPORT_CHRONCFG_OUTPUT_H_
+#define CHRONEX_TESTSUPPORT_CHRONCFG_OUTPUT_H_
 
 #include <string>
 
@@ -264,4 +264,4 @@ inline std::string refused_tight(char c) { return std::string("\nI don't underst
 
 }  // namespace chronex::cfggen::expected
 
-#endif  // CHRONEX_CFGGEN_EXPECTED_OUTPUT_H_
+#endif  // CHRONEX_TESTSUPPORT_CHRONCFG_OUTPUT_H_

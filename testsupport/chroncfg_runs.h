@@ -2,8 +2,8 @@
 // what it left in the current folder. Every test runs in a scratch folder of
 // its own (InScratchFolder), since chroncfg works on files in the current
 // folder.
-#ifndef CHRONEX_CFGGEN_TEST_SUPPORT_H_
-#define CHRONEX_CFGGEN_TEST_SUPPORT_H_
+#ifndef CHRONEX_TESTSUPPORT_CHRONCFG_RUNS_H_
+#define CHRONEX_TESTSUPPORT_CHRONCFG_RUNS_H_
 
 #include <filesystem>
 #include <fstream>
@@ -53,4 +53,4 @@ inline std::string leftover_files() {
 
 }  // namespace chronex::cfggen
 
-#endif  // CHRONEX_CFGGEN_TEST_SUPPORT_H_
+#endif  // CHRONEX_TESTSUPPORT_CHRONCFG_RUNS_H_
