@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "common/config_format.h"
+#include "common/safe_file.h"
 #include "common/text_format.h"
 
 namespace chronex::cfggen {
@@ -94,9 +95,6 @@ UniqueFile writing_stream(UniqueFd fd) {
   return stream_on(std::move(fd), "w");
 }
 
-// The longest chain of links followed, as the kernel's own limit.
-constexpr int kMostLinks = 40;
-
 }  // namespace
 
 ConfigFile::ConfigFile(UniqueFile file, std::string path, std::string target)
@@ -146,7 +144,7 @@ int ConfigFile::put_in_place() {
   sigprocmask(SIG_BLOCK, &all, &before);
   int error = 0;
   if (!path_.empty()) {
-    if (std::rename(path_.c_str(), target_.c_str()) != 0) error = errno;
+    error = replace_by(path_, target_);
   } else {
     // Where there is no file yet the link alone puts it in place.
     error = link_as(kept_fd_.get(), target_);
@@ -160,27 +158,6 @@ int ConfigFile::put_in_place() {
   return error;
 }
 
-bool link_destination(const std::string& link, std::string* destination) {
-  std::string path = link;
-  for (int links = 0; links <= kMostLinks; ++links) {
-    struct stat status;
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) {
-      *destination = path;
-      return true;
-    }
-    std::string target(static_cast<size_t>(status.st_size > 0 ? status.st_size : PATH_MAX), '\0');
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length < 0) {
-      *destination = path;
-      return true;
-    }
-    target.resize(static_cast<size_t>(length));
-    path = target[0] == '/' ? target : folder_of(path) + "/" + target;
-  }
-  errno = ELOOP;
-  return false;
-}
-
 ConfigFile open_new_file(const std::string& target, bool anonymous) {
   if (anonymous) {
     UniqueFd fd(open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
@@ -189,8 +166,8 @@ ConfigFile open_new_file(const std::string& target, bool anonymous) {
     // the folder is gone) falls back to a name, which also gives the reason
     // a user knows when that fails too.
   }
-  std::string path = target + ".XXXXXX";
-  UniqueFd fd(mkostemp(path.data(), O_CLOEXEC));
+  std::string path;
+  UniqueFd fd = create_beside(target, ".", &path, 0600);
   if (!fd) return ConfigFile(nullptr, "", target);
   UniqueFile file = writing_stream(std::move(fd));
   if (file == nullptr) {

@@ -69,12 +69,6 @@ class ConfigFile {
 // a file whose stream is null, with errno set, when neither can be made.
 [[nodiscard]] ConfigFile open_new_file(const std::string& target, bool anonymous);
 
-// The file that writing `link` replaces: `link` itself unless it is a
-// symbolic link, else the path it leads to, followed link by link, whether
-// or not that path exists. Returns false (errno ELOOP) for a link that
-// leads round in a circle.
-[[nodiscard]] bool link_destination(const std::string& link, std::string* destination);
-
 // Writes the five lines from generator.answers, forces them to disk, gives
 // an existing chronex.cfg the name config.old when generator.keep_old asks
 // for it, and renames the new file into place. Returns the exit status: 0;

@@ -13,6 +13,7 @@
 #include "cfggen/question.h"
 #include "common/config_format.h"
 #include "common/file_owners.h"
+#include "common/safe_file.h"
 #include "common/text_format.h"
 
 namespace chronex::cfggen {
@@ -54,7 +55,8 @@ int old_name_taken() {
 // O_NONBLOCK a chronex.cfg that is a FIFO would hold the open until some
 // other process wrote to it, before the first question.
 UniqueFile open_existing() {
-  return stream_on(UniqueFd(open(kConfigFileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC)), "r");
+  struct stat opened {};
+  return stream_on(open_without_blocking(kConfigFileName, O_RDONLY, &opened), "r");
 }
 
 }  // namespace

@@ -16,7 +16,7 @@
 
 #include "client/client.h"
 #include "client/console_output.h"
-#include "client/regular_file.h"
+#include "common/safe_file.h"
 #include "common/config_format.h"
 #include "common/service.h"
 #include "common/text_format.h"

@@ -26,7 +26,7 @@
 
 #include "client/clock_comparison.h"
 #include "client/console_output.h"
-#include "client/regular_file.h"
+#include "common/safe_file.h"
 #include "client/zone_naming.h"
 
 namespace chronex {

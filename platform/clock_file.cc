@@ -1,8 +1,6 @@
 #include "platform/clock_file.h"
 
 #include <fcntl.h>
-#include <limits.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +14,7 @@
 
 #include "common/file_kind.h"
 #include "common/file_owners.h"
+#include "common/safe_file.h"
 
 namespace chronex {
 namespace {
@@ -27,40 +26,6 @@ int64_t parse_seconds(const char* text) {
   const double seconds = std::strtod(text, &end);
   if (end == text || !(std::fabs(seconds) <= kMaxOffsetSeconds)) return 0;
   return std::llround(seconds * 1e6);
-}
-
-// The file `path` finally names, its symbolic links followed: setting a
-// clock must rewrite the file a link points to, not put a plain file in the
-// link's place.
-std::string resolved(std::string path) {
-  for (int links = 0; links < 40; ++links) {
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    char target[PATH_MAX];
-    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-    if (n <= 0) break;
-    const std::string link(target, static_cast<size_t>(n));
-    const size_t slash = path.rfind('/');
-    path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
-  }
-  return path;
-}
-
-// Creates a new file beside `target` for writing, under a name nobody can
-// have laid out for us: a random one, created afresh (O_EXCL) and never
-// through a symbolic link (O_NOFOLLOW), since the clock file's folder may be
-// open to others. Returns the descriptor, or none with errno set.
-UniqueFd create_beside(const std::string& target, std::string* fresh) {
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    unsigned char random[6];
-    if (getrandom(random, sizeof random, 0) != sizeof random) return UniqueFd();
-    char suffix[2 * sizeof random + 1];
-    for (size_t i = 0; i < sizeof random; ++i) std::snprintf(suffix + 2 * i, 3, "%02x", random[i]);
-    *fresh = target + ".new." + suffix;
-    UniqueFd fd(open(fresh->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (fd || errno != EEXIST) return fd;
-  }
-  return UniqueFd();
 }
 
 // Formats microseconds as seconds with six decimals, exactly.
@@ -84,15 +49,15 @@ bool clock_file_usable(const std::string& path, const char** kind) {
 std::optional<ClockOffsets> read_clock_offsets(const std::string& path, Reasons* reasons) {
   ClockOffsets offsets;
   // Opened without waiting, so a FIFO cannot hold the call up.
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat st {};
+  UniqueFd fd = open_without_blocking(path, O_RDONLY, &st);
   if (!fd) {
     const int error = errno;
     if (error == ENOENT) return offsets;
     report_error(reasons, "cannot read the clock file " + path, error);
     return std::nullopt;
   }
-  struct stat st {};
-  const bool regular = fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool regular = S_ISREG(st.st_mode);
   const UniqueFile file = regular ? stream_on(std::move(fd), "r") : nullptr;
   if (file == nullptr) {
     if (regular) report_error(reasons, "cannot read the clock file " + path, errno);
@@ -113,7 +78,13 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
     report_error(reasons, "cannot write the clock file \"\"", ENOENT);
     return false;
   }
-  const std::string target = resolved(path);
+  // Setting a clock must rewrite the file a link points to, not put a plain
+  // file in the link's place.
+  std::string target;
+  if (!link_destination(path, &target)) {
+    report_error(reasons, "cannot write the clock file " + path, errno);
+    return false;
+  }
   const char* kind = nullptr;
   if (!clock_file_usable(target, &kind)) {
     if (reasons != nullptr) {
@@ -122,7 +93,8 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
     return false;
   }
   std::string fresh;
-  UniqueFd fd = create_beside(target, &fresh);
+  // The clock file's folder may be open to others.
+  UniqueFd fd = create_beside(target, ".new.", &fresh);
   const bool created = fd.valid();
   UniqueFile file = stream_on(std::move(fd), "w");
   if (file == nullptr) {
@@ -139,10 +111,14 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
                            format_seconds(offsets.cmos_us) + "\r\n";
   const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
   const bool closed = close_file(file);
-  const bool renamed = written && closed && std::rename(fresh.c_str(), target.c_str()) == 0;
-  if (!renamed) {
-    const int error = errno;
+  int error = 0;
+  if (!written || !closed) {
+    error = errno;
     std::remove(fresh.c_str());
+  } else {
+    error = replace_by(fresh, target);
+  }
+  if (error != 0) {
     report_error(reasons, "cannot write the clock file " + path, error);
     return false;
   }

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "common/file_kind.h"
 #include "common/file_owners.h"
+#include "common/safe_file.h"
 #include "platform/stop_signals.h"
 
 namespace chronex {
@@ -65,15 +65,12 @@ Found examine(const std::string& path) {
   if (lstat(path.c_str(), &named) != 0) {
     return errno == ENOENT ? Found{} : unreadable(errno);
   }
-  if (!S_ISREG(named.st_mode))
-    return refused(std::string(file_kind(named.st_mode)) + ", not a regular file");
-  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (!fd) return errno == ENOENT ? Found{} : unreadable(errno);
-  // What was opened: it may have taken the place of what was looked at.
+  if (!S_ISREG(named.st_mode)) return refused(not_regular_file(named.st_mode));
+  // What is opened may have taken the place of what was looked at.
   struct stat opened {};
-  if (fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    return refused(std::string(file_kind(opened.st_mode)) + ", not a regular file");
-  }
+  const UniqueFd fd = open_without_blocking(path, O_RDONLY | O_NOFOLLOW, &opened);
+  if (!fd) return errno == ENOENT ? Found{} : unreadable(errno);
+  if (!S_ISREG(opened.st_mode)) return refused(not_regular_file(opened.st_mode));
   char text[32] = {};
   const ssize_t n = read(fd.get(), text, sizeof text - 1);
   Found found;

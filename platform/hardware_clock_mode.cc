@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "common/file_kind.h"
 #include "common/file_owners.h"
+#include "common/safe_file.h"
 #include "common/time_units.h"
 
 namespace chronex {
@@ -19,17 +19,17 @@ constexpr size_t kMaxAdjtimeBytes = 4096;
 // The file's first kMaxAdjtimeBytes, read without waiting on a FIFO; empty
 // when it is missing, unreadable or no regular file (said to `reasons`).
 std::string bounded_text(const std::string& path, Reasons* reasons) {
-  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st {};
+  const UniqueFd fd = open_without_blocking(path, O_RDONLY, &st);
   if (!fd) {
     if (errno != ENOENT) report_error(reasons, "cannot read the adjtime file " + path, errno);
     return "";
   }
-  struct stat st {};
   std::string text;
-  if (fstat(fd.get(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
     if (reasons != nullptr) {
-      reasons->report("adjtime file " + path + " is " + file_kind(st.st_mode) +
-                          ", not a regular file: the RTC is taken to keep UTC",
+      reasons->report("adjtime file " + path + " is " + not_regular_file(st.st_mode) +
+                          ": the RTC is taken to keep UTC",
                       Severity::kWarning);
     }
   } else {

@@ -1,0 +1,107 @@
+#include "common/safe_file.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "common/file_kind.h"
+
+namespace chronex {
+
+bool link_destination(const std::string& path, std::string* destination) {
+  std::string at = path;
+  for (int links = 0; links <= kMostLinks; ++links) {
+    struct stat status {};
+    if (lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    if (links == kMostLinks) {
+      errno = ELOOP;
+      return false;
+    }
+    char target[PATH_MAX];
+    const ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
+    if (n <= 0) break;
+    const std::string link(target, static_cast<size_t>(n));
+    const size_t slash = at.rfind('/');
+    at = link[0] == '/' || slash == std::string::npos ? link : at.substr(0, slash + 1) + link;
+  }
+  *destination = at;
+  return true;
+}
+
+UniqueFd open_without_blocking(const std::string& path, int flags, struct stat* opened,
+                               mode_t mode) {
+  UniqueFd fd(open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+  if (fd && fstat(fd.get(), opened) != 0) return UniqueFd();
+  return fd;
+}
+
+void clear_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
+
+std::string not_regular_file(mode_t mode) {
+  return std::string(file_kind(mode)) + ", not a regular file";
+}
+
+UniqueFd create_beside(const std::string& target, const char* infix, std::string* fresh,
+                       mode_t mode) {
+  static constexpr char kLetters[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    unsigned char random[6];
+    if (getrandom(random, sizeof random, 0) != sizeof random) return UniqueFd();
+    std::string suffix;
+    for (const unsigned char r : random) suffix += kLetters[r % (sizeof kLetters - 1)];
+    *fresh = target + infix + suffix;
+    UniqueFd fd(open(fresh->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fd || errno != EEXIST) return fd;
+  }
+  return UniqueFd();
+}
+
+int replace_by(const std::string& fresh, const std::string& target) {
+  if (std::rename(fresh.c_str(), target.c_str()) == 0) return 0;
+  const int error = errno;
+  unlink(fresh.c_str());
+  return error;
+}
+
+namespace {
+
+bool refused_kind(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISDIR(mode); }
+
+UniqueFile refuse(mode_t mode, std::string* why) {
+  *why = not_regular_file(mode);
+  errno = EINVAL;
+  return nullptr;
+}
+
+}  // namespace
+
+UniqueFile open_regular_file(const char* name, const char* mode, std::string* why) {
+  const bool append = std::strcmp(mode, "a") == 0;
+  struct stat st {};
+  UniqueFd fd = open_without_blocking(name, append ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY, &st);
+  if (!fd) {
+    const int error = errno;
+    // A FIFO opened for writing with nobody reading it fails with ENXIO:
+    // what it is says more than that.
+    if (error == ENXIO && stat(name, &st) == 0 && refused_kind(st.st_mode)) {
+      return refuse(st.st_mode, why);
+    }
+    *why = std::strerror(error);
+    errno = error;
+    return nullptr;
+  }
+  if (refused_kind(st.st_mode)) return refuse(st.st_mode, why);
+  clear_nonblocking(fd.get());
+  UniqueFile file = stream_on(std::move(fd), mode);
+  if (file == nullptr) *why = std::strerror(errno);
+  return file;
+}
+
+}  // namespace chronex

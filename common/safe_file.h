@@ -1,0 +1,75 @@
+// The safe handling of the files chronex and chroncfg read and replace, in
+// folders others may write to: following a name's symbolic links, opening
+// a file without waiting on a FIFO or taking a terminal, and replacing a file
+// by a complete new one made beside it, so that a reader only ever sees the
+// old file or the new one.
+//
+// Every place that opens a file it did not make, or replaces one, passes
+// here (chrony keeps the same rules in UTI_OpenFile and UTI_RenameTempFile).
+#ifndef CHRONEX_COMMON_SAFE_FILE_H_
+#define CHRONEX_COMMON_SAFE_FILE_H_
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "common/file_owners.h"
+
+namespace chronex {
+
+// The longest chain of symbolic links followed, as the kernel's own limit.
+inline constexpr int kMostLinks = 40;
+
+// The file that replacing `path` must replace: `path` itself unless it is a
+// symbolic link, else the path it leads to, followed link by link (a
+// relative link from the folder of the link), whether or not that path
+// exists. A replacement of the link itself would turn a site's link into a
+// plain file. Returns false (errno ELOOP) for a chain longer than
+// kMostLinks, which is one that leads round in a circle.
+[[nodiscard]] bool link_destination(const std::string& path, std::string* destination);
+
+// Opens `path` with `flags` (and `mode` for a file it creates), adding
+// O_NONBLOCK, so that a FIFO cannot hold the open up until some other
+// process comes, O_NOCTTY, so that a terminal never becomes the controlling
+// one, and O_CLOEXEC. `*opened` is what was opened, which may have taken the
+// place of what the caller looked at before. None, with errno set, when the
+// open or its fstat fails.
+[[nodiscard]] UniqueFd open_without_blocking(const std::string& path, int flags,
+                                             struct stat* opened, mode_t mode = 0644);
+
+// Clears O_NONBLOCK again, for a file that reads and writes as usual.
+void clear_nonblocking(int fd);
+
+// What a refusal of a file that is not a regular one says: "a FIFO, not a
+// regular file" (common/file_kind.h).
+[[nodiscard]] std::string not_regular_file(mode_t mode);
+
+// Creates the new file that will replace `target`, beside it, under a name
+// nobody can have laid out beforehand: `target`, `infix` and six random
+// letters and digits (as mkstemp's), created afresh (O_EXCL) and never
+// through a symbolic link (O_NOFOLLOW).
+// Its name is put in `*fresh`. None, with errno set, when it cannot be made.
+[[nodiscard]] UniqueFd create_beside(const std::string& target, const char* infix,
+                                     std::string* fresh, mode_t mode = 0666);
+
+// Puts the complete file `fresh` in place of `target` in one step (a
+// rename), or removes it when that fails. Returns 0, or the errno of the
+// failed rename; `target` is then as it was.
+[[nodiscard]] int replace_by(const std::string& fresh, const std::string& target);
+
+// Opens one of chronex's own files (chronex.cfg, chronex.dif) for reading
+// ("r") or appending ("a"; created if missing), but never a FIFO, a socket
+// or a folder: a FIFO would block every read until some other process came,
+// a socket cannot be opened as a file, and a folder holds no settings or
+// log. Such a file is refused at once, and the caller goes on as if it
+// could not be opened, giving the reason. Devices are let through: a log
+// sent to /dev/null, or to /dev/full to try a full disk, is the user's
+// choice. Returns nullptr when it cannot be opened or is refused; errno is
+// then that of the failed call (EINVAL when refused) and `*why` says it in
+// words ("No such file or directory", "a FIFO, not a regular file").
+[[nodiscard]] UniqueFile open_regular_file(const char* name, const char* mode, std::string* why);
+
+}  // namespace chronex
+
+#endif  // CHRONEX_COMMON_SAFE_FILE_H_

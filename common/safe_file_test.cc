@@ -1,0 +1,135 @@
+#include "common/safe_file.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+#include "testsupport/scratch_folder.h"
+
+namespace chronex {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A chain of `links` links from "l0" to "end" in `folder`, each relative.
+void make_chain(const ScratchFolder& folder, int links) {
+  for (int i = 0; i < links; ++i) {
+    const std::string next = i + 1 == links ? "end" : "l" + std::to_string(i + 1);
+    fs::create_symlink(next, folder.file("l" + std::to_string(i)));
+  }
+}
+
+TEST(LinkDestination, FollowsEachLinkFromItsOwnFolder) {
+  ScratchFolder folder;
+  fs::create_directories(folder.file("site"));
+  fs::create_symlink("settings", folder.file("site/hop"));
+  fs::create_symlink("site/hop", folder.file("cfg"));
+  std::string destination;
+  ASSERT_TRUE(link_destination(folder.file("cfg"), &destination));
+  EXPECT_EQ(destination, folder.file("site/settings"));  // whether or not it is there
+  ASSERT_TRUE(link_destination(folder.file("plain"), &destination));
+  EXPECT_EQ(destination, folder.file("plain"));
+  fs::create_symlink(folder.file("abs"), folder.file("to_abs"));
+  ASSERT_TRUE(link_destination(folder.file("to_abs"), &destination));
+  EXPECT_EQ(destination, folder.file("abs"));
+}
+
+TEST(LinkDestination, AsManyLinksAsTheKernelFollowsAndNoMore) {
+  {
+    ScratchFolder folder;
+    make_chain(folder, kMostLinks);
+    std::string destination;
+    ASSERT_TRUE(link_destination(folder.file("l0"), &destination));
+    EXPECT_EQ(destination, folder.file("end"));
+    write_file(folder.file("end"), "x");
+    EXPECT_EQ(read_file(folder.file("l0")), "x");  // the kernel follows them too
+  }
+  {
+    ScratchFolder folder;
+    make_chain(folder, kMostLinks + 1);
+    std::string destination;
+    errno = 0;
+    EXPECT_FALSE(link_destination(folder.file("l0"), &destination));
+    EXPECT_EQ(errno, ELOOP);
+  }
+  ScratchFolder folder;
+  fs::create_symlink("loop", folder.file("loop"));
+  std::string destination;
+  EXPECT_FALSE(link_destination(folder.file("loop"), &destination));
+  EXPECT_EQ(errno, ELOOP);
+}
+
+TEST(OpenWithoutBlocking, AFifoOpensAtOnceAndSaysWhatItIs) {
+  ScratchFolder folder;
+  ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0600), 0);
+  struct stat opened {};
+  const UniqueFd fd = open_without_blocking(folder.file("fifo"), O_RDONLY, &opened);
+  ASSERT_TRUE(fd.valid());
+  EXPECT_TRUE(S_ISFIFO(opened.st_mode));
+  EXPECT_EQ(not_regular_file(opened.st_mode), "a FIFO, not a regular file");
+  EXPECT_NE(fcntl(fd.get(), F_GETFL) & O_NONBLOCK, 0);
+  clear_nonblocking(fd.get());
+  EXPECT_EQ(fcntl(fd.get(), F_GETFL) & O_NONBLOCK, 0);
+  errno = 0;
+  EXPECT_FALSE(open_without_blocking(folder.file("none"), O_RDONLY, &opened).valid());
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST(OpenRegularFile, RefusesWhatHoldsNoSettingsOrLog) {
+  ScratchFolder folder;
+  ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0600), 0);
+  fs::create_directories(folder.file("dir"));
+  const struct {
+    const char* name;
+    const char* mode;
+    int error;
+    const char* why;
+  } cases[] = {
+      {"fifo", "r", EINVAL, "a FIFO, not a regular file"},
+      {"fifo", "a", EINVAL, "a FIFO, not a regular file"},
+      {"dir", "r", EINVAL, "a folder, not a regular file"},
+      {"dir", "a", EISDIR, "Is a directory"},  // the open itself refuses it
+  };
+  for (const auto& c : cases) {
+    std::string why;
+    EXPECT_EQ(open_regular_file(folder.file(c.name).c_str(), c.mode, &why), nullptr) << c.name;
+    EXPECT_EQ(errno, c.error) << c.name << c.mode;
+    EXPECT_EQ(why, c.why) << c.name << c.mode;
+  }
+  std::string why;
+  EXPECT_NE(open_regular_file(folder.file("log").c_str(), "a", &why), nullptr);
+  EXPECT_NE(open_regular_file("/dev/null", "r", &why), nullptr);
+  EXPECT_EQ(open_regular_file(folder.file("none").c_str(), "r", &why), nullptr);
+  EXPECT_EQ(why, "No such file or directory");
+}
+
+TEST(ReplaceBy, TheNewFileTakesTheOldOnesPlaceOrGoes) {
+  ScratchFolder folder;
+  write_file(folder.file("target"), "old");
+  std::string fresh;
+  {
+    const UniqueFd fd = create_beside(folder.file("target"), ".new.", &fresh);
+    ASSERT_TRUE(fd.valid());
+    ASSERT_EQ(write(fd.get(), "new", 3), 3);
+  }
+  EXPECT_EQ(fresh.size(), folder.file("target.new.").size() + 6);
+  EXPECT_EQ(fresh.rfind(folder.file("target.new."), 0), 0u);
+  EXPECT_EQ(replace_by(fresh, folder.file("target")), 0);
+  EXPECT_EQ(read_file(folder.file("target")), "new");
+  EXPECT_FALSE(fs::exists(fresh));
+
+  // A folder in the target's place cannot be renamed over: the new file goes.
+  fs::create_directories(folder.file("dir/inside"));
+  ASSERT_TRUE(create_beside(folder.file("dir"), ".", &fresh).valid());
+  EXPECT_EQ(replace_by(fresh, folder.file("dir")), EISDIR);
+  EXPECT_FALSE(fs::exists(fresh));
+  EXPECT_TRUE(fs::is_directory(folder.file("dir/inside")));
+}
+
+}  // namespace
+}  // namespace chronex
