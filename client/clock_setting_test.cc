@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "sim/sim_pc.h"
 #include "testsupport/checked_lines.h"
 #include "testsupport/scratch_folder.h"
+#include "testsupport/test_console.h"
 
 namespace chronex {
 namespace {
@@ -188,6 +190,9 @@ TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
       {"TZ invalid", "No/Such/Zone", -7, 1, "\r\n26-12-15 17:03:22 00*", "", 1797354202,
        "2026-12-15 10:03:22"},
   };
+  // Every case's PC writes to one console file of the test's own.
+  ScratchFolder console_folder;
+  TestConsole console(console_folder);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     if (c.zone != nullptr) {
@@ -198,6 +203,7 @@ TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
     tzset();
     ScratchFolder folder;
     LinuxPcSetup setup;
+    console.use_in(&setup);
     setup.clock_file = folder.file("clock");
     setup.adjtime = folder.file("no-adjtime");  // an RTC in UTC
     setup.lpt_file = folder.file("lpt");
@@ -232,6 +238,9 @@ TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
                   dos.day, dos.hour, dos.minute, dos.second);
     EXPECT_EQ(std::string(shown), c.local);
   }
+  std::string said;
+  for (size_t i = 0; i < std::size(cases); ++i) said += "\n Computer clock set.\n CMOS clock set.";
+  EXPECT_EQ(console.text(), said);
   unsetenv("TZ");
   tzset();
 }

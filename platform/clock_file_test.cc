@@ -12,6 +12,7 @@
 
 #include "platform/linux_pc.h"
 #include "testsupport/scratch_folder.h"
+#include "testsupport/test_console.h"
 
 namespace chronex {
 namespace {
@@ -146,6 +147,8 @@ TEST(ClockFileNotReadable, NeitherClockReadsNorSets) {
     EXPECT_EQ(said, c.reason + path + c.after);
 
     LinuxPcSetup setup;
+    TestConsole console(folder);
+    console.use_in(&setup);
     setup.clock_file = path;
     setup.lpt_file = folder.file("lpt");
     LinuxPc pc(setup);
@@ -174,6 +177,7 @@ class ClockFilePc : public testing::Test {
     setenv("TZ", "MST7MDT,M3.2.0,M11.1.0", 1);
     tzset();
     LinuxPcSetup setup;
+    console_.use_in(&setup);
     setup.clock_file = path_;
     setup.adjtime = folder_.file("no-adjtime");
     setup.lpt_file = folder_.file("lpt");
@@ -182,6 +186,7 @@ class ClockFilePc : public testing::Test {
   }
 
   ScratchFolder folder_;
+  TestConsole console_{folder_};
   std::string path_ = folder_.file("clock");
   std::unique_ptr<LinuxPc> pc_;
 };
@@ -317,6 +322,8 @@ TEST(ClockFileLocalRtc, HoldsTheSystemZonesLocalTime) {
   ScratchFolder folder;
   write_file(folder.file("adjtime"), "0.0 0 0.0\n0\nLOCAL\n");
   LinuxPcSetup setup;
+  TestConsole console(folder);
+  console.use_in(&setup);
   setup.clock_file = folder.file("clock");
   setup.adjtime = folder.file("adjtime");
   setup.lpt_file = folder.file("lpt");
@@ -360,6 +367,8 @@ TEST_F(ClockFilePc, RefusedCmosValuesLeaveTheClockAlone) {
 TEST(ClockFileUnwritable, SettingIsReportedAsRefused) {
   ScratchFolder folder;
   LinuxPcSetup setup;
+  TestConsole console(folder);
+  console.use_in(&setup);
   setup.clock_file = folder.file("missing/clock");
   setup.lpt_file = folder.file("lpt");
   LinuxPc pc(setup);

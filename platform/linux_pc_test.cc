@@ -15,6 +15,7 @@
 #include "platform/waiting.h"
 #include "testsupport/pty.h"
 #include "testsupport/scratch_folder.h"
+#include "testsupport/test_console.h"
 
 namespace chronex {
 namespace {
@@ -70,6 +71,8 @@ TEST(LinuxPc, SerialLockKeepsASecondRunOffTheLine) {
   ScratchFolder folder;
   Pty pty;
   LinuxPcSetup setup;
+  TestConsole console(folder);
+  console.use_in(&setup);
   setup.com1 = pty.slave_path();
   setup.clock_file = folder.file("clock");
   setup.lpt_file = folder.file("lpt");
@@ -103,6 +106,8 @@ TEST(LinuxPc, SerialLockKeepsASecondRunOffTheLine) {
 TEST(LinuxPc, WaitSecondIsEighteenTicks) {
   ScratchFolder folder;
   LinuxPcSetup setup;
+  TestConsole console(folder);
+  console.use_in(&setup);
   setup.clock_file = folder.file("clock");
   setup.lpt_file = folder.file("lpt");
   LinuxPc pc(setup);
@@ -124,6 +129,8 @@ TEST(LinuxPc, UnusableRtcIsReportedAsAFailure) {
   write_file(folder.file("not-an-rtc"), "x");
   for (const std::string& rtc : {folder.file("missing"), folder.file("not-an-rtc")}) {
     LinuxPcSetup setup;
+    TestConsole console(folder);
+    console.use_in(&setup);
     setup.rtc = rtc;
     setup.lpt_file = folder.file("lpt");
     LinuxPc pc(setup);
@@ -156,6 +163,8 @@ TEST(LinuxPc, DateComesFromTheTimesReading) {
   for (const Clock clock : {Clock{"dos", false}, Clock{"cmos", true}}) {
     ScratchFolder folder;
     LinuxPcSetup setup;
+    TestConsole console(folder);
+    console.use_in(&setup);
     setup.clock_file = folder.file("clock");
     setup.adjtime = folder.file("adjtime");  // none: the CMOS clock keeps UTC
     setup.lpt_file = folder.file("lpt");
