@@ -10,8 +10,8 @@
 // and the rest for it is dropped silently.
 //
 // Every line of standard error passes here, so this is where it gets the
-// journal's priority when standard error is the journal (journal.h). The
-// lines themselves are the reporter's (reasons.h), the note on dropped
+// journal's priority when standard error is the journal (common/journal.h). The
+// lines themselves are the reporter's (common/reasons.h), the note on dropped
 // output too.
 //
 // At the end the queue is given a few seconds to drain, then the program

@@ -21,7 +21,7 @@
 //   CHRONEX_LOCKDIR  the folder of the serial devices' lock files
 //                  (device_lock.h; default /run/lock, else /var/lock)
 //
-// The reasons behind its failures go to standard error (reasons.h).
+// The reasons behind its failures go to standard error (common/reasons.h).
 //   CHRONEX_REFCLOCK  unset or empty: no reference-clock feed; otherwise
 //                  sock:PATH or shm:N (refclock.h)
 #ifndef CHRONEX_PLATFORM_LINUX_PC_H_

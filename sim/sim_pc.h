@@ -4,7 +4,7 @@
 // clock that advances only while the client waits (for a received byte, for
 // the transmitter, for clock ticks). Behind its serial port sits a simulated
 // Hayes modem and, once the modem has connected, the simulated time service
-// (modem.h, service.h). The DOS clock advances in ticks of 1/18.2 s, the CMOS
+// (modem.h, time_service.h). The DOS clock advances in ticks of 1/18.2 s, the CMOS
 // clock in whole seconds, and printer ports answer at the base addresses the
 // setup names. Everything the client does to the machine is recorded, so
 // tests can compare a whole run with what it should have been.
@@ -84,7 +84,7 @@ class SimPc : public SerialPort,
   [[nodiscard]] const std::string& console_output() const;
   [[nodiscard]] const std::string& console_errors() const;
   // Standard error as the journal would take it: each line with its
-  // priority (journal.h).
+  // priority (common/journal.h).
   [[nodiscard]] const std::string& console_journal() const;
   [[nodiscard]] std::string console_input_left() const;  // what the client has not read
   // The clocks as they stand now: DOS with hundredths (quantised to its
