@@ -42,9 +42,10 @@ class RoundTrip : public InScratchFolder, public ::testing::WithParamInterface<A
 TEST_P(RoundTrip, ClientReadsTheSettingsAnswered) {
   ASSERT_EQ(run_with_input(GetParam().answers).status, 0);
   sim::SimPc pc{sim::SimSetup{}};
-  Client client(pc);
+  Configuration config;
+  Client client(pc, config);
   try {
-    take_settings(client);
+    take_settings(client, config);
   } catch (const ProgramEnd&) {
     FAIL() << "the client stopped: " << pc.console_output();
   }

@@ -23,7 +23,7 @@ std::string clocks_done(const Client& client) {
 std::string log_done(const Client& client) {
   const Outcome& outcome = client.outcome;
   if (outcome.log_failed) return "log not written";
-  if (client.config.wrtfile == 0) return "no log";
+  if (!client.run.log_on) return "no log";
   if (outcome.log_missed) return "log not written (no usable time code)";
   if (outcome.log_without_clock) return "log not written (clock not read)";
   return "log written";
@@ -45,7 +45,7 @@ std::string call_summary(Client& client, int status) {
   const Outcome& outcome = client.outcome;
   const int signal = status > kExitSignalBase ? status - kExitSignalBase : 0;
   if (status == kExitNoConnection) return "no connection: " + outcome.why;
-  if (!client.connected) {
+  if (!client.progress.connected) {
     if (signal != 0) return "no call: stopped by signal " + std::to_string(signal);
     return "no call: " + outcome.why;
   }

@@ -21,6 +21,7 @@
 #include "client/console_output.h"
 #include "client/dialing.h"
 #include "client/difference_log.h"
+#include "client/line_time.h"
 #include "client/modem_init.h"
 #include "client/modem_line.h"
 #include "client/printer_port.h"
@@ -52,25 +53,38 @@ struct Line {
   bool good() const { return count > 0 && text[0] != '\0'; }
 };
 
+// What one read gave: the line, its time code's verdict with the arrival of
+// its on-time character, and its time when that is usable.
+struct ReceivedLine {
+  Line line;
+  TimedLine timed;
+};
+
 // The first two actions on a good line: the pulse, then the line's last
 // character back to the service.
 void mark_second(Client& client, const Line& line) {
-  if (client.config.lpt1 == 1) pulse_lpt(client);
+  if (client.run.pulses) pulse_lpt(client.machine.ports, client.run.printer_control);
   send_string(client, &line.text[line.count - 1]);
 }
 
 // Reads a line; a good one has its second marked at once, and only then is
-// its time code judged, off the time-critical path.
-void read_into(Client& client, Line& line, const uint8_t (&ends)[3], int wait_periods) {
+// its time code judged and its time made, off the time-critical path.
+ReceivedLine read_next(Client& client, const uint8_t (&ends)[3], int wait_periods) {
+  ReceivedLine received;
+  Line& line = received.line;
   line.count =
       read_line(client, line.text, kLineBufferSize, ends[0], ends[1], ends[2], wait_periods);
   if (line.good()) {
     mark_second(client, line);
     ++client.outcome.lines;
   }
-  client.time_codes.observe(line.good() ? line.text : nullptr,
-                            client.machine.serial.serial_arrival(client.config.cmport));
-  send_sample(client);
+  const TimeCodeVerdict& verdict =
+      client.time_codes.observe(line.good() ? line.text : nullptr,
+                                client.machine.serial.serial_arrival(client.config.cmport));
+  const char mark = line.good() ? line.text[line.count - 1] : '\0';
+  received.timed = timed_line(verdict, client.config.zone(), mark);
+  send_sample(client, received.timed);
+  return received;
 }
 
 void show(Client& client, const Line& line) { print(client, "\n %s", shown(line.text).c_str()); }
@@ -78,11 +92,14 @@ void show(Client& client, const Line& line) { print(client, "\n %s", shown(line.
 // Only the first argument counts: "-d", and anything behind the d, asks for
 // the configuration dump.
 void examine_command_line(Client& client, int argc, const char* const argv[]) {
-  if (argc > 1 && argv[1][0] == '-' && argv[1][1] == 'd') client.config.debug = 1;
+  if (argc > 1 && argv[1][0] == '-' && argv[1][1] == 'd') client.run.dump_asked = true;
 }
 
+// The settings as the call will use them: a log that could not be opened
+// shows as not asked for.
 void print_dump(Client& client) {
   const Configuration& c = client.config;
+  const RunState& run = client.run;
   // Line 1 is the user's file, not ours: shown as the service's lines are.
   print(client, "\n input configuration \n %s", shown(c.dialcmd.data()).c_str());
   print(client, "\n utcdif= %d", c.utcdif);
@@ -91,21 +108,21 @@ void print_dump(Client& client) {
   print(client, "\n dsflag= %d", c.dsflag);
   print(client, "\n echo  = %d", c.echo);
   print(client, "\n hs    = %d", c.hs);
-  print(client, "\n lpt1  = %d", c.lpt1);
-  print(client, "\n lp adr= %x", c.lpadr);
+  print(client, "\n lpt1  = %d", run.pulses ? 1 : 0);
+  print(client, "\n lp adr= %x", run.printer_control);
   print(client, "\n set clk ?, (1=y)= %d", c.setclk);
-  print(client, "\n wrt to file (1=y)=%d", c.wrtfile);
+  print(client, "\n wrt to file (1=y)=%d", run.log_on ? 1 : 0);
 }
 
-void start_up(Client& client, int argc, const char* const argv[]) {
+void start_up(Client& client, Configuration& settings, int argc, const char* const argv[]) {
   const std::string fault = client.machine.environment_fault;
   if (!fault.empty()) end_program(client, kExitBadEnvironment, fault);
-  const std::string command_fault = modem_init_fault(client.modem_init);
-  if (!command_fault.empty()) end_program(client, kExitBadEnvironment, command_fault);
+  const Status command = check_modem_init(client.modem_init);
+  if (!command.ok()) end_program(client, kExitBadEnvironment, command.failure().why);
   examine_command_line(client, argc, argv);
   print(client, "\nVersion of %s \n", build_date());
-  take_settings(client);
-  if (client.config.debug != 0) print_dump(client);
+  take_settings(client, settings);
+  if (client.run.dump_asked) print_dump(client);
   if (client.config.setclk == 0 || client.config.hs == 0) {
     print(client, "\n Computer clock will not be set.");
   }
@@ -114,61 +131,69 @@ void start_up(Client& client, int argc, const char* const argv[]) {
 
 // Shows the lines before the time code. Returns false when a read failed;
 // `shown_lines` counts the lines shown.
-bool display_phase(Client& client, Line& line, int& shown_lines) {
+bool display_phase(Client& client, int& shown_lines) {
   const int limit = client.config.hs == 1 ? kDisplayLines1200 : kDisplayLines300;
   for (shown_lines = 0; shown_lines < limit; ++shown_lines) {
-    read_into(client, line, kDisplayEnds, kDisplayWait);
-    if (!line.good()) return false;
-    show(client, line);
+    const ReceivedLine received = read_next(client, kDisplayEnds, kDisplayWait);
+    if (!received.line.good()) return false;
+    show(client, received.line);
   }
   return true;
 }
 
-// Reads one time-code line; true when it is good, for the caller's action.
-bool time_code_line(Client& client, Line& line) {
-  read_into(client, line, kTimeCodeEnds, kTimeCodeWait);
-  return line.good();
+// Reads one time-code line, for one of the call's actions.
+ReceivedLine time_code_line(Client& client) {
+  return read_next(client, kTimeCodeEnds, kTimeCodeWait);
 }
 
 // Keeps pulsing and showing lines until a read returns nothing. A line
 // that starts with a zero byte is passed over.
-void pulse_phase(Client& client, Line& line) {
+void pulse_phase(Client& client) {
   for (;;) {
-    read_into(client, line, kTimeCodeEnds, kTimeCodeWait);
-    if (line.count == 0) return;
-    if (line.good()) show(client, line);
+    const ReceivedLine received = read_next(client, kTimeCodeEnds, kTimeCodeWait);
+    if (received.line.count == 0) return;
+    if (received.line.good()) show(client, received.line);
   }
 }
 
-int call(Client& client, int argc, const char* const argv[]) {
-  start_up(client, argc, argv);
+int call(Client& client, Configuration& settings, int argc, const char* const argv[]) {
+  start_up(client, settings, argc, argv);
   predial_check(client);
-  if (dial_service(client) != 1) return kExitNoConnection;
+  const Status connected = dial_service(client);
+  if (!connected.ok()) {
+    client.outcome.why = connected.failure().why;
+    return kExitNoConnection;
+  }
   const Configuration& config = client.config;
   Outcome& outcome = client.outcome;
-  Line line;
   int shown_lines = 0;
-  bool failed = !display_phase(client, line, shown_lines);
+  bool failed = !display_phase(client, shown_lines);
   // Each action that chronex.cfg asks for needs its line's time code; one
   // that goes without is marked, whether the read failed or the time code
   // was not usable.
-  const TimeCodeVerdict& verdict = client.time_codes.last();
-  if (time_code_line(client, line) && config.wrtfile == 1) log_difference(client, verdict);
-  outcome.log_missed = config.wrtfile == 1 && !verdict.usable();
+  const ReceivedLine log_line = time_code_line(client);
+  const bool logging = client.run.log_on;
+  if (log_line.line.good() && logging) log_difference(client, log_line.timed);
+  outcome.log_missed = logging && !log_line.timed.usable();
   const bool setting = config.setclk == 1 && config.hs == 1;
-  if (time_code_line(client, line) && setting) set_clocks(client, verdict);
-  outcome.setting_missed = setting && !verdict.usable();
+  const ReceivedLine setting_line = time_code_line(client);
+  if (setting_line.line.good() && setting) set_clocks(client, setting_line.timed);
+  outcome.setting_missed = setting && !setting_line.timed.usable();
   if (outcome.log_missed || outcome.setting_missed) outcome.action_missed = true;
+  // A display phase cut short leaves no line to compare by.
+  bool compared_usable = false;
   if (!failed) {
-    if (time_code_line(client, line)) {
-      compare_clocks(client, verdict);
+    const ReceivedLine comparison_line = time_code_line(client);
+    if (comparison_line.line.good()) {
+      compare_clocks(client, comparison_line.timed);
+      compared_usable = comparison_line.timed.usable();
     } else {
       failed = true;
     }
   }
-  outcome.comparison_missed = failed || !verdict.usable();
+  outcome.comparison_missed = failed || !compared_usable;
   if (outcome.comparison_missed) outcome.action_missed = true;
-  if (config.lpt1 == 1 && !failed) pulse_phase(client, line);
+  if (client.run.pulses && !failed) pulse_phase(client);
   hang_up(client);
   outcome.hung_up = true;
   // At 300 bit/s the lines carry no time code by design: a call that
@@ -190,13 +215,25 @@ int status_after_hang_up(const Outcome& outcome) {
 
 }  // namespace
 
-void take_settings(Client& client) {
-  const std::optional<ConfigFault> fault = read_config(client);
+void take_settings(Client& client, Configuration& settings) {
+  const ConfigRead read = read_config();
+  for (const ConfigNotice& notice : read.notices) {
+    print(client, "%s", notice.shown.c_str());
+    if (!notice.warning.empty()) report(client, Severity::kWarning, "%s", notice.warning.c_str());
+  }
+  settings = read.config;
+  const bool dump_asked = client.run.dump_asked;
+  client.run = RunState(settings);
+  client.run.dump_asked = dump_asked;
   // As soon as line 2 has asked for the log, before a fault further on ends
   // the run: a log that cannot be opened is reported first, and even a call
   // that never starts leaves chronex.dif created, as it always has.
-  if (client.config.wrtfile == 1) open_difference_log(client);
-  if (fault) stop_on_config_fault(client, *fault);
+  if (client.run.log_on) open_difference_log(client);
+  if (read.fault) {
+    print(client, "%s", read.fault->shown.c_str());
+    abnormal_end(client, "syntax error in chronex.cfg: " + read.fault->why +
+                             "; run chroncfg to write it afresh");
+  }
 }
 
 int run_chronex(const Machine& machine, int argc, const char* const argv[],
@@ -206,11 +243,11 @@ int run_chronex(const Machine& machine, int argc, const char* const argv[],
     machine.console.console_write(about);
     return 0;
   }
-  Client client(machine);
-  client.modem_init = extras.modem_init;
+  Configuration settings;  // the built-in defaults until chronex.cfg is read
+  Client client(machine, settings, extras.modem_init);
   int status;
   try {
-    status = call(client, argc, argv);
+    status = call(client, settings, argc, argv);
   } catch (const ProgramEnd& end) {
     status = end.status;
   } catch (const StopRequest& stop) {
@@ -222,7 +259,7 @@ int run_chronex(const Machine& machine, int argc, const char* const argv[],
   report_summary(client, status);
   // On every way out: the device's own settings back, DTR dropped, the
   // lock released.
-  if (client.port_locked) machine.line.serial_release(client.config.cmport);
+  if (client.progress.port_locked) machine.line.serial_release(client.config.cmport);
   return status;
 }
 

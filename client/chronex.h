@@ -17,11 +17,13 @@ struct CallExtras {
 };
 
 struct Client;
+struct Configuration;
 
-// The call's settings: chronex.cfg read into client.config and chronex.dif
-// opened when it asks for it; a malformed chronex.cfg then ends the run
-// through abnormal_end.
-void take_settings(Client& client);
+// The call's settings: chronex.cfg read into `settings` (the record
+// client.config refers to), its notices shown, the run state set from it and
+// chronex.dif opened when it asks for it; a malformed chronex.cfg then ends
+// the run through abnormal_end.
+void take_settings(Client& client, Configuration& settings);
 
 // Runs chronex on `machine` with its command line and returns the exit status
 // (exit_status.h). Every run that goes beyond --help or --version ends with

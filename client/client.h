@@ -1,12 +1,16 @@
-// One run of chronex: the machine it runs on, as the roles it plays, and its
-// settings record. Every operation of the client takes this and prints its
-// own messages; each uses only the roles it names (client.machine.serial, ...).
+// One run of chronex: the machine it runs on, as the roles it plays; its
+// settings, which stay as start-up read them; what the call learns that
+// changes what it does (RunState); how far it has come; and what became of
+// it. The call's operations take this and print their own messages; each
+// uses only the roles it names (client.machine.serial, ...).
 #ifndef CHRONEX_CLIENT_CLIENT_H_
 #define CHRONEX_CLIENT_CLIENT_H_
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
+#include "client/clock_reading.h"
 #include "client/configuration.h"
 #include "client/time_code_check.h"
 #include "common/file_owners.h"
@@ -47,32 +51,66 @@ struct Outcome {
   std::string why;
 };
 
+// What the call learns that changes what it does, apart from the settings it
+// started from: the dump the command line asked for, the printer port the
+// probe found (or that it found none, which turns pulses off), and a log
+// that could not be opened.
+struct RunState {
+  explicit RunState(const Configuration& config)
+      : pulses(config.lpt1 == 1), printer_control(config.lpadr), log_on(config.wrtfile == 1) {}
+  bool dump_asked = false;   // "-d": show the settings before the call
+  bool pulses;               // pulse the printer port at every good line
+  uint16_t printer_control;  // the control register of the port that is pulsed
+  bool log_on;               // append the differences to chronex.dif
+};
+
+// How far the call has come, for ending it early on a stop signal and for the
+// summary.
+struct CallProgress {
+  bool port_locked = false;  // the serial device is locked for us
+  bool dialled = false;      // the modem got the dial command
+  bool connected = false;    // the service is on line (by the modem or by hand)
+  bool ending = false;       // the call is being ended
+};
+
 struct Client {
-  explicit Client(const Machine& machine)
-      : machine(machine), started_us(machine.steady.steady_now_us()) {}
+  // `config` is the run's settings record: the built-in defaults until
+  // start-up has read chronex.cfg into it (take_settings), which is its one
+  // writer; nothing of the call reads them before.
+  Client(const Machine& machine, const Configuration& config, std::string modem_init = {})
+      : machine(machine),
+        started_us(machine.steady.steady_now_us()),
+        config(config),
+        modem_init(std::move(modem_init)),
+        run(config) {}
+
+  // What the run is on.
   const Machine machine;
   int64_t started_us;  // on the machine's steady clock, for the call's length
-  Configuration config;
-  // chronex.dif, open for appending while config.wrtfile is 1
-  // (difference_log.h).
-  UniqueFile difference_log;
-  // How far the call has come, for ending it early on a stop signal: the
-  // serial device is locked for us; the modem got the dial command; the
-  // service is on line (by the modem or by hand); the call is being ended.
-  bool port_locked = false;
-  bool dialled = false;
-  bool connected = false;
-  bool ending = false;
+  // What it was given: the settings and the environment's modem command.
+  const Configuration& config;
   // The site's own modem command, sent after the built-in initialisation
   // (CHRONEX_MODEM_INIT, checked before the call); empty: none.
-  std::string modem_init;
+  const std::string modem_init;
+  // What it learned.
+  RunState run;
+  // What it holds and how far it has come.
+  // chronex.dif, open for appending while run.log_on (difference_log.h).
+  UniqueFile difference_log;
+  CallProgress progress;
   // Bytes received that a read took beyond the end it looked for, all eight
   // bits, for the next read to take first (modem_line.h).
   std::string unread;
   // The verdict on the time code of every line read so far.
   TimeCodeSequence time_codes;
+  // What became of it.
   Outcome outcome;
   SampleFeed samples;
+
+  // The clocks as chronex.cfg has them: with a CMOS clock or without.
+  [[nodiscard]] PcClocks clocks() const {
+    return {machine.dos, machine.cmos, machine.zone, config.atflag != 0};
+  }
 };
 
 }  // namespace chronex

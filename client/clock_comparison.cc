@@ -4,8 +4,9 @@
 
 #include <cmath>
 
+#include "client/clock_difference.h"
+#include "client/clock_reading.h"
 #include "client/console_output.h"
-#include "client/zone_naming.h"
 
 namespace chronex {
 namespace {
@@ -67,18 +68,17 @@ void report_cmos_clock(Client& client, const ClockReading& cmos, const ReceivedT
 
 }  // namespace
 
-void compare_clocks(Client& client, const TimeCodeVerdict& verdict) {
+void compare_clocks(Client& client, const TimedLine& line) {
   // The clocks are read before the line is looked at, so that the readings
   // belong to the moment the line arrived. They read in the line's own zone.
-  use_zone_of(client, verdict);
-  const ClockReadings clocks = read_clocks(client);
-  if (!verdict.usable()) {
+  const ClockReadings clocks = read_clocks(client.clocks(), line.time);
+  if (!clocks.complete) client.outcome.clock_unread = true;
+  if (!line.time) {
     print(client, "\n No time code in line; clocks not compared.");
-    time_code_reason(client, "clocks not compared", verdict);
+    time_code_reason(client, "clocks not compared", line.verdict);
     return;
   }
-  ReceivedTime received = verdict.time;
-  to_local_time(received, client.config.utcdif, client.config.dsflag);
+  const ReceivedTime& received = line.time->local;
   // The report has no words for a computer clock that could not be read:
   // its lines are left out rather than made up.
   if (clocks.dos_read) {

@@ -38,9 +38,8 @@ class CompareClocks : public testing::Test {
   std::string compare(const char* line) { return compare(verdict_in_steady_run(line)); }
   std::string compare(const TimeCodeVerdict& verdict) {
     sim::SimPc pc(setup);
-    Client client(pc);
-    client.config = config;
-    compare_clocks(client, verdict);
+    Client client(pc, config);
+    compare_clocks(client, timed_line(verdict, config.zone()));
     calls.clear();
     for (const auto& event : pc.events()) calls.push_back(event.what);
     errors = pc.console_errors();

@@ -4,7 +4,8 @@
 // precision and stores its result back rounded to 32 bits. Within the range
 // reported in seconds (under 11 minutes, in hundredths) that rounding never
 // changes a printed value or a tick count.
-#include "client/clock_comparison.h"
+#include "client/clock_difference.h"
+
 #include "common/calendar.h"
 
 namespace chronex {

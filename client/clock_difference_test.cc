@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "client/clock_difference.h"
 
-#include "client/clock_comparison.h"
+#include <gtest/gtest.h>
 
 namespace chronex {
 namespace {

@@ -45,12 +45,12 @@ bool read_cmos_clock(CmosClock& cmos, ClockReading* reading) {
 
 }  // namespace
 
-ClockReadings read_clocks(Client& client) {
+ClockReadings read_clocks(const PcClocks& clocks, const std::optional<LineTime>& time) {
+  if (time) name_zone_to(clocks.zone, *time);
   ClockReadings readings;
-  readings.dos_read = read_dos_clock(client.machine.dos, &readings.dos);
-  const bool has_cmos = client.config.atflag != 0;
-  readings.cmos_read = has_cmos && read_cmos_clock(client.machine.cmos, &readings.cmos);
-  if (!readings.dos_read || (has_cmos && !readings.cmos_read)) client.outcome.clock_unread = true;
+  readings.dos_read = read_dos_clock(clocks.dos, &readings.dos);
+  readings.cmos_read = clocks.has_cmos && read_cmos_clock(clocks.cmos, &readings.cmos);
+  readings.complete = readings.dos_read && (readings.cmos_read || !clocks.has_cmos);
   return readings;
 }
 

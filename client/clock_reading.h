@@ -4,8 +4,12 @@
 #define CHRONEX_CLIENT_CLOCK_READING_H_
 
 #include <cstdint>
+#include <optional>
 
-#include "client/client.h"
+#include "client/line_time.h"
+#include "machine/clock_zone.h"
+#include "machine/cmos_clock.h"
+#include "machine/dos_clock.h"
 
 namespace chronex {
 
@@ -27,15 +31,27 @@ struct ClockReadings {
   ClockReading dos;
   bool cmos_read = false;  // also false when chronex.cfg names no CMOS clock
   ClockReading cmos;
+  // Every clock asked for was read. One that was not must never look right,
+  // and the call's status says so.
+  bool complete = false;
+};
+
+// The computer's clocks, and the zone they are read and set in.
+struct PcClocks {
+  DosClock& dos;
+  CmosClock& cmos;
+  ClockZone& zone;
+  bool has_cmos;  // chronex.cfg names a CMOS clock (atflag)
 };
 
 // Reads the DOS clock (time first, then date) and, when chronex.cfg names a
-// CMOS clock (atflag), the CMOS clock (time first, then date, decoded from
+// CMOS clock, the CMOS clock (time first, then date, decoded from
 // packed BCD; its two-digit year read like the service's, 80 to 99 in the
-// 1900s and below 80 in the 2000s, its century byte not at all). A clock
-// that cannot be read is marked in client.outcome: a clock that was not read
-// must never look right, and the call's status says so.
-[[nodiscard]] ClockReadings read_clocks(Client& client);
+// 1900s and below 80 in the 2000s, its century byte not at all), in the
+// local zone of the line `time` (line_time.h); without one, for a line whose
+// time code is not usable, in the zone they last had.
+[[nodiscard]] ClockReadings read_clocks(const PcClocks& clocks,
+                                        const std::optional<LineTime>& time);
 
 }  // namespace chronex
 

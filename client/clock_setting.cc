@@ -1,11 +1,10 @@
 // Setting the DOS clock and, on an AT-class machine, the CMOS clock to the
 // local time of one time-code line, in the zone that line gives
-// (zone_naming.h).
+// (line_time.h).
 #include "client/clock_setting.h"
 
 #include "client/console_output.h"
 #include "client/time_code.h"
-#include "client/zone_naming.h"
 #include "machine/packed_bcd.h"
 
 namespace chronex {
@@ -32,15 +31,14 @@ bool set_cmos_clock(CmosClock& cmos, const ReceivedTime& time, uint8_t daylight_
 
 }  // namespace
 
-void set_clocks(Client& client, const TimeCodeVerdict& verdict) {
-  if (!verdict.usable()) {
+void set_clocks(Client& client, const TimedLine& line) {
+  if (!line.time) {
     print(client, "\n No time code in line; clocks not set.");
-    time_code_reason(client, "clocks not set", verdict);
+    time_code_reason(client, "clocks not set", line.verdict);
     return;
   }
-  ReceivedTime time = verdict.time;
-  to_local_time(time, client.config.utcdif, client.config.dsflag);
-  use_zone_of(client, verdict);
+  const ReceivedTime& time = line.time->local;
+  name_zone_to(client.machine.zone, *line.time);
   if (set_dos_clock(client.machine.dos, time)) {
     print(client, "\n Computer clock set.");
   } else {

@@ -5,15 +5,15 @@
 #include <cstdint>
 
 #include "client/client.h"
-#include "client/time_code_check.h"
+#include "client/line_time.h"
 
 namespace chronex {
 
 // Sets the DOS clock (and with atflag the CMOS clock) to the local time of
-// the setting line's time code, judged in `verdict`, and reports it. Neither
-// clock is set from a time code that is not usable; a clock that could not
-// be set is marked in client.outcome.
-void set_clocks(Client& client, const TimeCodeVerdict& verdict);
+// the setting line, and reports it. Neither clock is set from a line whose
+// time code is not usable; a clock that could not be set is marked in
+// client.outcome.
+void set_clocks(Client& client, const TimedLine& line);
 
 }  // namespace chronex
 

@@ -125,11 +125,12 @@ TEST(SetClocks, SetsBothClocksToTheLocalTimeOfTheLine) {
     setup.dos_refuses_set = c.dos_refuses;
     setup.has_cmos = c.has_cmos;
     sim::SimPc pc(setup);
-    Client client(pc);
-    client.config.utcdif = static_cast<int16_t>(c.utcdif);
-    client.config.dsflag = static_cast<int16_t>(c.dsflag);
-    client.config.atflag = static_cast<int16_t>(c.atflag);
-    set_clocks(client, verdict_in_steady_run(c.line));
+    Configuration config;
+    Client client(pc, config);
+    config.utcdif = static_cast<int16_t>(c.utcdif);
+    config.dsflag = static_cast<int16_t>(c.dsflag);
+    config.atflag = static_cast<int16_t>(c.atflag);
+    set_clocks(client, timed_line(verdict_in_steady_run(c.line), client.config.zone()));
     std::vector<std::string> calls;
     for (const auto& event : pc.events()) calls.push_back(event.what);
     EXPECT_EQ(calls, c.calls) << c.what;
@@ -144,9 +145,10 @@ TEST(SetClocks, SetsNothingFromALineTheCheckRefuses) {
     ASSERT_FALSE(refused.verdict.usable()) << refused.what;
     sim::SimSetup setup;
     sim::SimPc pc(setup);
-    Client client(pc);
-    client.config.atflag = 1;
-    set_clocks(client, refused.verdict);
+    Configuration config;
+    Client client(pc, config);
+    config.atflag = 1;
+    set_clocks(client, timed_line(refused.verdict, client.config.zone()));
     EXPECT_TRUE(pc.events().empty()) << refused.what;
     EXPECT_EQ(pc.console_output(), "\n No time code in line; clocks not set.") << refused.what;
     EXPECT_EQ(pc.console_errors(), "chronex: clocks not set: " + refused.verdict.reason + "\n")
@@ -209,16 +211,18 @@ TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
     setup.lpt_file = folder.file("lpt");
     write_file(*setup.clock_file, c.clock_file);
     LinuxPc pc(setup);
-    Client client(pc);
-    client.config.utcdif = static_cast<int16_t>(c.utcdif);
-    client.config.dsflag = static_cast<int16_t>(c.dsflag);
-    client.config.atflag = 1;
+    Configuration config;
+    Client client(pc, config);
+    config.utcdif = static_cast<int16_t>(c.utcdif);
+    config.dsflag = static_cast<int16_t>(c.dsflag);
+    config.atflag = 1;
 
     // The setting reads the system clock somewhere in between; on a loaded
     // machine the two readings may be far apart, so the offsets are
     // bracketed.
+    const TimedLine line = timed_line(verdict_in_steady_run(c.line), client.config.zone());
     const int64_t before = system_now_us();
-    set_clocks(client, verdict_in_steady_run(c.line));
+    set_clocks(client, line);
     const int64_t after = system_now_us();
     EXPECT_FALSE(client.outcome.clock_not_set);
     const ClockOffsets offsets = read_clock_offsets(*setup.clock_file).value();
@@ -230,7 +234,7 @@ TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
     EXPECT_GE(offsets.cmos_us / 1000000, c.utc - after / 1000000);
     EXPECT_EQ(offsets.cmos_us % 1000000, 0);
 
-    const ClockReadings clocks = read_clocks(client);
+    const ClockReadings clocks = read_clocks(client.clocks(), line.time);
     ASSERT_TRUE(clocks.dos_read);
     const ClockReading& dos = clocks.dos;
     char shown[64];

@@ -14,10 +14,9 @@
 #include <cstring>
 #include <string>
 
-#include "client/client.h"
-#include "client/console_output.h"
-#include "common/safe_file.h"
 #include "common/config_format.h"
+#include "common/result.h"
+#include "common/safe_file.h"
 #include "common/service.h"
 #include "common/text_format.h"
 
@@ -37,15 +36,18 @@ const char kSyntaxError[] = "\n Syntax error in config. file ";
 // Marks that no character has been put back (EOF itself can be).
 constexpr int kNothing = EOF - 1;
 
-// The reader's state: the open file and one character put back.
+// The reader's state: what it has read so far, the open file and one
+// character put back.
 struct Reader {
-  Client& client;
+  ConfigRead& out;
   std::FILE* file;
   int pushed = kNothing;
 };
 
 // Thrown, within the reader, at the first thing that makes the file
-// malformed; read_config returns it.
+// malformed, from as deep as the character that shows it; read_config keeps
+// it as the fault. An exception because the reading just stops there, as
+// the written reader does, and every step would otherwise pass it back up.
 struct Malformed {
   ConfigFault fault;
 };
@@ -87,7 +89,7 @@ void skip_line(Reader& in) {
 
 // Line 1: the dial text behind "ATD", closed by "\r" and the zero.
 void read_dial_text(Reader& in) {
-  char* text = in.client.config.dialcmd.data() + 3;
+  char* text = in.out.config.dialcmd.data() + 3;
   for (int i = 0; i <= kMaxDialTextLength; ++i) {
     const int c = next_or_stop(in);
     if (c == '\n') {
@@ -107,14 +109,16 @@ int16_t option(Reader& in, const OptionColumn& option, int16_t fallback) {
   const int c = std::tolower(next_or_stop(in));
   if (c == option.yes) return 1;
   if (c == option.no) return 0;
-  print(in.client, "\n Warning, Line 2 Char %d not %c or %c -- %c assumed.", option.column,
-        option.yes, option.no, fallback ? option.yes : option.no);
+  in.out.notices.push_back(
+      {format("\n Warning, Line 2 Char %d not %c or %c -- %c assumed.", option.column, option.yes,
+              option.no, fallback ? option.yes : option.no),
+       ""});
   return fallback;
 }
 
 // Line 2: the port digit and the five option letters.
 void read_options(Reader& in) {
-  Configuration& config = in.client.config;
+  Configuration& config = in.out.config;
   const int port = next_or_stop(in);
   if (port != '1' && port != '2') {
     stop(format("%s -- comport not 1 or 2 \n", kSyntaxError),
@@ -159,7 +163,7 @@ bool read_integer(Reader& in, int16_t* value) {
 // number that does not form, or is out of range, is as wrong as a bad letter.
 void read_time_zone(Reader& in) {
   const int c = next(in);
-  int16_t& utcdif = in.client.config.utcdif;
+  int16_t& utcdif = in.out.config.utcdif;
   if (const ZoneLetter* zone = zone_of_letter(c)) {
     utcdif = static_cast<int16_t>(zone->utc_offset_hours);
     return;
@@ -185,7 +189,7 @@ void skip_space(Reader& in) {
 // integers anywhere in the rest of the file. The file ending before the
 // first of them, even just behind its sign, is a premature end.
 void read_flags(Reader& in) {
-  Configuration& config = in.client.config;
+  Configuration& config = in.out.config;
   skip_space(in);
   if (in.pushed == EOF) premature_eof();
   if (read_integer(in, &config.dsflag)) {
@@ -200,20 +204,19 @@ void read_flags(Reader& in) {
 
 }  // namespace
 
-std::optional<ConfigFault> read_config(Client& client) {
-  std::string why;
-  const UniqueFile file = open_regular_file(kConfigFileName, "r", &why);
-  if (file == nullptr) {
-    const int error = errno;
-    print(client, "\n can't open file chronex.cfg, use default configuration.");
+ConfigRead read_config() {
+  ConfigRead out;
+  const Result<UniqueFile> file = open_regular_file(kConfigFileName, "r");
+  if (!file.ok()) {
+    const Failure& failure = file.failure();
     // A missing file is the ordinary way to run on the defaults; one that is
     // there but cannot be read is a mistake the user should hear of.
-    if (error != ENOENT) {
-      report(client, Severity::kWarning, "cannot read chronex.cfg: %s", why.c_str());
-    }
-    return std::nullopt;
+    out.notices.push_back(
+        {"\n can't open file chronex.cfg, use default configuration.",
+         failure.error != ENOENT ? "cannot read chronex.cfg: " + failure.why : ""});
+    return out;
   }
-  Reader in{client, file.get()};
+  Reader in{out, file->get()};
   try {
     read_dial_text(in);
     read_options(in);
@@ -222,15 +225,9 @@ std::optional<ConfigFault> read_config(Client& client) {
     skip_line(in);
     read_flags(in);
   } catch (const Malformed& malformed) {
-    return malformed.fault;
+    out.fault = malformed.fault;
   }
-  return std::nullopt;
-}
-
-void stop_on_config_fault(Client& client, const ConfigFault& fault) {
-  print(client, "%s", fault.shown.c_str());
-  abnormal_end(client,
-               "syntax error in chronex.cfg: " + fault.why + "; run chroncfg to write it afresh");
+  return out;
 }
 
 }  // namespace chronex

@@ -19,12 +19,13 @@
 namespace chronex {
 namespace {
 
-// The fields a file sets, in one line that a table can hold.
-std::string summary(const Configuration& c) {
+// The fields a file sets, in one line that a table can hold; the log as the
+// call is to keep it (not when chronex.dif could not be opened).
+std::string summary(const Configuration& c, const RunState& run) {
   char text[200];
   std::snprintf(text, sizeof text, "%s|utc %d ds %d com %d at %d|e%d h%d p%d s%d w%d",
                 c.dialcmd.data(), c.utcdif, c.dsflag, c.cmport, c.atflag, c.echo, c.hs, c.lpt1,
-                c.setclk, c.wrtfile);
+                c.setclk, run.log_on ? 1 : 0);
   return text;
 }
 
@@ -39,15 +40,17 @@ struct Outcome {
 Outcome read(const std::string* file) {
   if (file != nullptr) write_file("chronex.cfg", *file);
   sim::SimPc pc{sim::SimSetup{}};
-  Client client(pc);
+  Configuration config;
+  Client client(pc, config);
   int status = -1;
   try {
-    take_settings(client);
+    take_settings(client, config);
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
   const bool log_open = client.difference_log != nullptr;
-  return {pc.console_output(), pc.console_errors(), status, summary(client.config), log_open};
+  return {pc.console_output(), pc.console_errors(), status, summary(client.config, client.run),
+          log_open};
 }
 
 using ConfigurationReader = InScratchFolder;
@@ -237,9 +240,10 @@ TEST_F(ConfigurationReader, AppendingKeepsWhatTheLogHeld) {
   write_file("chronex.dif", "earlier line\r\n");
   const std::string file = "T1\n1ehnsa\nm\n1\n1";
   sim::SimPc pc{sim::SimSetup{}};
-  Client client(pc);
+  Configuration config;
+  Client client(pc, config);
   write_file("chronex.cfg", file);
-  take_settings(client);
+  take_settings(client, config);
   ASSERT_NE(client.difference_log, nullptr);
   std::fputs("next\r\n", client.difference_log.get());
   client.difference_log.reset();

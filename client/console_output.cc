@@ -78,7 +78,7 @@ std::string shown(const char* received) { return shown_with(received, true); }
 std::string shown_in_one_line(const char* received) { return shown_with(received, false); }
 
 void check_stop(Client& client) {
-  if (client.ending) return;
+  if (client.progress.ending) return;
   if (const int signal = client.machine.stop.take_stop_signal()) throw StopRequest{signal};
 }
 

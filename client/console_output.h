@@ -41,6 +41,13 @@ void time_code_reason(Client& client, const char* not_done, const TimeCodeVerdic
 // CR, LF and TAB in caret notation too, so that the line stays one line.
 [[nodiscard]] std::string shown_in_one_line(const char* received);
 
+// Results and their reasons come back as values (common/result.h); these two
+// are thrown because here the written flow itself jumps: a fatal error, a
+// refusal or a stop signal ends the run from as deep as a wait for one byte,
+// past every step in between, to the one way out that closes the files,
+// says the summary and releases the line. Passing them up as values would
+// add a check after every read and send of the call.
+//
 // Thrown to end the run with an exit status; run_chronex catches it, closes
 // the open files and returns the status.
 struct ProgramEnd {

@@ -104,7 +104,8 @@ TEST(ReadDialResult, TakesAWholeAnswerThatCameAtOnce) {
   };
   for (const auto& c : cases) {
     BurstPc pc(c.answer);
-    Client client(pc);
+    Configuration config;
+    Client client(pc, config);
     char answer[30];
     std::vector<std::string> lines;
     ASSERT_GT(read_dial_result(client, answer, sizeof answer, 40, &lines), 0) << c.answer;

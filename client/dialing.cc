@@ -58,7 +58,7 @@ bool dials_by_tone_or_pulse(const Configuration& config) {
               std::string("the modem shows no ") + signal + "; is it on, and its cable in?");
 }
 
-int dial_by_hand(Client& client) {
+Status dial_by_hand(Client& client) {
   print(client, "\n Ready for manual dialing. Please dial now. \n enter");
   print(client, " y <return> if connected, n <return> otherwise\n");
   const int answer = client.machine.console.console_read_char();
@@ -69,10 +69,9 @@ int dial_by_hand(Client& client) {
     c = client.machine.console.console_read_char();
     check_stop(client);
   }
-  if (answer == 'y' || answer == 'Y') return 1;
-  client.outcome.why = answer == -1 ? "no answer to the manual-dialing question"
-                                    : "not connected by hand (answer not y)";
-  return 0;
+  if (answer == 'y' || answer == 'Y') return ok_status();
+  return Failure{answer == -1 ? "no answer to the manual-dialing question"
+                              : "not connected by hand (answer not y)"};
 }
 
 // The modem's result codes for a dial that made no connection, by which the
@@ -96,6 +95,7 @@ constexpr const char* kStepNames[] = {"ATZ", "ATZ", "AT E1 M1 Q0 V1", "the dial 
 // One exchange with the modem: an optional pause and command, then a read.
 struct Exchange {
   bool pause_first;
+  bool dials;           // the command is the dial: from it on, the call has been dialled
   const char* command;  // nullptr: nothing is sent
   uint8_t end1, end2, end3;
   int wait_periods;
@@ -138,19 +138,19 @@ void send_modem_init(Client& client) {
                            kModemInitVariable + "=\"" + client.modem_init + "\"");
 }
 
-int dial_by_modem(Client& client) {
+Status dial_by_modem(Client& client) {
   const Exchange steps[] = {
-      {false, "ATZ\r", 'K', 0x00, 0x00, kCommandWait},
-      {false, nullptr, '\n', 0x00, 0x00, kCommandWait},
-      {true, "AT E1 M1 Q0 V1 \r", 'K', 0x00, 0x00, kCommandWait},
-      {true, client.config.dialcmd.data(), '\r', 0x00, 0x00, kCommandWait},
+      {false, false, "ATZ\r", 'K', 0x00, 0x00, kCommandWait},
+      {false, false, nullptr, '\n', 0x00, 0x00, kCommandWait},
+      {true, false, "AT E1 M1 Q0 V1 \r", 'K', 0x00, 0x00, kCommandWait},
+      {true, true, client.config.dialcmd.data(), '\r', 0x00, 0x00, kCommandWait},
   };
   char answer[kAnswerSize];
   int step = 0;
   for (const Exchange& exchange : steps) {
     ++step;
     if (exchange.pause_first) wait_second(client);
-    if (exchange.command == client.config.dialcmd.data()) client.dialled = true;
+    if (exchange.dials) client.progress.dialled = true;
     if (exchange.command != nullptr) send_string(client, exchange.command);
     if (read_line(client, answer, kAnswerSize, exchange.end1, exchange.end2, exchange.end3,
                   exchange.wait_periods) == 0) {
@@ -168,12 +168,9 @@ int dial_by_modem(Client& client) {
   const char* text = answer;
   while (*text != '\0' && static_cast<unsigned char>(*text) < 0x20) ++text;
   print(client, "\n modem answer= %s", shown(text).c_str());
-  if (std::strstr(text, "CONNECT") == nullptr) {
-    client.outcome.why = result_named(text);
-    return 0;
-  }
+  if (std::strstr(text, "CONNECT") == nullptr) return Failure{result_named(text)};
   warn_of_error_correction(client, lines);
-  return 1;
+  return ok_status();
 }
 
 // Waits for the modem's answer ("OK", up to its "K", or `other_end`) to a
@@ -184,25 +181,36 @@ void await_answer(Client& client, uint8_t other_end, int wait_periods) {
   (void)read_line(client, answer, sizeof answer, 'K', other_end, 0x00, wait_periods);
 }
 
+// The probe's port is the one pulsed; without one, pulses are off.
+void find_printer_port(Client& client) {
+  const Result<uint16_t> control = probe_printer_port(client.machine.ports);
+  if (control.ok()) {
+    client.run.printer_control = *control;
+    return;
+  }
+  print(client, "%s", control.failure().why.c_str());
+  client.run.pulses = false;
+}
+
 }  // namespace
 
 void predial_check(Client& client) {
   const Configuration& config = client.config;
   const std::string holder = client.machine.line.serial_lock(config.cmport);
   if (!holder.empty()) end_program(client, kExitDeviceLocked, holder + "; nothing sent");
-  client.port_locked = true;
+  client.progress.port_locked = true;
   const uint8_t modem =
       client.machine.serial.serial_init(config.cmport, config.hs == 1 ? kSerial1200 : kSerial300);
   if (dials_by_tone_or_pulse(config)) {
     if ((modem & kModemCts) == 0) refuse_to_dial(client, "show clear to send (CTS).", "CTS");
     if ((modem & kModemDsr) == 0) refuse_to_dial(client, "show data set ready (DSR).", "DSR");
   }
-  if (config.lpt1 == 1) probe_printer_port(client);
+  if (client.run.pulses) find_printer_port(client);
 }
 
-int dial_service(Client& client) {
-  const int connected = dials_by_hand(client.config) ? dial_by_hand(client) : dial_by_modem(client);
-  client.connected = connected == 1;
+Status dial_service(Client& client) {
+  Status connected = dials_by_hand(client.config) ? dial_by_hand(client) : dial_by_modem(client);
+  client.progress.connected = connected.ok();
   return connected;
 }
 
@@ -225,11 +233,11 @@ void hang_up(Client& client) {
 }
 
 void hang_up_quickly(Client& client) {
-  client.ending = true;
-  if (client.connected) send_string(client, "%");
-  if (!client.dialled) return;  // not yet dialled, or the user hangs up
+  client.progress.ending = true;
+  if (client.progress.connected) send_string(client, "%");
+  if (!client.progress.dialled) return;  // not yet dialled, or the user hangs up
   client.machine.line.serial_drop_dtr(client.config.cmport);
-  if (client.connected) {
+  if (client.progress.connected) {
     // In case the modem ignores DTR: the escape, with more than the
     // modem's one second of silence before it (a wait_second is a little
     // less), and it answers OK in command mode a second after.

@@ -5,6 +5,7 @@
 
 #include "client/client.h"
 #include "client/exit_status.h"
+#include "common/result.h"
 
 namespace chronex {
 
@@ -15,9 +16,10 @@ namespace chronex {
 void predial_check(Client& client);
 
 // Resets and sets up the modem and dials, or has the user dial by hand.
-// Returns 1 when connected, 0 otherwise. A modem that does not answer while
-// `echo` is 1 ends the run through abnormal_end.
-[[nodiscard]] int dial_service(Client& client);
+// Ok when connected; otherwise the failure names the modem's answer or the
+// user's, for the summary. A modem that does not answer while `echo` is 1
+// ends the run through abnormal_end.
+[[nodiscard]] Status dial_service(Client& client);
 
 // Tells the service the call ends, then (unless the user dialled) brings the
 // modem back to command mode, hangs up and resets it.

@@ -17,8 +17,8 @@ namespace {
 
 constexpr int64_t kSecond = 1'000'000;
 
-void set_dial_text(Client& client, const char* text) {
-  std::snprintf(client.config.dialcmd.data(), kDialCommandSize, "ATD%s\r", text);
+void set_dial_text(Configuration& config, const char* text) {
+  std::snprintf(config.dialcmd.data(), kDialCommandSize, "ATD%s\r", text);
 }
 
 TEST(PredialCheck, OnlyToneAndPulseDialingNeedTheModemSignals) {
@@ -34,8 +34,9 @@ TEST(PredialCheck, OnlyToneAndPulseDialingNeedTheModemSignals) {
     sim::SimSetup setup;
     setup.cts = false;
     sim::SimPc pc(setup);
-    Client client(pc);
-    set_dial_text(client, c.dial_text);
+    Configuration config;
+    Client client(pc, config);
+    set_dial_text(config, c.dial_text);
     int status = -1;
     try {
       predial_check(client);
@@ -69,7 +70,8 @@ TEST(HangUp, TellsTheServiceThenEscapesHangsUpAndResetsTheModem) {
   sim::SimSetup setup;
   setup.on_line_at_start = true;
   sim::SimPc pc(setup);
-  Client client(pc);
+  Configuration config;
+  Client client(pc, config);
   hang_up(client);
   const std::vector<Sent> all = sent(pc);
   std::string bytes;
@@ -92,8 +94,9 @@ TEST(HangUp, AfterManualDialingOnlyTellsTheService) {
   sim::SimSetup setup;
   setup.on_line_at_start = true;
   sim::SimPc pc(setup);
-  Client client(pc);
-  set_dial_text(client, "Manual Dialing");
+  Configuration config;
+  Client client(pc, config);
+  set_dial_text(config, "Manual Dialing");
   hang_up(client);
   EXPECT_EQ(pc.service_received(), "%");
   EXPECT_TRUE(pc.modem_commands().empty());

@@ -23,11 +23,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include "client/clock_comparison.h"
+#include "client/clock_difference.h"
+#include "client/clock_reading.h"
 #include "client/console_output.h"
+#include "common/result.h"
 #include "common/safe_file.h"
-#include "client/zone_naming.h"
 
 namespace chronex {
 namespace {
@@ -54,12 +56,12 @@ std::string offset_field(const Difference& difference) {
 
 // Appends `text` straight to the file's descriptor (the stream's buffer is
 // never used, so nothing is left in it to be written later). After a short
-// or failed write the file is cut back to its length before. Returns 0, or
-// the errno of the failure.
-int append_whole(std::FILE* file, const std::string& text, bool* fragment_left) {
+// or failed write the file is cut back to its length before; the failure
+// says so when that did not work either.
+Status append_whole(std::FILE* file, const std::string& text) {
   const int fd = fileno(file);
   struct stat before {};
-  if (fstat(fd, &before) != 0) return errno;
+  if (fstat(fd, &before) != 0) return Failure{std::strerror(errno), errno};
   size_t written = 0;
   while (written < text.size()) {
     const ssize_t n = write(fd, text.data() + written, text.size() - written);
@@ -70,21 +72,26 @@ int append_whole(std::FILE* file, const std::string& text, bool* fragment_left) 
     }
     // A write that takes nothing and names no error is a full device.
     const int error = n < 0 ? errno : ENOSPC;
-    *fragment_left = written > 0 && ftruncate(fd, before.st_size) != 0;
-    return error;
+    const bool fragment_left = written > 0 && ftruncate(fd, before.st_size) != 0;
+    return Failure{
+        std::string(std::strerror(error)) +
+            (fragment_left ? " (and a part of the line could not be taken out again)" : ""),
+        error};
   }
-  return 0;
+  return ok_status();
 }
 
 }  // namespace
 
 void open_difference_log(Client& client) {
-  std::string why;
-  client.difference_log = open_regular_file("chronex.dif", "a", &why);
-  if (client.difference_log != nullptr) return;
+  Result<UniqueFile> file = open_regular_file("chronex.dif", "a");
+  if (file.ok()) {
+    client.difference_log = std::move(file).value();
+    return;
+  }
   print(client, "\n Cannot open file for writing time difference");
-  reason(client, "cannot open chronex.dif: %s", why.c_str());
-  client.config.wrtfile = 0;
+  reason(client, "cannot open chronex.dif: %s", file.failure().why.c_str());
+  client.run.log_on = false;
   client.outcome.log_failed = true;
 }
 
@@ -97,13 +104,13 @@ void close_difference_log(Client& client) {
   client.outcome.log_failed = true;
 }
 
-void log_difference(Client& client, const TimeCodeVerdict& verdict) {
+void log_difference(Client& client, const TimedLine& line) {
   // The clocks are read before the line is looked at: the offsets are those
   // of the moment the line arrived. They read in the line's own zone.
-  use_zone_of(client, verdict);
-  const ClockReadings clocks = read_clocks(client);
-  if (!verdict.usable()) {
-    time_code_reason(client, "nothing written to chronex.dif", verdict);
+  const ClockReadings clocks = read_clocks(client.clocks(), line.time);
+  if (!clocks.complete) client.outcome.clock_unread = true;
+  if (!line.time) {
+    time_code_reason(client, "nothing written to chronex.dif", line.verdict);
     return;
   }
   // An offset made up for a clock that was not read would be a lie in the
@@ -113,8 +120,7 @@ void log_difference(Client& client, const TimeCodeVerdict& verdict) {
     client.outcome.log_without_clock = true;
     return;
   }
-  ReceivedTime received = verdict.time;
-  to_local_time(received, client.config.utcdif, client.config.dsflag);
+  const ReceivedTime& received = line.time->local;
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%2d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d", received.year % 100,
                 received.month, received.day, received.hour, received.minute, received.second);
@@ -122,12 +128,10 @@ void log_difference(Client& client, const TimeCodeVerdict& verdict) {
   text += clocks.cmos_read ? offset_field(clock_difference(clocks.cmos, received)) : "     0.00";
   // The file is a DOS text file: every line ends in CR LF.
   text += "\r\n";
-  bool fragment_left = false;
-  const int error = append_whole(client.difference_log.get(), text, &fragment_left);
-  if (error == 0) return;
+  const Status written = append_whole(client.difference_log.get(), text);
+  if (written.ok()) return;
   print(client, "\n Cannot write time difference to chronex.dif");
-  reason(client, "cannot write to chronex.dif: %s%s", std::strerror(error),
-         fragment_left ? " (and a part of the line could not be taken out again)" : "");
+  reason(client, "cannot write to chronex.dif: %s", written.failure().why.c_str());
   client.outcome.log_failed = true;
 }
 

@@ -3,12 +3,12 @@
 #define CHRONEX_CLIENT_DIFFERENCE_LOG_H_
 
 #include "client/client.h"
-#include "client/time_code_check.h"
+#include "client/line_time.h"
 
 namespace chronex {
 
 // Opens chronex.dif for appending, as client.difference_log. When it cannot
-// be, says so, marks the log as failed and config.wrtfile as 0.
+// be, says so, marks the log as failed and turns it off in client.run.
 void open_difference_log(Client& client);
 
 // Closes client.difference_log, when open. Its line went to the file when it
@@ -16,10 +16,10 @@ void open_difference_log(Client& client);
 void close_difference_log(Client& client);
 
 // Reads both clocks, then appends the log line's local time and the two
-// clocks' offsets from it to the open chronex.dif. The time
-// code, judged in `verdict`, must be usable; otherwise nothing is written. A
-// line that could not be written is reported and marked in client.outcome.
-void log_difference(Client& client, const TimeCodeVerdict& verdict);
+// clocks' offsets from it to the open chronex.dif. The line's time code must
+// be usable; otherwise nothing is written. A line that could not be written
+// is reported and marked in client.outcome.
+void log_difference(Client& client, const TimedLine& line);
 
 }  // namespace chronex
 

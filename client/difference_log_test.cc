@@ -44,11 +44,10 @@ class LogDifference : public InScratchFolder {
   std::string log(const char* line) { return log(verdict_in_steady_run(line)); }
   std::string log(const TimeCodeVerdict& verdict) {
     sim::SimPc pc(setup);
-    Client client(pc);
-    client.config = config;
+    Client client(pc, config);
     open_difference_log(client);
     if (client.difference_log == nullptr) return "(cannot open chronex.dif)";
-    log_difference(client, verdict);
+    log_difference(client, timed_line(verdict, config.zone()));
     close_difference_log(client);
     calls.clear();
     for (const auto& event : pc.events()) calls.push_back(event.what);
@@ -194,7 +193,8 @@ TEST_F(CloseDifferenceLog, AFailedCloseIsReportedUnlessTheLogFailedBefore) {
   };
   for (const auto& c : cases) {
     sim::SimPc pc{sim::SimSetup{}};
-    Client client(pc);
+    Configuration config;
+    Client client(pc, config);
     client.outcome.log_failed = c.failed_before;
     open_difference_log(client);
     ASSERT_NE(client.difference_log, nullptr);

@@ -38,13 +38,13 @@ std::string fault(std::string_view value) {
 
 }  // namespace
 
-std::string modem_init_fault(std::string_view value) {
+Status check_modem_init(std::string_view value) {
   const std::string why = value.empty() ? "" : fault(value);
-  if (why.empty()) return "";
-  return std::string(kModemInitVariable) + "=" + quoted(value) +
-         " is not sent to the modem: " + why +
-         "; give one command line of printable characters that starts with AT, " +
-         "or leave it unset";
+  if (why.empty()) return ok_status();
+  return Failure{std::string(kModemInitVariable) + "=" + quoted(value) +
+                 " is not sent to the modem: " + why +
+                 "; give one command line of printable characters that starts with AT, " +
+                 "or leave it unset"};
 }
 
 }  // namespace chronex

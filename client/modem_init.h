@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/result.h"
+
 namespace chronex {
 
 inline constexpr char kModemInitVariable[] = "CHRONEX_MODEM_INIT";
@@ -22,11 +24,11 @@ inline constexpr char kModemInitVariable[] = "CHRONEX_MODEM_INIT";
 // the standard for them (V.250) promises only 40 characters after the "AT".
 inline constexpr size_t kModemInitLongest = 60;
 
-// Empty when `value` is empty (no command) or can be sent as the command:
+// Ok when `value` is empty (no command) or can be sent as the command:
 // printable ASCII, starting with "AT", no longer than kModemInitLongest.
-// Otherwise what refuses it, for the run's summary: "CHRONEX_MODEM_INIT=",
-// the value, the reason and what to give instead.
-[[nodiscard]] std::string modem_init_fault(std::string_view value);
+// Otherwise the failure says what refuses it, for the run's summary:
+// "CHRONEX_MODEM_INIT=", the value, the reason and what to give instead.
+[[nodiscard]] Status check_modem_init(std::string_view value);
 
 }  // namespace chronex
 

@@ -11,7 +11,7 @@ TEST(ModemInit, TakesOnePrintableCommandLineThatStartsWithAt) {
   const std::string accepted[] = {"", "AT", "AT&F&C1&D2\\N0%C0", "AT+MS=V22B,0,1200,1200;&Q0",
                                   "AT " + std::string(57, 'S')};
   for (const std::string& value : accepted) {
-    EXPECT_EQ(modem_init_fault(value), "") << value;
+    EXPECT_TRUE(check_modem_init(value).ok()) << value;
   }
 }
 
@@ -32,7 +32,9 @@ TEST(ModemInit, RefusesAnythingElseNamingTheVariableAndTheReason) {
       {"AT" + std::string(59, 'S'), nullptr, "longer than 60"},
   };
   for (const auto& c : cases) {
-    const std::string message = modem_init_fault(c.value);
+    const Status checked = check_modem_init(c.value);
+    ASSERT_FALSE(checked.ok()) << c.value;
+    const std::string message = checked.failure().why;
     EXPECT_EQ(message.rfind("CHRONEX_MODEM_INIT=", 0), 0u) << message;
     if (c.shown != nullptr) {
       EXPECT_NE(message.find(c.shown), std::string::npos) << message;

@@ -89,7 +89,8 @@ TEST(ReadLine, EndsAtItsEndCharactersAndLengthLimits) {
   };
   for (const auto& c : cases) {
     sim::SimPc pc(service_sending({c.sent}));
-    Client client(pc);
+    Configuration config;
+    Client client(pc, config);
     const Read got = read(client, c.size, c.ends[0], c.ends[1], c.ends[2], 3);
     EXPECT_EQ(got.count, c.count) << c.name;
     EXPECT_EQ(got.stored, c.stored) << c.name;
@@ -98,7 +99,8 @@ TEST(ReadLine, EndsAtItsEndCharactersAndLengthLimits) {
 
 TEST(ReadLine, WhatFollowsTheLengthLimitBelongsToTheNextRead) {
   sim::SimPc pc(service_sending({std::string(300, 'x') + "*"}));
-  Client client(pc);
+  Configuration config;
+  Client client(pc, config);
   EXPECT_EQ(read(client, kLineBufferSize, '*', '#', 'M', 3).count, 280);
   EXPECT_EQ(read(client, kLineBufferSize, '*', '#', 'M', 3).stored,
             std::string(20, 'x') + "*" + '\0');
@@ -106,7 +108,8 @@ TEST(ReadLine, WhatFollowsTheLengthLimitBelongsToTheNextRead) {
 
 TEST(ReadLine, ThePortKeepsOnlyTheLastByteBetweenReads) {
   sim::SimPc pc(service_sending({"first*", "second*", "third#"}));
-  Client client(pc);
+  Configuration config;
+  Client client(pc, config);
   EXPECT_EQ(read(client, kLineBufferSize, '*', '#', 'M', 3).stored, std::string("first*\0", 7));
   wait_second(client);  // "second*third#" arrives meanwhile
   EXPECT_EQ(read(client, kLineBufferSize, '*', '#', 'M', 3).stored, std::string("#\0", 2));
@@ -119,7 +122,8 @@ TEST(ReadLine, WaitPeriodsAddUpOverTheWholeRead) {
   const std::vector<std::string> lines = {"", "", "", "", "a", "b", "*"};
   for (const int periods : {3, 4}) {
     sim::SimPc pc(service_sending(lines));
-    Client client(pc);
+    Configuration config;
+    Client client(pc, config);
     pc.wait_ticks(9);
     const Read got = read(client, kLineBufferSize, '*', '#', 'M', periods);
     if (periods == 3) {
@@ -133,7 +137,8 @@ TEST(ReadLine, WaitPeriodsAddUpOverTheWholeRead) {
 
 TEST(ReadLine, SilenceFailsTheReadAfterItsWaitPeriods) {
   sim::SimPc pc(service_sending({}));
-  Client client(pc);
+  Configuration config;
+  Client client(pc, config);
   const int64_t start = pc.now_us();
   EXPECT_EQ(read(client, kLineBufferSize, '*', '#', 'M', 6).count, 0);
   EXPECT_EQ(pc.now_us() - start, 6 * kSecond);
@@ -145,7 +150,8 @@ TEST(ReadLine, AByteFromAModemWithoutSignalsFailsTheRead) {
   sim::SimSetup setup = service_sending({"first*", "x"});
   setup.carrier_lost_after_lines = 2;
   sim::SimPc pc(setup);
-  Client client(pc);
+  Configuration config;
+  Client client(pc, config);
   EXPECT_EQ(read(client, kLineBufferSize, '*', '#', 'M', 3).count, 6);
   EXPECT_EQ(read(client, kLineBufferSize, 'x', 0x00, 0x00, 3).count, 0);
 }
@@ -154,7 +160,8 @@ TEST(SendString, AStuckTransmitterCostsOneMessageAndOneLimitPerString) {
   sim::SimSetup setup;
   setup.transmitter_stuck = true;
   sim::SimPc pc(setup);
-  Client client(pc);
+  Configuration config;
+  Client client(pc, config);
   send_string(client, "ATZ\r");
   send_string(client, "%");
   EXPECT_EQ(pc.console_output(),
@@ -165,7 +172,8 @@ TEST(SendString, AStuckTransmitterCostsOneMessageAndOneLimitPerString) {
 
 TEST(WaitSecond, TwoInARowLastEighteenTicksEach) {
   sim::SimPc pc(sim::SimSetup{});
-  Client client(pc);
+  Configuration config;
+  Client client(pc, config);
   wait_second(client);
   wait_second(client);
   EXPECT_NEAR(pc.now_us(), 1'978'022, 1);  // 36 ticks of 1/18.2 s

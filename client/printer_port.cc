@@ -7,10 +7,6 @@
 // equipment to see it.
 #include "client/printer_port.h"
 
-#include <cstdint>
-
-#include "client/console_output.h"
-
 namespace chronex {
 
 namespace {
@@ -36,37 +32,28 @@ bool answers(IoPorts& ports, uint16_t control) {
   return (ports.port_in(control) & kControlBits) == kStrobe;
 }
 
-void settle_on(Client& client, uint16_t control) {
-  client.config.lpadr = control;
-  client.machine.ports.port_out(control, 0x00);
+uint16_t settle_on(IoPorts& ports, uint16_t control) {
+  ports.port_out(control, 0x00);
+  return control;
 }
 
 }  // namespace
 
-void probe_printer_port(Client& client) {
-  IoPorts& ports = client.machine.ports;
+Result<uint16_t> probe_printer_port(IoPorts& ports) {
   ports.port_out(kFirstCandidate, kStrobe);
   count(kProbeSteps);
-  if (answers(ports, kFirstCandidate)) {
-    settle_on(client, kFirstCandidate);
-    return;
-  }
+  if (answers(ports, kFirstCandidate)) return settle_on(ports, kFirstCandidate);
   count(kProbeSteps);
   ports.port_out(kSecondCandidate, kStrobe);
   count(kProbeSteps);
-  if (answers(ports, kSecondCandidate)) {
-    settle_on(client, kSecondCandidate);
-    return;
-  }
-  print(client, "\n printer-port does not respond to pulse.");
-  print(client, "\n pulsing selection disabled.");
-  client.config.lpt1 = 0;
+  if (answers(ports, kSecondCandidate)) return settle_on(ports, kSecondCandidate);
+  return Failure{"\n printer-port does not respond to pulse.\n pulsing selection disabled."};
 }
 
-void pulse_lpt(Client& client) {
-  client.machine.ports.port_out(client.config.lpadr, kStrobe);
+void pulse_lpt(IoPorts& ports, uint16_t control) {
+  ports.port_out(control, kStrobe);
   count(kPulseSteps);
-  client.machine.ports.port_out(client.config.lpadr, 0x00);
+  ports.port_out(control, 0x00);
 }
 
 }  // namespace chronex

@@ -4,17 +4,21 @@
 #ifndef CHRONEX_CLIENT_PRINTER_PORT_H_
 #define CHRONEX_CLIENT_PRINTER_PORT_H_
 
-#include "client/client.h"
+#include <cstdint>
+
+#include "common/result.h"
+#include "machine/io_ports.h"
 
 namespace chronex {
 
 // Looks for a printer port's control register at 0x37A, then 0x3BE, and
-// keeps the first that reads back the strobe bit in `lpadr`. When neither
-// answers, says so and clears `lpt1`.
-void probe_printer_port(Client& client);
+// returns the first that reads back the strobe bit, left at rest; the
+// failure's words are standard output's when neither answers.
+[[nodiscard]] Result<uint16_t> probe_printer_port(IoPorts& ports);
 
-// One pulse on the strobe line of the port at `lpadr`.
-void pulse_lpt(Client& client);
+// One pulse on the strobe line of the port whose control register is
+// `control`.
+void pulse_lpt(IoPorts& ports, uint16_t control);
 
 }  // namespace chronex
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "client/configuration.h"
 #include "sim/sim_pc.h"
 
 namespace chronex {
@@ -36,12 +37,12 @@ TEST(PrinterPortProbe, TakesTheFirstControlRegisterThatReadsBackTheStrobe) {
     sim::SimSetup setup;
     setup.printer_ports = c.ports;
     sim::SimPc pc(setup);
-    Client client(pc);
-    client.config.lpt1 = 1;
-    probe_printer_port(client);
-    EXPECT_EQ(client.config.lpadr, c.lpadr) << c.ports.size();
-    EXPECT_EQ(client.config.lpt1, c.lpt1) << c.ports.size();
-    EXPECT_EQ(pc.console_output(), c.console) << c.ports.size();
+    const Result<uint16_t> found = probe_printer_port(pc);
+    // Without a port that answers, the call keeps the written default.
+    EXPECT_EQ(found.ok() ? *found : Configuration().lpadr, c.lpadr) << c.ports.size();
+    EXPECT_EQ(found.ok() ? 1 : 0, c.lpt1) << c.ports.size();
+    EXPECT_EQ(found.ok() ? "" : found.failure().why, c.console) << c.ports.size();
+    EXPECT_EQ(pc.console_output(), "") << "the caller says it";
     EXPECT_EQ(events(pc), c.events) << c.ports.size();
   }
 }
@@ -50,9 +51,7 @@ TEST(PulseLpt, PullsTheStrobeLowAndLetsItReturn) {
   sim::SimSetup setup;
   setup.printer_ports = {0x3BC};
   sim::SimPc pc(setup);
-  Client client(pc);
-  client.config.lpadr = 0x3BE;
-  pulse_lpt(client);
+  pulse_lpt(pc, 0x3BE);
   EXPECT_EQ(events(pc), (std::vector<std::string>{"out 3be 01", "out 3be 00"}));
 }
 

@@ -37,11 +37,10 @@ void start_samples(Client& client) {
   feed.on = true;
 }
 
-void send_sample(Client& client) {
+void send_sample(Client& client, const TimedLine& line) {
   SampleFeed& feed = client.samples;
-  const TimeCodeVerdict& verdict = client.time_codes.last();
-  if (!feed.on || !verdict.usable()) return;
-  const ClockSample sample{unix_seconds(verdict.time), verdict.on_time.system_ns};
+  if (!feed.on || !line.time) return;
+  const ClockSample sample{unix_seconds(line.time->utc), line.time->arrival.system_ns};
   std::string failure;
   if (client.machine.refclock.refclock_send(sample, &failure)) {
     ++feed.sent;

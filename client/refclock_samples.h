@@ -14,6 +14,7 @@
 #define CHRONEX_CLIENT_REFCLOCK_SAMPLES_H_
 
 #include "client/client.h"
+#include "client/line_time.h"
 
 namespace chronex {
 
@@ -22,10 +23,10 @@ namespace chronex {
 // that can give none.
 void start_samples(Client& client);
 
-// Sends the sample of the line just read when client.time_codes found its
-// time code usable: its UTC second as received (before any conversion to
-// local time) and the arrival of its last character.
-void send_sample(Client& client);
+// Sends the sample of the line just read when its time code is usable: its
+// UTC second as received (before any conversion to local time) and the
+// arrival of its on-time character by the system clock.
+void send_sample(Client& client, const TimedLine& line);
 
 // After the hang-up: a feed that took not one sample is an action missed,
 // and said so.

@@ -22,6 +22,12 @@ struct ReceivedTime {
 // first two characters, or fewer than seven fields).
 [[nodiscard]] bool parse_time_code(const char* line, ReceivedTime* time);
 
+// The zone of the local time that chronex.cfg gives: lines 3 and 4.
+struct LocalZone {
+  int16_t utcdif = 0;  // local time minus UTC, in whole hours (west is negative)
+  int16_t dsflag = 0;  // nonzero: apply the service's daylight-saving countdown
+};
+
 // Converts a scanned time from UTC to local time in place: `utcdif` hours
 // (local minus UTC, -24 to +24) and, when `dsflag` is nonzero, the
 // daylight-saving hour the countdown calls for.

@@ -74,15 +74,13 @@ namespace {
 
 bool refused_kind(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISDIR(mode); }
 
-UniqueFile refuse(mode_t mode, std::string* why) {
-  *why = not_regular_file(mode);
-  errno = EINVAL;
-  return nullptr;
-}
+Failure refuse(mode_t mode) { return {not_regular_file(mode), EINVAL}; }
+
+Failure failed(int error) { return {std::strerror(error), error}; }
 
 }  // namespace
 
-UniqueFile open_regular_file(const char* name, const char* mode, std::string* why) {
+Result<UniqueFile> open_regular_file(const char* name, const char* mode) {
   const bool append = std::strcmp(mode, "a") == 0;
   struct stat st {};
   UniqueFd fd = open_without_blocking(name, append ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY, &st);
@@ -91,16 +89,14 @@ UniqueFile open_regular_file(const char* name, const char* mode, std::string* wh
     // A FIFO opened for writing with nobody reading it fails with ENXIO:
     // what it is says more than that.
     if (error == ENXIO && stat(name, &st) == 0 && refused_kind(st.st_mode)) {
-      return refuse(st.st_mode, why);
+      return refuse(st.st_mode);
     }
-    *why = std::strerror(error);
-    errno = error;
-    return nullptr;
+    return failed(error);
   }
-  if (refused_kind(st.st_mode)) return refuse(st.st_mode, why);
+  if (refused_kind(st.st_mode)) return refuse(st.st_mode);
   clear_nonblocking(fd.get());
   UniqueFile file = stream_on(std::move(fd), mode);
-  if (file == nullptr) *why = std::strerror(errno);
+  if (file == nullptr) return failed(errno);
   return file;
 }
 

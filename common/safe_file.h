@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/file_owners.h"
+#include "common/result.h"
 
 namespace chronex {
 
@@ -65,10 +66,10 @@ void clear_nonblocking(int fd);
 // log. Such a file is refused at once, and the caller goes on as if it
 // could not be opened, giving the reason. Devices are let through: a log
 // sent to /dev/null, or to /dev/full to try a full disk, is the user's
-// choice. Returns nullptr when it cannot be opened or is refused; errno is
-// then that of the failed call (EINVAL when refused) and `*why` says it in
-// words ("No such file or directory", "a FIFO, not a regular file").
-[[nodiscard]] UniqueFile open_regular_file(const char* name, const char* mode, std::string* why);
+// choice. When it cannot be opened or is refused, the failure holds the
+// errno of the failed call (EINVAL when refused) and says it in words ("No
+// such file or directory", "a FIFO, not a regular file").
+[[nodiscard]] Result<UniqueFile> open_regular_file(const char* name, const char* mode);
 
 }  // namespace chronex
 

@@ -96,16 +96,20 @@ TEST(OpenRegularFile, RefusesWhatHoldsNoSettingsOrLog) {
       {"dir", "a", EISDIR, "Is a directory"},  // the open itself refuses it
   };
   for (const auto& c : cases) {
-    std::string why;
-    EXPECT_EQ(open_regular_file(folder.file(c.name).c_str(), c.mode, &why), nullptr) << c.name;
-    EXPECT_EQ(errno, c.error) << c.name << c.mode;
-    EXPECT_EQ(why, c.why) << c.name << c.mode;
+    const Result<UniqueFile> file = open_regular_file(folder.file(c.name).c_str(), c.mode);
+    ASSERT_FALSE(file.ok()) << c.name;
+    EXPECT_EQ(file.failure().error, c.error) << c.name << c.mode;
+    EXPECT_EQ(file.failure().why, c.why) << c.name << c.mode;
   }
-  std::string why;
-  EXPECT_NE(open_regular_file(folder.file("log").c_str(), "a", &why), nullptr);
-  EXPECT_NE(open_regular_file("/dev/null", "r", &why), nullptr);
-  EXPECT_EQ(open_regular_file(folder.file("none").c_str(), "r", &why), nullptr);
-  EXPECT_EQ(why, "No such file or directory");
+  const Result<UniqueFile> log = open_regular_file(folder.file("log").c_str(), "a");
+  ASSERT_TRUE(log.ok());
+  EXPECT_NE(*log, nullptr);
+  const Result<UniqueFile> null_device = open_regular_file("/dev/null", "r");
+  ASSERT_TRUE(null_device.ok());
+  EXPECT_NE(*null_device, nullptr);
+  const Result<UniqueFile> none = open_regular_file(folder.file("none").c_str(), "r");
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.failure().why, "No such file or directory");
 }
 
 TEST(ReplaceBy, TheNewFileTakesTheOldOnesPlaceOrGoes) {

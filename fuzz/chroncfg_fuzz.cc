@@ -49,9 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (status != 0) return 0;
 
   chronex::sim::SimPc pc(chronex::sim::SimSetup{});
-  chronex::Client client(pc);
+  chronex::Configuration config;
+  chronex::Client client(pc, config);
   try {
-    chronex::take_settings(client);
+    chronex::take_settings(client, config);
   } catch (const chronex::ProgramEnd& end) {
     chronex::fuzz::violated("chronex reads what chroncfg wrote",
                             pc.console_output() + "\n--- chronex.cfg:\n" + out.str());

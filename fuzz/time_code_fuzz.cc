@@ -20,6 +20,7 @@
 #include "client/clock_comparison.h"
 #include "client/clock_setting.h"
 #include "client/difference_log.h"
+#include "client/line_time.h"
 #include "client/time_code.h"
 #include "client/time_code_check.h"
 #include "fuzz/fuzz_support.h"
@@ -104,11 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int16_t atflag = static_cast<int16_t>(in.in_range(0, 1));
   const int16_t setclk = static_cast<int16_t>(in.in_range(0, 1));
   ReadingPc pc(in);
-  chronex::Client client(pc);
-  client.config.utcdif = utcdif;
-  client.config.dsflag = dsflag;
-  client.config.atflag = atflag;
-  client.config.setclk = setclk;
+  chronex::Configuration config;
+  chronex::Client client(pc, config);
+  config.utcdif = utcdif;
+  config.dsflag = dsflag;
+  config.atflag = atflag;
+  config.setclk = setclk;
   const std::string_view rest = in.rest();
   size_t start = 0;
   for (int n = 0; n < 4 && start <= rest.size(); ++n) {
@@ -118,12 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_conversion(line, utcdif, dsflag);
     // The lines arrive a second apart, as the service sends them.
     const chronex::SerialArrival on_time{0, n * chronex::kLineStepNs, false};
-    const chronex::TimeCodeVerdict& verdict = client.time_codes.observe(line.c_str(), on_time);
+    const chronex::TimedLine timed =
+        chronex::timed_line(client.time_codes.observe(line.c_str(), on_time), client.config.zone());
     client.difference_log.reset(std::fopen("/dev/null", "a"));
-    chronex::log_difference(client, verdict);
+    chronex::log_difference(client, timed);
     client.difference_log.reset();
-    chronex::set_clocks(client, verdict);
-    chronex::compare_clocks(client, verdict);
+    chronex::set_clocks(client, timed);
+    chronex::compare_clocks(client, timed);
   }
   return 0;
 }
