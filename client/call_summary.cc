@@ -41,7 +41,7 @@ std::string received(const Client& client) {
 
 }  // namespace
 
-std::string call_summary(Client& client, int status) {
+std::string call_summary(const Client& client, int status) {
   const Outcome& outcome = client.outcome;
   const int signal = status > kExitSignalBase ? status - kExitSignalBase : 0;
   if (status == kExitNoConnection) return "no connection: " + outcome.why;

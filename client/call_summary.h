@@ -28,7 +28,7 @@
 namespace chronex {
 
 // The summary's text, without "chronex: ", for a run that ends with `status`.
-[[nodiscard]] std::string call_summary(Client& client, int status);
+[[nodiscard]] std::string call_summary(const Client& client, int status);
 
 // Writes it.
 void report_summary(Client& client, int status);

@@ -38,16 +38,17 @@ void set_clocks(Client& client, const TimedLine& line) {
     return;
   }
   const ReceivedTime& time = line.time->local;
-  name_zone_to(client.machine.zone, *line.time);
-  if (set_dos_clock(client.machine.dos, time)) {
+  const PcClocks clocks = client.clocks();
+  name_zone_to(clocks.zone, *line.time);
+  if (set_dos_clock(clocks.dos, time)) {
     print(client, "\n Computer clock set.");
   } else {
     print(client, "\n Computer clock could not be set.");
     client.outcome.clock_not_set = true;
   }
-  if (client.config.atflag == 0) return;
+  if (!clocks.has_cmos) return;
   const uint8_t daylight_saving = static_cast<uint8_t>(client.config.dsflag & 0xFF);
-  if (set_cmos_clock(client.machine.cmos, time, daylight_saving)) {
+  if (set_cmos_clock(clocks.cmos, time, daylight_saving)) {
     print(client, "\n CMOS clock set.");
   } else {
     print(client, "\n CMOS clock could not be set.");
