@@ -11,28 +11,14 @@
 namespace chronex {
 namespace {
 
-const char* unit_word(Unit unit) {
-  switch (unit) {
-    case Unit::kDays:
-      return "days.";
-    case Unit::kHours:
-      return "hours.";
-    case Unit::kMinutes:
-      return "minutes.";
-    case Unit::kSeconds:
-      break;
-  }
-  return "seconds.";
-}
-
 // "fast by" or "slow by"; nothing for a difference of exactly 0. Returns
 // whether a line was printed.
 bool print_fast_or_slow(Client& client, const Difference& difference) {
   if (difference.value > 0) {
-    print(client, "\n Computer clock fast by %.2f %s", difference.value,
+    print(client, "\n Computer clock fast by %.2f %s.", difference.value,
           unit_word(difference.unit));
   } else if (difference.value < 0) {
-    print(client, "\n Computer clock slow by %.2f %s", -difference.value,
+    print(client, "\n Computer clock slow by %.2f %s.", -difference.value,
           unit_word(difference.unit));
   }
   return difference.value != 0;

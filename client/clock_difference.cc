@@ -25,7 +25,30 @@ int days_since_1900(int year, int month, int day) {
   return static_cast<int>(first_of_year + before_month + day);
 }
 
+struct UnitNames {
+  char letter;
+  const char* word;
+};
+
+UnitNames names_of(Unit unit) {
+  switch (unit) {
+    case Unit::kDays:
+      return {'d', "days"};
+    case Unit::kHours:
+      return {'h', "hours"};
+    case Unit::kMinutes:
+      return {'m', "minutes"};
+    case Unit::kSeconds:
+      break;
+  }
+  return {'s', "seconds"};
+}
+
 }  // namespace
+
+char unit_letter(Unit unit) { return names_of(unit).letter; }
+
+const char* unit_word(Unit unit) { return names_of(unit).word; }
 
 Difference clock_difference(const ClockReading& reading, const ReceivedTime& received) {
   // Counting true calendar days keeps a difference across the turn of a year

@@ -17,6 +17,12 @@ struct Difference {
   float value = 0;
 };
 
+// The unit as the difference log writes it after its figure ('d', 'h', 'm',
+// 's') and as the comparison's report names it ("days", "hours", "minutes",
+// "seconds").
+[[nodiscard]] char unit_letter(Unit unit);
+[[nodiscard]] const char* unit_word(Unit unit);
+
 // The difference in the largest unit it exceeds: days beyond one day, hours
 // beyond two hours, minutes beyond ten minutes, seconds otherwise.
 [[nodiscard]] Difference clock_difference(const ClockReading& reading,

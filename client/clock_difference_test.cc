@@ -5,20 +5,6 @@
 namespace chronex {
 namespace {
 
-const char* unit_name(Unit unit) {
-  switch (unit) {
-    case Unit::kDays:
-      return "days";
-    case Unit::kHours:
-      return "hours";
-    case Unit::kMinutes:
-      return "minutes";
-    case Unit::kSeconds:
-      break;
-  }
-  return "seconds";
-}
-
 ClockReading reading(int year, int month, int day, int hour, int minute, int second,
                      int hundredths) {
   return {static_cast<int16_t>(year),      static_cast<int16_t>(month),
@@ -48,7 +34,7 @@ void expect_differences(const Case* begin, const Case* end) {
   for (const Case* c = begin; c != end; ++c) {
     const Difference d = clock_difference(c->clock, c->service);
     const ClockReading& r = c->clock;
-    EXPECT_EQ(unit_name(d.unit), std::string(unit_name(c->unit)))
+    EXPECT_EQ(unit_word(d.unit), std::string(unit_word(c->unit)))
         << r.year << "-" << r.month << "-" << r.day << " " << r.hour << ":" << r.minute << ":"
         << r.second << "." << r.hundredths;
     EXPECT_EQ(d.value, c->value) << r.year << "-" << r.month << "-" << r.day << " " << r.hour << ":"

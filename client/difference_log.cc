@@ -34,20 +34,6 @@
 namespace chronex {
 namespace {
 
-char unit_letter(Unit unit) {
-  switch (unit) {
-    case Unit::kDays:
-      return 'd';
-    case Unit::kHours:
-      return 'h';
-    case Unit::kMinutes:
-      return 'm';
-    case Unit::kSeconds:
-      break;
-  }
-  return 's';
-}
-
 std::string offset_field(const Difference& difference) {
   char field[32];
   std::snprintf(field, sizeof field, " %8.2f%c", difference.value, unit_letter(difference.unit));
