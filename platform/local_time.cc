@@ -13,28 +13,11 @@ namespace {
 int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
 // The fields of a broken-down time, with the microseconds of `unix_us`.
-LocalTime fields_of(const std::tm& tm, int64_t unix_us) {
+LocalTime fields_with_micros(const std::tm& tm, int64_t unix_us) {
   const int64_t seconds = floor_div(unix_us, kMicrosPerSecond);
-  LocalTime local;
-  local.year = tm.tm_year + 1900;
-  local.month = tm.tm_mon + 1;
-  local.day = tm.tm_mday;
-  local.hour = tm.tm_hour;
-  local.minute = tm.tm_min;
-  local.second = tm.tm_sec;
+  LocalTime local = fields_of(tm);
   local.microsecond = static_cast<int>(unix_us - seconds * kMicrosPerSecond);
   return local;
-}
-
-std::tm tm_of(const LocalTime& time) {
-  std::tm tm{};
-  tm.tm_year = time.year - 1900;
-  tm.tm_mon = time.month - 1;
-  tm.tm_mday = time.day;
-  tm.tm_hour = time.hour;
-  tm.tm_min = time.minute;
-  tm.tm_sec = time.second;
-  return tm;
 }
 
 }  // namespace
@@ -44,11 +27,11 @@ LocalTime fields_in_zone(int64_t unix_us, int utc_offset_s) {
   const time_t t = static_cast<time_t>(floor_div(shifted_us, kMicrosPerSecond));
   std::tm tm{};
   gmtime_r(&t, &tm);
-  return fields_of(tm, shifted_us);
+  return fields_with_micros(tm, shifted_us);
 }
 
 int64_t unix_time_in_zone(const LocalTime& time, int utc_offset_s) {
-  std::tm tm = tm_of(time);
+  std::tm tm = broken_down<std::tm>(time);
   const int64_t shifted = static_cast<int64_t>(timegm(&tm));
   return (shifted - utc_offset_s) * kMicrosPerSecond + time.microsecond;
 }
@@ -57,11 +40,11 @@ LocalTime local_time_of(int64_t unix_us) {
   const time_t t = static_cast<time_t>(floor_div(unix_us, kMicrosPerSecond));
   std::tm tm{};
   localtime_r(&t, &tm);
-  return fields_of(tm, unix_us);
+  return fields_with_micros(tm, unix_us);
 }
 
 bool unix_time_of(const LocalTime& time, int64_t* unix_us) {
-  std::tm tm = tm_of(time);
+  std::tm tm = broken_down<std::tm>(time);
   tm.tm_isdst = -1;  // let the zone's rules say whether daylight time is in force
   const time_t t = mktime(&tm);
   // -1 is also the last second of 1969, which no clock here is set to.

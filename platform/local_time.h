@@ -24,6 +24,34 @@ struct LocalTime {
   int microsecond = 0;
 };
 
+// The same fields in a C library's or the kernel's broken-down time,
+// `std::tm` or the RTC's `rtc_time`, which name them alike: years since
+// 1900, months from 0. Seconds only; the microseconds are 0, and the other
+// fields of the broken-down time are left 0.
+template <typename BrokenDown>
+[[nodiscard]] LocalTime fields_of(const BrokenDown& time) {
+  LocalTime fields;
+  fields.year = time.tm_year + 1900;
+  fields.month = time.tm_mon + 1;
+  fields.day = time.tm_mday;
+  fields.hour = time.tm_hour;
+  fields.minute = time.tm_min;
+  fields.second = time.tm_sec;
+  return fields;
+}
+
+template <typename BrokenDown>
+[[nodiscard]] BrokenDown broken_down(const LocalTime& fields) {
+  BrokenDown time{};
+  time.tm_year = fields.year - 1900;
+  time.tm_mon = fields.month - 1;
+  time.tm_mday = fields.day;
+  time.tm_hour = fields.hour;
+  time.tm_min = fields.minute;
+  time.tm_sec = fields.second;
+  return time;
+}
+
 // The fields that a fixed zone `utc_offset_s` seconds ahead of UTC (negative
 // west of Greenwich) shows at the Unix time `unix_us` (microseconds).
 [[nodiscard]] LocalTime fields_in_zone(int64_t unix_us, int utc_offset_s);

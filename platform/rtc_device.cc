@@ -33,24 +33,12 @@ bool LinuxRtc::read(LocalTime* time) {
                  error);
     return false;
   }
-  time->year = fields.tm_year + 1900;
-  time->month = fields.tm_mon + 1;
-  time->day = fields.tm_mday;
-  time->hour = fields.tm_hour;
-  time->minute = fields.tm_min;
-  time->second = fields.tm_sec;
-  time->microsecond = 0;
+  *time = fields_of(fields);
   return true;
 }
 
 bool LinuxRtc::write(const LocalTime& time) {
-  rtc_time fields{};
-  fields.tm_year = time.year - 1900;
-  fields.tm_mon = time.month - 1;
-  fields.tm_mday = time.day;
-  fields.tm_hour = time.hour;
-  fields.tm_min = time.minute;
-  fields.tm_sec = time.second;
+  rtc_time fields = broken_down<rtc_time>(time);
   bool opened = false;
   const int error = rtc_ioctl(path_, O_WRONLY, RTC_SET_TIME, &fields, &opened);
   if (error != 0) {
