@@ -173,7 +173,10 @@ int call(Client& client, Configuration& settings, int argc, const char* const ar
   // was not usable.
   const ReceivedLine log_line = time_code_line(client);
   const bool logging = client.run.log_on;
-  if (log_line.line.good() && logging) log_difference(client, log_line.timed);
+  if (log_line.line.good() && logging) {
+    log_difference(client.machine.console, config, client.clocks(), client.difference_log.get(),
+                   outcome, log_line.timed);
+  }
   outcome.log_missed = logging && !log_line.timed.usable();
   const bool setting = config.setclk == 1 && config.hs == 1;
   const ReceivedLine setting_line = time_code_line(client);
@@ -185,7 +188,8 @@ int call(Client& client, Configuration& settings, int argc, const char* const ar
   if (!failed) {
     const ReceivedLine comparison_line = time_code_line(client);
     if (comparison_line.line.good()) {
-      compare_clocks(client, comparison_line.timed);
+      compare_clocks(client.machine.console, config, client.clocks(), outcome,
+                     comparison_line.timed);
       compared_usable = comparison_line.timed.usable();
     } else {
       failed = true;

@@ -4,13 +4,18 @@
 #define CHRONEX_CLIENT_CLOCK_COMPARISON_H_
 
 #include "client/client.h"
+#include "client/clock_reading.h"
+#include "client/configuration.h"
 #include "client/line_time.h"
+#include "machine/console.h"
 
 namespace chronex {
 
-// Reads both clocks, then reports how far they are from the comparison
-// line's time; a line whose time code is not usable is compared with nothing.
-void compare_clocks(Client& client, const TimedLine& line);
+// Reads `clocks`, then reports on `console` how far they are from the
+// comparison line's time; a line whose time code is not usable is compared
+// with nothing. A clock that could not be read is marked in `outcome`.
+void compare_clocks(Console& console, const Configuration& config, const PcClocks& clocks,
+                    Outcome& outcome, const TimedLine& line);
 
 }  // namespace chronex
 

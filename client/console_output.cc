@@ -10,8 +10,13 @@ namespace chronex {
 
 namespace {
 
-void say(Client& client, Severity severity, const char* format, va_list args) {
-  client.machine.console.console_report(severity, vformat(format, args));
+void say(Console& console, Severity severity, const char* format, va_list args) {
+  console.console_report(severity, vformat(format, args));
+}
+
+void write(Console& console, const char* format, va_list args) {
+  const std::string text = vformat(format, args);
+  if (!text.empty()) console.console_write(text);
 }
 
 }  // namespace
@@ -19,28 +24,46 @@ void say(Client& client, Severity severity, const char* format, va_list args) {
 void print(Client& client, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  const std::string text = vformat(format, args);
+  write(client.machine.console, format, args);
   va_end(args);
-  if (!text.empty()) client.machine.console.console_write(text);
+}
+
+void print(Console& console, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  write(console, format, args);
+  va_end(args);
 }
 
 void report(Client& client, Severity severity, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  say(client, severity, format, args);
+  say(client.machine.console, severity, format, args);
   va_end(args);
 }
 
 void reason(Client& client, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  say(client, Severity::kError, format, args);
+  say(client.machine.console, Severity::kError, format, args);
   va_end(args);
 }
 
+void reason(Console& console, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  say(console, Severity::kError, format, args);
+  va_end(args);
+}
+
+void time_code_reason(Console& console, const Configuration& config, const char* not_done,
+                      const TimeCodeVerdict& verdict) {
+  if (config.hs == 0 && verdict.fault == TimeCodeFault::kNoTimeCode) return;
+  reason(console, "%s: %s", not_done, verdict.reason.c_str());
+}
+
 void time_code_reason(Client& client, const char* not_done, const TimeCodeVerdict& verdict) {
-  if (client.config.hs == 0 && verdict.fault == TimeCodeFault::kNoTimeCode) return;
-  reason(client, "%s: %s", not_done, verdict.reason.c_str());
+  time_code_reason(client.machine.console, client.config, not_done, verdict);
 }
 
 namespace {

@@ -10,6 +10,7 @@ namespace chronex {
 
 // Formatted output to standard output, as printf.
 void print(Client& client, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void print(Console& console, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // One line on standard error, "chronex: " and the formatted text, of
 // `severity`: the reason behind a failure that standard output reports in its
@@ -22,11 +23,14 @@ void report(Client& client, Severity severity, const char* format, ...)
 
 // An error: report with Severity::kError.
 void reason(Client& client, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void reason(Console& console, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The reason behind an action not done for want of a usable time code:
 // "chronex: ", what was not done, ": " and what was wrong with the line. The
 // 300 bit/s service sends no time code by design, so there its absence goes
 // without a word.
+void time_code_reason(Console& console, const Configuration& config, const char* not_done,
+                      const TimeCodeVerdict& verdict);
 void time_code_reason(Client& client, const char* not_done, const TimeCodeVerdict& verdict);
 
 // Text received from the modem or the service, or read from chronex.cfg,

@@ -90,35 +90,37 @@ void close_difference_log(Client& client) {
   client.outcome.log_failed = true;
 }
 
-void log_difference(Client& client, const TimedLine& line) {
+void log_difference(Console& console, const Configuration& config, const PcClocks& clocks,
+                    std::FILE* log, Outcome& outcome, const TimedLine& line) {
   // The clocks are read before the line is looked at: the offsets are those
   // of the moment the line arrived. They read in the line's own zone.
-  const ClockReadings clocks = read_clocks(client.clocks(), line.time);
-  if (!clocks.complete) client.outcome.clock_unread = true;
+  const ClockReadings readings = read_clocks(clocks, line.time);
+  if (!readings.complete) outcome.clock_unread = true;
   if (!line.time) {
-    time_code_reason(client, "nothing written to chronex.dif", line.verdict);
+    time_code_reason(console, config, "nothing written to chronex.dif", line.verdict);
     return;
   }
   // An offset made up for a clock that was not read would be a lie in the
   // file; the CMOS field has its own mark for no reading.
-  if (!clocks.dos_read) {
-    reason(client, "nothing written to chronex.dif: the computer clock could not be read");
-    client.outcome.log_without_clock = true;
+  if (!readings.dos_read) {
+    reason(console, "nothing written to chronex.dif: the computer clock could not be read");
+    outcome.log_without_clock = true;
     return;
   }
   const ReceivedTime& received = line.time->local;
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, "%2d-%2.2d-%2.2d %2.2d:%2.2d:%2.2d", received.year % 100,
                 received.month, received.day, received.hour, received.minute, received.second);
-  std::string text = stamp + offset_field(clock_difference(clocks.dos, received));
-  text += clocks.cmos_read ? offset_field(clock_difference(clocks.cmos, received)) : "     0.00";
+  std::string text = stamp + offset_field(clock_difference(readings.dos, received));
+  text +=
+      readings.cmos_read ? offset_field(clock_difference(readings.cmos, received)) : "     0.00";
   // The file is a DOS text file: every line ends in CR LF.
   text += "\r\n";
-  const Status written = append_whole(client.difference_log.get(), text);
+  const Status written = append_whole(log, text);
   if (written.ok()) return;
-  print(client, "\n Cannot write time difference to chronex.dif");
-  reason(client, "cannot write to chronex.dif: %s", written.failure().why.c_str());
-  client.outcome.log_failed = true;
+  print(console, "\n Cannot write time difference to chronex.dif");
+  reason(console, "cannot write to chronex.dif: %s", written.failure().why.c_str());
+  outcome.log_failed = true;
 }
 
 }  // namespace chronex

@@ -2,8 +2,13 @@
 #ifndef CHRONEX_CLIENT_DIFFERENCE_LOG_H_
 #define CHRONEX_CLIENT_DIFFERENCE_LOG_H_
 
+#include <cstdio>
+
 #include "client/client.h"
+#include "client/clock_reading.h"
+#include "client/configuration.h"
 #include "client/line_time.h"
+#include "machine/console.h"
 
 namespace chronex {
 
@@ -15,11 +20,13 @@ void open_difference_log(Client& client);
 // was made, so only a failure to close is left to report here, once.
 void close_difference_log(Client& client);
 
-// Reads both clocks, then appends the log line's local time and the two
-// clocks' offsets from it to the open chronex.dif. The line's time code must
-// be usable; otherwise nothing is written. A line that could not be written
-// is reported and marked in client.outcome.
-void log_difference(Client& client, const TimedLine& line);
+// Reads `clocks`, then appends the log line's local time and the two
+// clocks' offsets from it to `log`, the open chronex.dif. The line's time
+// code must be usable; otherwise nothing is written. A clock that could not
+// be read and a line that could not be written are reported on `console`
+// and marked in `outcome`.
+void log_difference(Console& console, const Configuration& config, const PcClocks& clocks,
+                    std::FILE* log, Outcome& outcome, const TimedLine& line);
 
 }  // namespace chronex
 

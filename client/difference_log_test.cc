@@ -47,7 +47,8 @@ class LogDifference : public InScratchFolder {
     Client client(pc, config);
     open_difference_log(client);
     if (client.difference_log == nullptr) return "(cannot open chronex.dif)";
-    log_difference(client, timed_line(verdict, config.zone()));
+    log_difference(client.machine.console, config, client.clocks(), client.difference_log.get(),
+                   client.outcome, timed_line(verdict, config.zone()));
     close_difference_log(client);
     calls.clear();
     for (const auto& event : pc.events()) calls.push_back(event.what);

@@ -123,10 +123,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const chronex::TimedLine timed =
         chronex::timed_line(client.time_codes.observe(line.c_str(), on_time), client.config.zone());
     client.difference_log.reset(std::fopen("/dev/null", "a"));
-    chronex::log_difference(client, timed);
+    chronex::log_difference(client.machine.console, client.config, client.clocks(),
+                            client.difference_log.get(), client.outcome, timed);
     client.difference_log.reset();
     chronex::set_clocks(client, timed);
-    chronex::compare_clocks(client, timed);
+    chronex::compare_clocks(client.machine.console, client.config, client.clocks(), client.outcome,
+                            timed);
   }
   return 0;
 }
