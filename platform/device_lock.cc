@@ -3,9 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +20,24 @@
 namespace chronex {
 namespace {
 
-std::string lock_name(const std::string& device) {
-  std::string name = device.rfind("/dev/", 0) == 0 ? device.substr(5) : device;
-  if (device.rfind("/dev/", 0) != 0) name = name.substr(name.rfind('/') + 1);
+std::string last_component(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The path below /dev with "/" as "_", or the last component of a path
+// elsewhere.
+std::string name_below_dev(const std::string& path) {
+  if (path.rfind("/dev/", 0) != 0) return last_component(path);
+  std::string name = path.substr(5);
   for (char& c : name) {
     if (c == '/') c = '_';
   }
-  return "LCK.." + name;
+  return name;
+}
+
+void add_names_of(const std::string& path, std::vector<std::string>* names) {
+  for (const std::string& name : {name_below_dev(path), last_component(path)}) {
+    const std::string file = "LCK.." + name;
+    if (std::find(names->begin(), names->end(), file) == names->end()) names->push_back(file);
+  }
 }
 
 bool is_folder(const char* path) {
@@ -110,9 +124,24 @@ std::string lock_folder_from_environment() {
   return is_folder("/run/lock") ? "/run/lock" : "/var/lock";
 }
 
-DeviceLock::DeviceLock(std::string folder, const std::string& device) : folder_(std::move(folder)) {
+std::vector<std::string> lock_file_names(const std::string& device) {
+  std::vector<std::string> names;
+  add_names_of(device, &names);
+  char resolved[PATH_MAX];
+  if (realpath(device.c_str(), resolved) != nullptr) add_names_of(resolved, &names);
+  struct stat found {};
+  if (stat(device.c_str(), &found) == 0 && S_ISCHR(found.st_mode)) {
+    char number[32];
+    std::snprintf(number, sizeof number, "LCK.%03u.%03u", major(found.st_rdev),
+                  minor(found.st_rdev));
+    names.push_back(number);
+  }
+  return names;
+}
+
+DeviceLock::DeviceLock(std::string folder, const std::string& name) : folder_(std::move(folder)) {
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
-  path_ = folder_ + "/" + lock_name(device);
+  path_ = folder_ + "/" + name;
 }
 
 DeviceLock::Result DeviceLock::take() {
@@ -212,6 +241,45 @@ void DeviceLock::release() {
   unguard_lock_file(path_);
   if (still_ours()) unlink(path_.c_str());
   held_ = false;
+}
+
+DeviceLocks::DeviceLocks(const std::string& folder, const std::string& device) {
+  for (const std::string& name : lock_file_names(device)) {
+    locks_.push_back(std::make_unique<DeviceLock>(folder, name));
+  }
+}
+
+DeviceLock::Result DeviceLocks::take() {
+  DeviceLock::Result result = DeviceLock::Result::kTaken;
+  for (size_t i = 0; i < locks_.size(); ++i) {
+    const DeviceLock::Result taken = locks_[i]->take();
+    if (taken == DeviceLock::Result::kTaken) continue;
+    if (taken == DeviceLock::Result::kNoFolder) {
+      // The others are still looked at: a live lock there must stop us.
+      if (result == DeviceLock::Result::kTaken) failed_ = i;
+      result = taken;
+      continue;
+    }
+    failed_ = i;
+    release();
+    return taken;
+  }
+  return result;
+}
+
+std::string DeviceLocks::lost(std::string* path) const {
+  for (const auto& lock : locks_) {
+    if (!lock->held()) continue;
+    std::string why = lock->lost();
+    if (why.empty()) continue;
+    *path = lock->path();
+    return why;
+  }
+  return "";
+}
+
+void DeviceLocks::release() {
+  for (const auto& lock : locks_) lock->release();
 }
 
 }  // namespace chronex

@@ -1,9 +1,9 @@
-// The lock file of a serial device, as Linux serial programs share them: a
-// UUCP-style file LCK..<device name> in the lock folder (/run/lock, or
-// /var/lock where there is no /run/lock, or CHRONEX_LOCKDIR), holding the
-// owner's PID as ten characters right-aligned and a line feed. It is
-// created atomically (written under a name of its own, then linked to its
-// name), so another program never reads half a PID.
+// The lock files of a serial device, as Linux serial programs share them:
+// UUCP-style files in the lock folder (/run/lock, or /var/lock where there
+// is no /run/lock, or CHRONEX_LOCKDIR), each holding the owner's PID as ten
+// characters right-aligned and a line feed. Each is created atomically
+// (written under a name of its own, then linked to its name), so another
+// program never reads half a PID.
 //
 // The lock folder is writable by everyone, so what stands at the lock
 // file's name is looked at without trusting it: it is read only when it is
@@ -13,15 +13,21 @@
 // gone is stale: exactly that file (the same inode) is removed, never one
 // that another process put there meanwhile.
 //
-// The device name is its path below /dev with "/" as "_" (ttyS0, pts_3), or
-// for a device elsewhere its last component.
+// The programs that share a device do not agree on its lock file's name,
+// and a device often has more than one path (/dev/modem, a link in
+// /dev/serial/by-id): a lock under one name stops only those that look
+// under that name. So a device is locked under every name that a program
+// given one of its paths looks at (lock_file_names), and a live lock under
+// any of them keeps the device from us.
 #ifndef CHRONEX_PLATFORM_DEVICE_LOCK_H_
 #define CHRONEX_PLATFORM_DEVICE_LOCK_H_
 
 #include <sys/types.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace chronex {
 
@@ -29,9 +35,21 @@ namespace chronex {
 // not empty, else /run/lock, else /var/lock.
 [[nodiscard]] std::string lock_folder_from_environment();
 
+// The names of the lock files of `device`, the one its path gives first:
+//   LCK..<name>, the path below /dev with "/" as "_" (ttyS0, pts_3), or for
+//       a path elsewhere its last component: minicom's name;
+//   LCK..<last component> (pts/3 as "3"): cu's name;
+//   both again for the device's own path, its links resolved;
+//   LCK.<major>.<minor>, three digits each (LCK.004.064): the name by device
+//       number that liblockdev gives every device, whatever its path.
+// Each name once; a device that cannot be resolved or looked at has only the
+// names of its path.
+[[nodiscard]] std::vector<std::string> lock_file_names(const std::string& device);
+
+// One lock file, by its name in the folder.
 class DeviceLock {
  public:
-  DeviceLock(std::string folder, const std::string& device);
+  DeviceLock(std::string folder, const std::string& name);
   ~DeviceLock() { release(); }
   DeviceLock(const DeviceLock&) = delete;
   DeviceLock& operator=(const DeviceLock&) = delete;
@@ -54,6 +72,7 @@ class DeviceLock {
   // Removes the lock file if it is still ours.
   void release();
 
+  [[nodiscard]] bool held() const { return held_; }
   [[nodiscard]] const std::string& path() const { return path_; }
   [[nodiscard]] pid_t holder() const { return holder_; }
   [[nodiscard]] const std::string& error() const { return error_; }
@@ -73,6 +92,30 @@ class DeviceLock {
   ino_t inode_ = 0;
   pid_t holder_ = 0;
   std::string error_;
+};
+
+// Every lock file of a device, taken in the order of lock_file_names and
+// given up together.
+class DeviceLocks {
+ public:
+  DeviceLocks(const std::string& folder, const std::string& device);
+
+  // kTaken: every lock file is ours. kHeld or kRefused: the first that is
+  // held or may not be judged is failed(), and none is ours. kNoFolder:
+  // failed() could not be made, nor any other held by a live process or
+  // refused; those that could be made are ours.
+  [[nodiscard]] DeviceLock::Result take();
+  [[nodiscard]] const DeviceLock& failed() const { return *locks_[failed_]; }
+  // Why a lock file taken is no longer known to be ours, as DeviceLock::lost
+  // says, with its path in `*path`; empty while every one is.
+  [[nodiscard]] std::string lost(std::string* path) const;
+  void release();
+
+  [[nodiscard]] const std::vector<std::unique_ptr<DeviceLock>>& locks() const { return locks_; }
+
+ private:
+  std::vector<std::unique_ptr<DeviceLock>> locks_;
+  size_t failed_ = 0;
 };
 
 }  // namespace chronex

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "testsupport/pty.h"
 #include "testsupport/scratch_folder.h"
 
 namespace chronex {
@@ -29,16 +31,69 @@ pid_t gone_pid() {
   return pid;
 }
 
-TEST(DeviceLock, NamesTheFileAfterTheDevice) {
+// Every name a program given one of the device's paths looks at: minicom's
+// and cu's for the path given and for the device's own path, and
+// liblockdev's by device number.
+TEST(DeviceLock, NamesTheFilesAfterEveryPathAndTheDeviceNumber) {
+  ScratchFolder folder;
+  const Pty pty;
+  struct stat device {};
+  ASSERT_EQ(stat(pty.slave_path().c_str(), &device), 0);
+  char number[32];
+  std::snprintf(number, sizeof number, "LCK.%03u.%03u", major(device.st_rdev),
+                minor(device.st_rdev));
+  const std::string pts = pty.slave_path().substr(std::string("/dev/pts/").size());
+  std::filesystem::create_symlink(pty.slave_path(), folder.file("modem"));
+  std::filesystem::create_symlink(folder.file("modem"), folder.file("modem2"));
+  using Names = std::vector<std::string>;
   const struct {
-    const char* device;
-    const char* name;
-  } cases[] = {{"/dev/ttyS0", "LCK..ttyS0"},
-               {"/dev/pts/3", "LCK..pts_3"},
-               {"/dev/serial/by-id/usb-x", "LCK..serial_by-id_usb-x"},
-               {"/tmp/lines/com1", "LCK..com1"}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(DeviceLock("/run/lock", c.device).path(), std::string("/run/lock/") + c.name);
+    std::string device;
+    Names names;
+  } cases[] = {
+      {pty.slave_path(), {"LCK..pts_" + pts, "LCK.." + pts, number}},
+      {folder.file("modem"), {"LCK..modem", "LCK..pts_" + pts, "LCK.." + pts, number}},
+      {folder.file("modem2"), {"LCK..modem2", "LCK..pts_" + pts, "LCK.." + pts, number}},
+      // Paths that lead nowhere keep the names of the path.
+      {"/dev/serial/by-id/usb-x", {"LCK..serial_by-id_usb-x", "LCK..usb-x"}},
+      {folder.file("no-such-device"), {"LCK..no-such-device"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lock_file_names(c.device), c.names) << c.device;
+  EXPECT_EQ(DeviceLock("/run/lock", "LCK..ttyS0").path(), "/run/lock/LCK..ttyS0");
+}
+
+// A device reached by a link is locked under all its names at once, and a
+// live lock under any one of them keeps it: then none of ours is left.
+TEST(DeviceLock, EveryNameIsTakenAndAnyHeldOneKeepsTheDevice) {
+  ScratchFolder folder;
+  const Pty pty;
+  std::filesystem::create_symlink(pty.slave_path(), folder.file("modem"));
+  const std::string locks = folder.file("locks");
+  std::filesystem::create_directory(locks);
+  const std::vector<std::string> names = lock_file_names(folder.file("modem"));
+  ASSERT_EQ(names.size(), 4u);
+  {
+    DeviceLocks all(locks, folder.file("modem"));
+    ASSERT_EQ(all.take(), DeviceLock::Result::kTaken);
+    for (const std::string& name : names) {
+      EXPECT_EQ(read_file(locks + "/" + name), pid_text(getpid())) << name;
+    }
+    std::string path;
+    EXPECT_EQ(all.lost(&path), "");
+    // Another process takes one of them over: the device is no longer ours.
+    write_file(locks + "/" + names[2], pid_text(1));
+    EXPECT_EQ(all.lost(&path), DeviceLock::kLostToAnother);
+    EXPECT_EQ(path, locks + "/" + names[2]);
+  }
+  // Released: ours went, the other's stayed.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locks), {}), 1);
+  for (const std::string& held : names) {
+    for (const std::string& name : names) unlink((locks + "/" + name).c_str());
+    write_file(locks + "/" + held, pid_text(1));
+    DeviceLocks all(locks, folder.file("modem"));
+    EXPECT_EQ(all.take(), DeviceLock::Result::kHeld) << held;
+    EXPECT_EQ(all.failed().path(), locks + "/" + held);
+    EXPECT_EQ(all.failed().holder(), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locks), {}), 1) << held;
   }
 }
 
@@ -47,7 +102,7 @@ TEST(DeviceLock, NamesTheFileAfterTheDevice) {
 TEST(DeviceLock, HoldsOurPidUntilReleased) {
   ScratchFolder folder;
   const std::string dir = folder.file("");
-  DeviceLock lock(dir, "/dev/ttyS0");
+  DeviceLock lock(dir, "LCK..ttyS0");
   ASSERT_EQ(lock.take(), DeviceLock::Result::kTaken);
   EXPECT_EQ(read_file(lock.path()), pid_text(getpid()));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
@@ -74,7 +129,7 @@ TEST(DeviceLock, ALiveHolderKeepsItAndAStaleLockIsTakenOver) {
   for (const auto& c : cases) {
     write_file(path, c.content);
     {
-      DeviceLock lock(folder.file(""), "/dev/ttyS0");
+      DeviceLock lock(folder.file(""), "LCK..ttyS0");
       EXPECT_EQ(lock.take(), c.result) << c.name;
       if (c.result == DeviceLock::Result::kHeld) {
         EXPECT_EQ(lock.holder(), c.holder) << c.name;
@@ -92,7 +147,7 @@ TEST(DeviceLock, ALiveHolderKeepsItAndAStaleLockIsTakenOver) {
 // removed on release.
 TEST(DeviceLock, ReleaseLeavesAnotherProcesssFile) {
   ScratchFolder folder;
-  DeviceLock lock(folder.file(""), "/dev/ttyS1");
+  DeviceLock lock(folder.file(""), "LCK..ttyS1");
   ASSERT_EQ(lock.take(), DeviceLock::Result::kTaken);
   write_file(lock.path(), pid_text(1));
   lock.release();
@@ -131,7 +186,7 @@ TEST(DeviceLock, WhatIsNoRegularFileIsRefusedAndLeftAlone) {
   };
   for (const auto& c : cases) {
     ScratchFolder folder;
-    DeviceLock lock(folder.file(""), "/dev/ttyS0");
+    DeviceLock lock(folder.file(""), "LCK..ttyS0");
     c.lay(lock.path(), folder);
     const auto before = fs::symlink_status(lock.path()).type();
     EXPECT_EQ(lock.take(), DeviceLock::Result::kRefused) << c.name;
@@ -148,7 +203,7 @@ TEST(DeviceLock, WhatIsNoRegularFileIsRefusedAndLeftAlone) {
 // seen as held.
 TEST(DeviceLock, OnlyTheFileJudgedStaleIsRemoved) {
   ScratchFolder folder;
-  DeviceLock lock(folder.file(""), "/dev/ttyS0");
+  DeviceLock lock(folder.file(""), "LCK..ttyS0");
   write_file(lock.path(), pid_text(gone_pid()));
   lock.judged_stale = [&] {
     unlink(lock.path().c_str());
@@ -167,7 +222,7 @@ TEST(DeviceLock, OnlyTheFileJudgedStaleIsRemoved) {
 // our PID; release leaves any other alone.
 TEST(DeviceLock, StillOursOnlyWhileTheSameFileHoldsOurPid) {
   ScratchFolder folder;
-  DeviceLock lock(folder.file(""), "/dev/ttyS0");
+  DeviceLock lock(folder.file(""), "LCK..ttyS0");
   ASSERT_EQ(lock.take(), DeviceLock::Result::kTaken);
   EXPECT_TRUE(lock.still_ours());
   // Replaced by another process's complete lock, renamed over ours.
@@ -199,9 +254,12 @@ TEST(DeviceLock, AnEmptyLockFolderVariableIsUnset) {
 
 TEST(DeviceLock, AMissingFolderIsReported) {
   ScratchFolder folder;
-  DeviceLock lock(folder.file("no-such-folder"), "/dev/ttyS0");
+  DeviceLock lock(folder.file("no-such-folder"), "LCK..ttyS0");
   EXPECT_EQ(lock.take(), DeviceLock::Result::kNoFolder);
   EXPECT_FALSE(lock.error().empty());
+  DeviceLocks all(folder.file("no-such-folder"), "/dev/serial/by-id/usb-x");
+  EXPECT_EQ(all.take(), DeviceLock::Result::kNoFolder);
+  EXPECT_EQ(all.failed().path(), folder.file("no-such-folder") + "/LCK..serial_by-id_usb-x");
 }
 
 }  // namespace

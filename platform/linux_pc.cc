@@ -101,19 +101,20 @@ const std::string& LinuxPc::device(int port) const {
 
 std::string LinuxPc::serial_lock(int port) {
   if (port != kCom1 && port != kCom2) return "";
-  auto lock = std::make_unique<DeviceLock>(setup_.lock_folder, device(port));
-  switch (lock->take()) {
+  auto locks = std::make_unique<DeviceLocks>(setup_.lock_folder, device(port));
+  const DeviceLock::Result result = locks->take();
+  const DeviceLock& failed = locks->failed();
+  switch (result) {
     case DeviceLock::Result::kHeld:
-      return device(port) + " is in use by process " + std::to_string(lock->holder()) +
-             " (lock file " + lock->path() + ")";
+      return device(port) + " is in use by process " + std::to_string(failed.holder()) +
+             " (lock file " + failed.path() + ")";
     case DeviceLock::Result::kRefused:
       // Not ours to judge, so not ours to remove either: the user looks.
-      return device(port) + " may be in use: its lock file " + lock->path() + " is " +
-             lock->error() + ", and is left alone";
+      return device(port) + " may be in use: its lock file " + failed.path() + " is " +
+             failed.error() + ", and is left alone";
     case DeviceLock::Result::kNoFolder:
       // Machines without a lock folder still get the device's own lock.
-      reasons_.report("no lock file " + lock->path() + ": " + lock->error(), Severity::kWarning);
-      lock.reset();
+      reasons_.report("no lock file " + failed.path() + ": " + failed.error(), Severity::kWarning);
       break;
     case DeviceLock::Result::kTaken:
       break;
@@ -121,18 +122,19 @@ std::string LinuxPc::serial_lock(int port) {
   if (!line(port).claim()) {
     return device(port) + " is in use by another process (it holds the device's lock)";
   }
-  // Programs that honour only the lock file must find ours there before
+  // Programs that honour only the lock files must find ours there before
   // anything is sent.
-  const std::string lost = lock == nullptr ? "" : lock->lost();
+  std::string path;
+  const std::string lost = locks->lost(&path);
   if (!lost.empty()) {
     line(port).release();
     if (lost == DeviceLock::kLostToAnother) {
-      return device(port) + " is in use by another process (its lock file " + lock->path() + " " +
-             lost + ")";
+      return device(port) + " is in use by another process (its lock file " + path + " " + lost +
+             ")";
     }
-    return device(port) + " cannot be used: its lock file " + lock->path() + " " + lost;
+    return device(port) + " cannot be used: its lock file " + path + " " + lost;
   }
-  locks_[port] = std::move(lock);
+  locks_[port] = std::move(locks);
   return "";
 }
 

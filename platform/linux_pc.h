@@ -146,7 +146,7 @@ class LinuxPc : public SerialPort,
   TtyLine com2_;
   TtyLine no_port_{""};  // any other port number: nothing is there
   LinuxPcSetup setup_;
-  std::unique_ptr<DeviceLock> locks_[2];  // by port, while held
+  std::unique_ptr<DeviceLocks> locks_[2];  // by port, while held
   std::unique_ptr<Clocks> clocks_;
   HardwareClockMode rtc_mode_;
   // Each clock's reading of its last time read, for the date read after it;

@@ -11,16 +11,18 @@
 namespace chronex {
 namespace {
 
-// Two serial ports, two lock files. Everything the handler reads is in
-// fixed storage: it may run between any two instructions of the program.
+// Two serial ports, each with up to five lock files (device_lock.h).
+// Everything the handler reads is in fixed storage: it may run between any
+// two instructions of the program.
 constexpr int kSlots = 2;
+constexpr int kLockSlots = 2 * 5;
 
 struct GuardedDevice {
   volatile sig_atomic_t fd = -1;
   termios given_back{};
 };
 GuardedDevice devices[kSlots];
-char lock_files[kSlots][256];
+char lock_files[kLockSlots][256];
 
 volatile sig_atomic_t pending = 0;
 volatile sig_atomic_t taken = 0;
