@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
+#include "machine/packed_bcd.h"
 #include "platform/linux_pc.h"
 #include "testsupport/scratch_folder.h"
 #include "testsupport/test_console.h"
@@ -348,6 +351,57 @@ TEST(ClockFileLocalRtc, HoldsTheSystemZonesLocalTime) {
   EXPECT_EQ(time.minute, 0x00);
   EXPECT_EQ(date.day, 0x20);
   EXPECT_EQ(date.month, 0x03);
+  unsetenv("TZ");
+  tzset();
+}
+
+// An RTC kept right in local time, read while the system clock stands in
+// the first or the second pass of the hour the zone repeats when its
+// daylight time ends: it is read as the pass the system clock is in, not an
+// hour off. The zone is made for the moment the test runs: its standard
+// time shows about noon now (so nothing crosses a day), its daylight time
+// is an hour ahead and ends at the right moment from now.
+TEST(ClockFileLocalRtc, ReadsTheRepeatedHourAtTheSystemClocksPass) {
+  for (const bool first_pass : {true, false}) {
+    SCOPED_TRACE(first_pass ? "first pass" : "second pass");
+    const int64_t now = system_now_us() / 1000000;
+    // Standard time ahead of UTC by this, in whole minutes.
+    const int64_t standard = ((12 * 3600 - now % 86400 + 86400 + 43200) % 86400 - 43200) / 60 * 60;
+    const int64_t local_now = now + standard + (first_pass ? 3600 : 0);
+    // Daylight time ends at this local time, half an hour from the local
+    // time now: the hour before it is shown twice. Its day of the year
+    // counts from 0, leap days included; it starts half a year before.
+    const time_t end = local_now + 1800;
+    std::tm end_tm{};
+    gmtime_r(&end, &end_tm);
+    char zone[96];
+    std::snprintf(zone, sizeof zone, "XST%c%02d:%02dXDT,%d/0,%d/%02d:%02d:%02d",
+                  standard > 0 ? '-' : '+', static_cast<int>(std::llabs(standard) / 3600),
+                  static_cast<int>(std::llabs(standard) % 3600 / 60), (end_tm.tm_yday + 183) % 365,
+                  end_tm.tm_yday, end_tm.tm_hour, end_tm.tm_min, end_tm.tm_sec);
+    SCOPED_TRACE(zone);
+    setenv("TZ", zone, 1);
+    tzset();
+    ScratchFolder folder;
+    write_file(folder.file("adjtime"), "0.0 0 0.0\n0\nLOCAL\n");
+    LinuxPcSetup setup;
+    setup.clock_file = folder.file("clock");
+    setup.adjtime = folder.file("adjtime");
+    setup.lpt_file = folder.file("lpt");
+    // The CMOS clock shows the local time now: its fields, read as UTC, lie
+    // that far from the system clock.
+    write_file(*setup.clock_file, "dos 0\ncmos " + std::to_string(local_now - now) + "\n");
+    LinuxPc pc(setup);
+    pc.set_clock_zone(0);
+    RtcTime time;
+    ASSERT_TRUE(pc.rtc_read_time(&time));
+    const int64_t read =
+        from_bcd(time.hour) * 3600 + from_bcd(time.minute) * 60 + from_bcd(time.second);
+    // In UTC, within the second or two the test takes.
+    const int64_t off = ((read - now % 86400) % 86400 + 86400 + 43200) % 86400 - 43200;
+    EXPECT_GE(off, 0);
+    EXPECT_LE(off, 2);
+  }
   unsetenv("TZ");
   tzset();
 }

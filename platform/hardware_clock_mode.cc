@@ -64,12 +64,13 @@ LocalTime rtc_fields_of(HardwareClockMode mode, int64_t unix_seconds) {
   return mode == HardwareClockMode::kLocal ? local_time_of(unix_us) : fields_in_zone(unix_us, 0);
 }
 
-bool rtc_instant_of(HardwareClockMode mode, const LocalTime& fields, int64_t* unix_seconds) {
+bool rtc_instant_of(HardwareClockMode mode, const LocalTime& fields, int64_t near_unix_seconds,
+                    int64_t* unix_seconds) {
   LocalTime whole = fields;
   whole.microsecond = 0;
   int64_t unix_us = 0;
   if (mode == HardwareClockMode::kLocal) {
-    if (!unix_time_of(whole, &unix_us)) return false;
+    if (!unix_time_of(whole, near_unix_seconds * kMicrosPerSecond, &unix_us)) return false;
   } else {
     unix_us = unix_time_in_zone(whole, 0);
   }

@@ -36,11 +36,12 @@ enum class HardwareClockMode { kUtc, kLocal };
 [[nodiscard]] LocalTime rtc_fields_of(HardwareClockMode mode, int64_t unix_seconds);
 
 // The instant (Unix seconds) that the fields of an RTC in `mode` stand for.
-// Local fields are read through the system's zone as hwclock reads them: in
-// the hour that the zone repeats in autumn they are ambiguous, and the C
-// library picks one of the two. False when they cannot be placed.
+// Local fields are read through the system's zone: in the hour that the zone
+// repeats in autumn they stand for two instants, a clock that is right shows
+// the one nearer to the system clock (`near_unix_seconds`), and that one is
+// taken. False when they cannot be placed.
 [[nodiscard]] bool rtc_instant_of(HardwareClockMode mode, const LocalTime& fields,
-                                  int64_t* unix_seconds);
+                                  int64_t near_unix_seconds, int64_t* unix_seconds);
 
 }  // namespace chronex
 

@@ -21,37 +21,47 @@ std::string text(const LocalTime& t) {
 
 // What an RTC is given for an instant, and the instant its fields stand for:
 // UTC whatever the zone, or the system zone's local time as hwclock keeps it.
+// The fields of the hour the zone repeats stand for two instants; the one
+// nearer to the system clock is taken.
 TEST(HardwareClockMode, AnRtcGetsUtcOrTheSystemZonesLocalTime) {
   const char kMountain[] = "MST7MDT,M3.2.0,M11.1.0";
+  const int64_t kFirstPass = 1793518200;          // 2026-11-01 07:30 UTC, 01:30 MDT
+  const int64_t kSecondPass = kFirstPass + 3600;  // 01:30 MST
   const struct {
     const char* zone;
     HardwareClockMode mode;
     int64_t unix_seconds;
     const char* fields;
-    bool read_back;  // the fields name this one instant
+    int64_t system_clock_off;  // the system clock minus the instant, in seconds
   } cases[] = {
-      {kMountain, HardwareClockMode::kUtc, 1797354180, "2026-12-15 17:03:00", true},
-      {kMountain, HardwareClockMode::kUtc, 1798772400, "2027-01-01 03:00:00", true},
-      {kMountain, HardwareClockMode::kLocal, 1797354180, "2026-12-15 10:03:00", true},
-      {kMountain, HardwareClockMode::kLocal, 1783252800, "2026-07-05 06:00:00", true},
-      // The first pass of the hour the zone repeats is written as daylight
-      // time; read back, the fields could be either pass.
-      {kMountain, HardwareClockMode::kLocal, 1793518200, "2026-11-01 01:30:00", false},
-      {"ABC+0:00:30", HardwareClockMode::kLocal, 1797354202, "2026-12-15 17:02:52", true},
+      {kMountain, HardwareClockMode::kUtc, 1797354180, "2026-12-15 17:03:00", 0},
+      {kMountain, HardwareClockMode::kUtc, 1798772400, "2027-01-01 03:00:00", 0},
+      {kMountain, HardwareClockMode::kLocal, 1797354180, "2026-12-15 10:03:00", 0},
+      {kMountain, HardwareClockMode::kLocal, 1783252800, "2026-07-05 06:00:00", 0},
+      // A system clock hours off still places a time shown once.
+      {kMountain, HardwareClockMode::kLocal, 1783252800, "2026-07-05 06:00:00", -5 * 3600},
+      {kMountain, HardwareClockMode::kLocal, kFirstPass, "2026-11-01 01:30:00", 0},
+      {kMountain, HardwareClockMode::kLocal, kSecondPass, "2026-11-01 01:30:00", 0},
+      // A clock a few minutes off, read near the end of either pass.
+      {kMountain, HardwareClockMode::kLocal, kFirstPass + 1500, "2026-11-01 01:55:00", 600},
+      {kMountain, HardwareClockMode::kLocal, kSecondPass - 1500, "2026-11-01 01:05:00", -600},
+      {"ABC+0:00:30", HardwareClockMode::kLocal, 1797354202, "2026-12-15 17:02:52", 0},
       {"CET-1CEST,M3.5.0,M10.5.0/3", HardwareClockMode::kLocal, 1805544000, "2027-03-20 13:00:00",
-       true},
+       0},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", HardwareClockMode::kLocal, 1792886400, "2026-10-25 02:00:00",
+       1200},
+      {"CET-1CEST,M3.5.0,M10.5.0/3", HardwareClockMode::kLocal, 1792890000, "2026-10-25 02:00:00",
+       -1200},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.zone) + " " + c.fields);
+    SCOPED_TRACE(std::string(c.zone) + " " + c.fields + " " + std::to_string(c.unix_seconds));
     setenv("TZ", c.zone, 1);
     tzset();
     const LocalTime fields = rtc_fields_of(c.mode, c.unix_seconds);
     EXPECT_EQ(text(fields), c.fields);
     int64_t instant = 0;
-    ASSERT_TRUE(rtc_instant_of(c.mode, fields, &instant));
-    if (c.read_back) {
-      EXPECT_EQ(instant, c.unix_seconds);
-    }
+    ASSERT_TRUE(rtc_instant_of(c.mode, fields, c.unix_seconds + c.system_clock_off, &instant));
+    EXPECT_EQ(instant, c.unix_seconds);
   }
   unsetenv("TZ");
   tzset();

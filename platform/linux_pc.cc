@@ -230,7 +230,10 @@ void LinuxPc::wait_ticks(int ticks) {
 bool LinuxPc::cmos_local(LocalTime* local) {
   LocalTime fields;
   int64_t instant = 0;
-  if (!clocks_->cmos_read(&fields) || !rtc_instant_of(rtc_mode_, fields, &instant)) return false;
+  const int64_t system_now_s = system_now_us() / kMicrosPerSecond;
+  if (!clocks_->cmos_read(&fields) || !rtc_instant_of(rtc_mode_, fields, system_now_s, &instant)) {
+    return false;
+  }
   *local = fields_in_zone(instant * kMicrosPerSecond, zone_offset_s_);
   return true;
 }

@@ -1,6 +1,8 @@
 #include "platform/local_time.h"
 
+#include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 
 #include "common/calendar.h"
 #include "common/time_units.h"
@@ -43,14 +45,30 @@ LocalTime local_time_of(int64_t unix_us) {
   return fields_with_micros(tm, unix_us);
 }
 
-bool unix_time_of(const LocalTime& time, int64_t* unix_us) {
-  std::tm tm = broken_down<std::tm>(time);
-  tm.tm_isdst = -1;  // let the zone's rules say whether daylight time is in force
-  const time_t t = mktime(&tm);
-  // -1 is also the last second of 1969, which no clock here is set to.
-  if (t == static_cast<time_t>(-1)) return false;
-  *unix_us = static_cast<int64_t>(t) * kMicrosPerSecond + time.microsecond;
-  return true;
+bool unix_time_of(const LocalTime& time, int64_t near_us, int64_t* unix_us) {
+  // mktime guesses which pass of a repeated hour is meant from tm_isdst, or
+  // from its own last call when that is -1. Both passes are asked for
+  // instead, and those that show `time` again are the candidates.
+  bool found = false;
+  int64_t best_us = 0;
+  for (const int daylight : {0, 1, -1}) {
+    std::tm tm = broken_down<std::tm>(time);
+    tm.tm_isdst = daylight;
+    const time_t t = mktime(&tm);
+    // -1 is also the last second of 1969, which no clock here is set to.
+    if (t == static_cast<time_t>(-1)) continue;
+    const int64_t t_us = static_cast<int64_t>(t) * kMicrosPerSecond + time.microsecond;
+    const LocalTime shown = local_time_of(t_us);
+    const bool shows_it = shown.year == time.year && shown.month == time.month &&
+                          shown.day == time.day && shown.hour == time.hour &&
+                          shown.minute == time.minute && shown.second == time.second;
+    // A time the zone skips shows nowhere: the C library's own guess.
+    if (!shows_it && (daylight != -1 || found)) continue;
+    if (!found || std::llabs(t_us - near_us) < std::llabs(best_us - near_us)) best_us = t_us;
+    found = true;
+  }
+  if (found) *unix_us = best_us;
+  return found;
 }
 
 int64_t system_now_us() {

@@ -65,10 +65,11 @@ template <typename BrokenDown>
 [[nodiscard]] LocalTime local_time_of(int64_t unix_us);
 
 // The Unix time in microseconds at which local time under TZ shows `time`.
-// A time of day that the local zone skips or repeats (a daylight-saving
-// change) is taken as the C library takes it. Returns false when the C
-// library cannot place it.
-[[nodiscard]] bool unix_time_of(const LocalTime& time, int64_t* unix_us);
+// A time of day that the zone shows twice (the hour repeated when daylight
+// time ends) is taken at the one of its two instants that lies nearer to
+// `near_us`; one that the zone skips is taken as the C library takes it.
+// Returns false when the C library cannot place it.
+[[nodiscard]] bool unix_time_of(const LocalTime& time, int64_t near_us, int64_t* unix_us);
 
 // The system clock now, in microseconds since the Unix epoch.
 [[nodiscard]] int64_t system_now_us();
