@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,11 @@ struct SimSetup {
   // The service's UTC at virtual time 0; its time-code lines mark the seconds
   // of this clock.
   CivilTime service_utc_start{2026, 12, 15, 17, 2, 57, 0};
+  // The UTC day that ends in a leap second: its last second, 23:59:60, comes
+  // between 23:59:59 and the next day's 00:00:00, and from then on the
+  // service's UTC is one second behind the clock it started from. None: no
+  // leap second.
+  std::optional<CivilTime> leap_second_day;
   // After this many lines the modem loses the carrier and drops every modem
   // signal (status 0x00); -1 never.
   int carrier_lost_after_lines = -1;

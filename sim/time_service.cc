@@ -30,11 +30,22 @@ constexpr size_t kTimeCode300Length = 12;   // "\r\nHH:MM:SS *"
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 
+// The first second the service does not serve: a two-digit year names 1980
+// to 2079.
+const int64_t kServiceEndUs = to_micros({2080, 1, 1, 0, 0, 0, 0});
+
+int64_t leap_second_start(const std::optional<CivilTime>& day) {
+  if (!day) return kNever;
+  const CivilTime last{day->year, day->month, day->day, 23, 59, 59, 0};
+  return to_micros(last) + kMicrosPerSecond;
+}
+
 }  // namespace
 
 Service::Service(const SimSetup& setup)
     : setup_(setup),
       utc_at_zero_us_(to_micros(setup.service_utc_start)),
+      leap_second_us_(leap_second_start(setup.leap_second_day)),
       byte_us_(byte_time_us(bits_per_second_)),
       silent_(setup.service_stops_after_lines == 0) {}
 
@@ -66,20 +77,32 @@ int64_t Service::next_mark_us() const {
 int64_t Service::next_line_us() const {
   if (!connected_ || silent_) return kNever;
   if (sends_text()) return line_free_us_;
+  const int64_t mark_us = next_mark_us();
+  bool leap = false;
+  if (to_micros(utc_at(mark_us, &leap)) >= kServiceEndUs) return kNever;
   const size_t length = bits_per_second_ >= 1200 ? kTimeCode1200Length : kTimeCode300Length;
-  return next_mark_us() - line_us(length);
+  return mark_us - line_us(length);
+}
+
+CivilTime Service::utc_at(int64_t at_us, bool* leap) const {
+  const int64_t clock_us = utc_at_zero_us_ + at_us;
+  *leap = clock_us >= leap_second_us_ && clock_us < leap_second_us_ + kMicrosPerSecond;
+  if (clock_us < leap_second_us_) return from_micros(clock_us);
+  return from_micros(clock_us - kMicrosPerSecond);
 }
 
 std::string Service::time_code(int64_t mark_us) const {
-  const CivilTime utc = from_micros(utc_at_zero_us_ + mark_us);
+  bool leap = false;
+  const CivilTime utc = utc_at(mark_us, &leap);
+  const int second = utc.second + (leap ? 1 : 0);
   const char on_time = delay_measured_ ? '#' : '*';
   char text[64];
   if (bits_per_second_ >= 1200) {
     std::snprintf(text, sizeof text, "\r\n%02d-%02d-%02d %02d:%02d:%02d %02d UTC %c",
-                  utc.year % 100, utc.month, utc.day, utc.hour, utc.minute, utc.second,
+                  utc.year % 100, utc.month, utc.day, utc.hour, utc.minute, second,
                   daylight_countdown(utc.year, utc.month, utc.day), on_time);
   } else {
-    std::snprintf(text, sizeof text, "\r\n%02d:%02d:%02d %c", utc.hour, utc.minute, utc.second,
+    std::snprintf(text, sizeof text, "\r\n%02d:%02d:%02d %c", utc.hour, utc.minute, second,
                   on_time);
   }
   return text;

@@ -7,6 +7,10 @@
 //   1200 bit/s  "\r\nYY-MM-DD HH:MM:SS CC UTC *"  (UTC; CC the daylight-saving
 //                                                   countdown, two digits)
 //   300 bit/s   "\r\nHH:MM:SS *"
+// A leap second (SimSetup::leap_second_day) is a line of its own, second 60
+// of the day's last minute. The service ends at the end of 2079, the last
+// year its two-digit year names: it falls silent after 2079-12-31 23:59:59.
+//
 // When an on-time character comes back within half a second of its second,
 // the service has measured the line's delay and ends its later lines with "#".
 // After a "%" it sends nothing more.
@@ -61,6 +65,9 @@ class Service {
  private:
   [[nodiscard]] bool sends_text() const;
   [[nodiscard]] std::string time_code(int64_t mark_us) const;
+  // The service's UTC at the time `at_us`; `*leap` is set during its leap
+  // second, which shows as second 59 of the UTC returned.
+  [[nodiscard]] CivilTime utc_at(int64_t at_us, bool* leap) const;
   [[nodiscard]] int64_t next_mark_us() const;
   [[nodiscard]] int64_t line_us(size_t length) const {
     return static_cast<int64_t>(length) * byte_us_;
@@ -68,6 +75,9 @@ class Service {
 
   const SimSetup setup_;
   int64_t utc_at_zero_us_;  // the service's UTC at time 0, in microseconds
+  // The start of the leap second on the clock the service started from;
+  // kNever for none.
+  int64_t leap_second_us_ = kNever;
   int bits_per_second_ = 1200;
   int64_t byte_us_;
   bool silent_;  // after a "%" or the setup's stop

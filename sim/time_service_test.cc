@@ -85,6 +85,53 @@ TEST(ServiceTest, CountdownAroundTheChanges) {
   }
 }
 
+// A leap second is a line of its own between 23:59:59 and 00:00:00, one
+// second apart from both, at either speed; the service's seconds go on
+// evenly through it.
+TEST(ServiceTest, ALeapSecondIsSecondSixty) {
+  for (const int rate : {1200, 300}) {
+    SimSetup setup;
+    // At 1200 bit/s the text lines come first.
+    setup.service_utc_start = CivilTime{2016, 12, 31, 23, 59, rate == 1200 ? 56 : 57, 0};
+    setup.leap_second_day = CivilTime{2016, 12, 31};
+    Service service(setup);
+    service.set_bit_rate(rate);
+    service.connect(0);
+    std::vector<ServiceLine> lines = take_lines(service, rate == 1200 ? 7 : 4);
+    lines.erase(lines.begin(), lines.end() - 4);
+    const std::vector<std::string> expected =
+        rate == 1200 ? std::vector<std::string>{"\r\n16-12-31 23:59:58 00 UTC *",
+                                                "\r\n16-12-31 23:59:59 00 UTC *",
+                                                "\r\n16-12-31 23:59:60 00 UTC *",
+                                                "\r\n17-01-01 00:00:00 00 UTC *"}
+                     : std::vector<std::string>{"\r\n23:59:58 *", "\r\n23:59:59 *",
+                                                "\r\n23:59:60 *", "\r\n00:00:00 *"};
+    const int64_t byte_us = rate == 1200 ? 8333 : 33333;
+    const int64_t first_end = (rate == 1200 ? 2 : 1) * kSecond;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].text, expected[i]) << rate;
+      EXPECT_EQ(end_of(lines[i], byte_us), first_end + static_cast<int64_t>(i) * kSecond) << rate;
+    }
+  }
+}
+
+// The last year a two-digit year names is 2079: the service's last line is
+// 2079-12-31 23:59:59, and then it falls silent.
+TEST(ServiceTest, EndsWithTheLastSecondOf2079) {
+  for (const int rate : {1200, 300}) {
+    SimSetup setup;
+    setup.service_utc_start = CivilTime{2079, 12, 31, 23, 59, 50, 0};
+    Service service(setup);
+    service.set_bit_rate(rate);
+    service.connect(0);
+    const std::vector<ServiceLine> lines = take_lines(service, 20);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().text,
+              rate == 1200 ? "\r\n79-12-31 23:59:59 00 UTC *" : "\r\n23:59:59 *");
+    EXPECT_EQ(service.next_line_us(), kNever);
+  }
+}
+
 TEST(ServiceTest, ReturnedOnTimeCharacterInTimeMakesLaterLinesEndInHash) {
   struct Case {
     int64_t delay_us;  // from the on-time character to its return

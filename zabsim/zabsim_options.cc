@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "common/service.h"
 
@@ -40,6 +41,21 @@ bool parse_start(const char* text, CivilTime* time) {
          time->second <= 59;
 }
 
+// A day of the calendar in the years a time code can name.
+bool parse_day(const char* text, std::optional<CivilTime>* day) {
+  CivilTime time;
+  char rest = 0;
+  if (std::sscanf(text, "%d-%d-%d%c", &time.year, &time.month, &time.day, &rest) != 3 ||
+      time.year < kFirstServiceYear || time.year > kLastServiceYear || time.month < 1 ||
+      time.month > 12 || time.day < 1 || time.day > 31) {
+    return false;
+  }
+  const CivilTime back = from_micros(to_micros(time));
+  if (back.month != time.month || back.day != time.day) return false;  // 31 April
+  *day = time;
+  return true;
+}
+
 // A line of the modem's own: not empty, no control characters.
 bool printable(const char* text) {
   if (*text == '\0') return false;
@@ -69,6 +85,7 @@ const char kUsage[] =
     "               --no-result | --silent] [--manual]\n"
     "              [--carrier-lost N] [--stops N] [--noise N] [--record FILE]\n"
     "              [--error-correction MS] [--connect LINE]... [--refuse TEXT]\n"
+    "              [--leap-second YYYY-MM-DD]\n"
     "       zabsim --help | --version\n"
     "\n"
     "Plays a Hayes modem and the dial-up time service on a pseudo-terminal, in\n"
@@ -93,6 +110,8 @@ const char kUsage[] =
     "  --connect LINE    a line of the answer to a dial that connects (repeat\n"
     "                    for more lines, in order)\n"
     "  --refuse TEXT     answers ERROR to a command line that holds TEXT\n"
+    "  --leap-second DAY the service's UTC day DAY ends in a leap second,\n"
+    "                    23:59:60\n"
     "\n"
     "zabsim(1) has the details.\n";
 
@@ -165,6 +184,8 @@ bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* opt
       ++i;
     } else if (option == "--refuse" && *value != '\0') {
       setup.refused_text = value;
+      ++i;
+    } else if (option == "--leap-second" && parse_day(value, &setup.leap_second_day)) {
       ++i;
     } else if (option == "--noise" && parse_count(value, &n) && n > 0) {
       add_noise(&setup, n);

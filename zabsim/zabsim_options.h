@@ -6,12 +6,14 @@
 //           --no-result | --silent] [--manual]
 //          [--carrier-lost N] [--stops N] [--noise N] [--record FILE]
 //          [--error-correction MS] [--connect LINE]... [--refuse TEXT]
+//          [--leap-second YYYY-MM-DD]
 //   zabsim --help | --version
 //
 //   --rate          run the line at this speed instead of the one the client
 //                   sets on its side
 //   --start         the service's UTC when zabsim starts (default: now), in
-//                   the years its time code can name: 1980 to 2079
+//                   the years its time code can name: 1980 to 2079; the
+//                   service ends with the last second of 2079
 //   --lead          the service's clock runs this many seconds (a decimal
 //                   fraction allowed) ahead of the system clock; negative:
 //                   behind
@@ -37,6 +39,9 @@
 //                   their order ("PROTOCOL: LAP-M", then "CONNECT 1200")
 //   --refuse        the modem answers ERROR to a command line that holds
 //                   TEXT
+//   --leap-second   the service's UTC day that ends in a leap second: its
+//                   line 23:59:60 comes between 23:59:59 and 00:00:00, and
+//                   the service is one second behind its start from then on
 #ifndef CHRONEX_ZABSIM_ZABSIM_OPTIONS_H_
 #define CHRONEX_ZABSIM_ZABSIM_OPTIONS_H_
 

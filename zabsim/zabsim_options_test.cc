@@ -34,7 +34,9 @@ TEST(ZabsimOptions, ScenariosReachTheSetup) {
                      "--connect",
                      "CONNECT 1200",
                      "--refuse",
-                     "\\N0"},
+                     "\\N0",
+                     "--leap-second",
+                     "2016-12-31"},
                     &options, &error))
       << error;
   EXPECT_EQ(options.fixed_bit_rate, 300);
@@ -58,6 +60,10 @@ TEST(ZabsimOptions, ScenariosReachTheSetup) {
   EXPECT_EQ(options.setup.connect_lines,
             (std::vector<std::string>{"PROTOCOL: LAP-M", "CONNECT 1200"}));
   EXPECT_EQ(options.setup.refused_text, "\\N0");
+  ASSERT_TRUE(options.setup.leap_second_day);
+  EXPECT_EQ(options.setup.leap_second_day->year * 10000 +
+                options.setup.leap_second_day->month * 100 + options.setup.leap_second_day->day,
+            20161231);
 
   ZabsimOptions defaults;
   ASSERT_TRUE(parse({}, &defaults, &error));
@@ -67,6 +73,7 @@ TEST(ZabsimOptions, ScenariosReachTheSetup) {
   EXPECT_EQ(defaults.setup.carrier_lost_after_lines, -1);
   EXPECT_EQ(defaults.setup.error_correction_hold_us, 0);
   EXPECT_TRUE(defaults.setup.connect_lines.empty());
+  EXPECT_FALSE(defaults.setup.leap_second_day);
 }
 
 TEST(ZabsimOptions, RefusesWhatItDoesNotKnow) {
@@ -93,6 +100,10 @@ TEST(ZabsimOptions, RefusesWhatItDoesNotKnow) {
       {"--connect", ""},
       {"--connect", "CONNECT\r\nRING"},
       {"--refuse", ""},
+      {"--leap-second", "2016-12-31 23:59:60"},
+      {"--leap-second", "2016-06-31"},
+      {"--leap-second", "2080-06-30"},
+      {"--leap-second"},
   };
   for (const auto& args : cases) {
     ZabsimOptions options;
