@@ -15,8 +15,40 @@ constexpr int kRestWait = 3;
 // reports without end cannot hold up the call.
 constexpr int kMostReports = 8;
 
-// The marks of error correction on a CONNECT line, upper case.
-constexpr std::string_view kMarks[] = {"/ARQ", "/REL", "/LAPM", "/MNP", "/V42", "LAP-M", "ALT"};
+// The words of error correction and compression on a CONNECT line, upper
+// case, without their dots and hyphens (V.42 as V42, LAP-M as LAPM): a word
+// that starts with one of these (MNP5, V42BIS) shows it, and so does EC
+// alone. Modems set the words apart with "/", blanks or both ("1200/ARQ",
+// "1200 LAPM", "1200 / ARQ").
+constexpr std::string_view kMarks[] = {"ARQ", "REL", "LAPM", "MNP", "V42", "V44", "ALT"};
+constexpr std::string_view kWholeMarks[] = {"EC"};
+
+// Whether a word of a CONNECT line (upper case) names error correction or
+// compression.
+bool is_mark(std::string word) {
+  std::string plain;
+  for (const char c : word) {
+    if (c != '.' && c != '-') plain += c;
+  }
+  const std::string_view view(plain);
+  for (const std::string_view mark : kMarks) {
+    if (view.substr(0, mark.size()) == mark) return true;
+  }
+  for (const std::string_view mark : kWholeMarks) {
+    if (view == mark) return true;
+  }
+  return false;
+}
+
+bool has_mark(std::string_view rest) {
+  size_t start = 0;
+  while ((start = rest.find_first_not_of(" /,", start)) != std::string_view::npos) {
+    const size_t end = rest.find_first_of(" /,", start);
+    if (is_mark(std::string(rest.substr(start, end - start)))) return true;
+    start = end;
+  }
+  return false;
+}
 
 std::string upper(std::string_view text) {
   std::string result(text);
@@ -97,10 +129,7 @@ bool shows_error_correction(std::string_view text) {
   auto starts = [&](std::string_view label) { return view.substr(0, label.size()) == label; };
   if (starts("CONNECT")) {
     const std::string_view rest = view.substr(7);
-    for (const std::string_view mark : kMarks) {
-      if (rest.find(mark) != std::string_view::npos) return true;
-    }
-    return negotiated_speed(rest);
+    return has_mark(rest) || negotiated_speed(rest);
   }
   if (starts("CARRIER")) return negotiated_speed(view.substr(7));
   for (const std::string_view label : {"PROTOCOL:", "COMPRESSION:", "+ER:", "+DR:"}) {

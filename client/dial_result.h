@@ -38,11 +38,11 @@ namespace chronex {
                                    std::vector<std::string>* lines);
 
 // Whether one line the modem sent while connecting shows error correction
-// or compression: a CONNECT line with /ARQ, /REL, /LAPM, /MNP, /V42 (and
-// /V42BIS), LAP-M or ALT, or with a speed other than 1200 or 300 (a
-// negotiated link); a CARRIER line with such a speed; a PROTOCOL: or
-// COMPRESSION: line, or the standard's +ER: or +DR:, that names anything
-// but NONE.
+// or compression: a CONNECT line with a word ARQ, REL, LAPM, MNP, V42 (and
+// V42BIS), V44, ALT or EC, however set apart ("/ARQ", " LAPM", "/V.42",
+// " / ARQ"), or with a speed other than 1200 or 300 (a negotiated link); a CARRIER line with such a
+// speed; a PROTOCOL: or COMPRESSION: line, or the standard's +ER: or +DR:, that names anything but
+// NONE.
 [[nodiscard]] bool shows_error_correction(std::string_view line);
 
 // The warning on standard error when one of `lines` shows error correction.
