@@ -15,12 +15,16 @@ std::string text_of(const ReceivedTime& t) {
   return text;
 }
 
+bool is_leap_second(const ReceivedTime& t) {
+  return t.hour == 23 && t.minute == 59 && t.second == 60;
+}
+
 }  // namespace
 
 bool in_range(const ReceivedTime& t) {
   return t.month >= 1 && t.month <= 12 && t.day >= 1 &&
          t.day <= days_in_month(1900 + t.year, t.month) && t.hour >= 0 && t.hour <= 23 &&
-         t.minute >= 0 && t.minute <= 59 && t.second >= 0 && t.second <= 59;
+         t.minute >= 0 && t.minute <= 59 && t.second >= 0 && (t.second <= 59 || is_leap_second(t));
 }
 
 long long unix_seconds(const ReceivedTime& t) {
@@ -72,15 +76,24 @@ void TimeCodeSequence::judge(const char* line) {
     return;
   }
   // A late line's time code is still the service's: the next line follows it.
-  const long long seconds = seconds_since_1900(last_.time);
+  // A leap second counts as 23:59:59 once more, which it follows and which
+  // the next day's first second follows in turn.
+  const bool leap = is_leap_second(last_.time);
+  const long long seconds = seconds_since_1900(last_.time) - (leap ? 1 : 0);
   have_previous_ = true;
-  const bool follows = had_previous && seconds == previous_seconds_ + 1;
+  const bool follows = had_previous && seconds == previous_seconds_ + (leap ? 0 : 1);
   previous_seconds_ = seconds;
   if (!follows) {
     last_.fault = TimeCodeFault::kNotNextSecond;
     last_.reason = "time code " + text_of(last_.time) +
                    (had_previous ? " does not follow the previous line's by one second"
                                  : " has no time code in range on the line before it");
+    return;
+  }
+  if (leap) {
+    last_.fault = TimeCodeFault::kLeapSecond;
+    last_.reason = "time code " + text_of(last_.time) +
+                   " is a leap second, which the computer's clocks cannot show";
     return;
   }
   const std::string stale = staleness();

@@ -14,6 +14,15 @@
 // line's by the monotonic clock (a stall between two lines shows as a gap,
 // and the line after a late one as too short a step).
 //
+// A leap second, 23:59:60 UTC, is a second the service names but the
+// computer's clocks cannot show: neither DOS, nor the CMOS clock, nor the
+// system clock's count of seconds has it. Its line follows 23:59:59 and is
+// not used (kLeapSecond); the next day's 00:00:00 follows it, one second
+// later, and is used as any other. The service announces no leap second
+// before it comes, so the reference-clock samples never announce one
+// either (their leap indicator stays 0): the line after it simply shows
+// a system clock that did not keep it one second ahead.
+//
 // The log, the clock setting, the comparison and the reference-clock samples
 // all take their time from here, so they agree on which lines count.
 #ifndef CHRONEX_CLIENT_TIME_CODE_CHECK_H_
@@ -34,6 +43,7 @@ enum class TimeCodeFault {
   kOutOfRange,     // a field is outside its range, or the day is not in the month
   kNotNextSecond,  // in range, but not one second after the previous line's time code
   kStale,          // follows, but the line was not read as it arrived
+  kLeapSecond,     // 23:59:60, after 23:59:59: no clock here can show it
 };
 
 // The on-time characters of successive lines come a second apart; one read
@@ -52,7 +62,8 @@ struct TimeCodeVerdict {
 };
 
 // Whether every field of a scanned time is in range: month 1-12, a day the
-// month has, hour 0-23, minute and second 0-59.
+// month has, hour 0-23, minute and second 0-59, or 23:59:60 (a leap
+// second).
 [[nodiscard]] bool in_range(const ReceivedTime& time);
 
 // Seconds from 1970-01-01 00:00:00 to a time that is in range, on the

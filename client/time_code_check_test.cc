@@ -13,6 +13,7 @@ constexpr TimeCodeFault kNoCode = TimeCodeFault::kNoTimeCode;
 constexpr TimeCodeFault kRange = TimeCodeFault::kOutOfRange;
 constexpr TimeCodeFault kOrder = TimeCodeFault::kNotNextSecond;
 constexpr TimeCodeFault kStale = TimeCodeFault::kStale;
+constexpr TimeCodeFault kLeap = TimeCodeFault::kLeapSecond;
 
 struct Step {
   const char* line;  // nullptr: a read that gave no good line
@@ -86,6 +87,19 @@ TEST(TimeCodeSequence, JudgesEachLineAgainstTheOneBefore) {
         {"\r\n27-01-01 00:00:00 00 UTC *", kOk},
         {"\r\n99-12-31 23:59:59 00 UTC *", kOrder},
         {"\r\n00-01-01 00:00:00 00 UTC *", kOk}}},
+      {"a leap second follows 23:59:59 and is followed by the next day, but is not used",
+       {{"\r\n16-12-31 23:59:58 00 UTC *", kOrder},
+        {"\r\n16-12-31 23:59:59 00 UTC *", kOk},
+        {"\r\n16-12-31 23:59:60 00 UTC *", kLeap},
+        {"\r\n17-01-01 00:00:00 00 UTC *", kOk},
+        {"\r\n17-01-01 00:00:01 00 UTC *", kOk}}},
+      {"second 60 elsewhere is out of range, and a leap second must follow 23:59:59",
+       {{"\r\n16-12-31 23:58:59 00 UTC *", kOrder},
+        {"\r\n16-12-31 23:58:60 00 UTC *", kRange},
+        {"\r\n16-12-31 23:59:58 00 UTC *", kOrder},
+        {"\r\n16-12-31 23:59:60 00 UTC *", kOrder},
+        {"\r\n17-01-01 00:00:00 00 UTC *", kOk},
+        {"\r\n16-12-31 23:59:60 00 UTC *", kOrder}}},
       {"29 February only in a leap year",
        {{"\r\n28-02-28 23:59:59 00 UTC *", kOrder},
         {"\r\n28-02-29 00:00:00 00 UTC *", kOk},
@@ -151,6 +165,11 @@ TEST(TimeCodeSequence, KeepsTheReceivedUtcAndSaysWhatWasWrong) {
             "time code 26-13-15 21:30:08 is out of range");
   EXPECT_EQ(sequence.observe("\r\n26-12-15 21:30:09 00 UTC *").reason,
             "time code 26-12-15 21:30:09 has no time code in range on the line before it");
+  Feed leap;
+  leap.observe("\r\n16-12-31 23:59:59 00 UTC *");
+  EXPECT_EQ(
+      leap.observe("\r\n16-12-31 23:59:60 00 UTC *").reason,
+      "time code 16-12-31 23:59:60 is a leap second, which the computer's clocks cannot show");
   EXPECT_EQ(sequence.observe({"\r\n26-12-15 21:30:10 00 UTC *", kStale, 14'000, true}).reason,
             "time code 26-12-15 21:30:10 was not read as it arrived: more had come behind its "
             "on-time character");

@@ -399,6 +399,35 @@ Watch hold_up_after(size_t lines, double seconds) {
           }};
 }
 
+// A leap second on the line: zabsim's 23:59:60 follows 23:59:59 and is
+// shown like any other line. The next day's 00:00:00 follows it and counts:
+// here it is the log's line, and the lines after it set and compare the
+// clocks, at the service's UTC, one second behind the count of seconds the
+// service started from.
+TEST_F(Call, ALeapSecondIsShownAndTheLinesAfterItCount) {
+  write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehnsa\r\nz\r\n0\r\n1");
+  write_file(clock_, "dos 0\r\ncmos 0\r\n");
+  const int64_t before_us = system_now_us();
+  Zabsim zabsim({"--start", "2016-12-31 23:59:37", "--leap-second", "2016-12-31", "--stops", "18"});
+  const int64_t after_us = system_now_us();
+
+  const Finished run = call(zabsim.slave_path());
+  EXPECT_EQ(run.status, 0) << run.output << run.errors;
+  EXPECT_NE(run.output.find("\n16-12-31 23:59:59 00 UTC #\n \r\n16-12-31 23:59:60 00 UTC #\n "
+                            "Computer clock set.\n CMOS clock set."),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("\n ZAB time     = 17-01-01 00:00:02.00"), std::string::npos);
+  EXPECT_EQ(read_file(folder_.file("chronex.dif")).substr(0, 17), "17-01-01 00:00:00");
+  expect_only_summary(run.errors, "15 lines, clocks set, log written");
+  // The service's start minus the system clock's, less the leap second; the
+  // DOS clock set 0.10 s ahead of it, a little late.
+  const int64_t start_us = 1483228777LL * 1000000;  // 2016-12-31 23:59:37 UTC
+  const ClockOffsets offsets = read_clock_offsets(clock_).value();
+  EXPECT_LE(offsets.dos_us, start_us - before_us - 1000000 + 100000);
+  EXPECT_GE(offsets.dos_us, start_us - after_us - 1000000 + 100000 - kLateUs);
+}
+
 // A stall while chronex waits for the log line: that line, when at last
 // read, has ten seconds of the service's lines behind it. Nothing is
 // logged, and the lines after it set no clock either.
