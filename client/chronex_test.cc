@@ -363,6 +363,36 @@ TEST_F(WholeCall, TheModemReportsNoConnection) {
   }
 }
 
+// An answer to the dial that is no result chronex knows, whether it came
+// with a result's letter or not: no connection, but the modem may stand on
+// line, so it is hung up: DTR dropped, the escape and ATH; the service is
+// told nothing.
+TEST_F(WholeCall, AnAnswerItDoesNotKnowIsNoConnectionAndHungUp) {
+  const struct {
+    const char* answer;
+    bool service_silent;  // nothing follows it: the read waits its limit out
+  } cases[] = {{"connect 1200", false}, {"CONNEXION 1200 bps", false}, {"connect 1200", true}};
+  for (const auto& [answer, service_silent] : cases) {
+    sim::SimSetup setup;
+    setup.connect_lines = {answer};
+    if (service_silent) setup.service_stops_after_lines = 0;
+    const Call got = call(setup);
+    EXPECT_EQ(got.status, kExitNoConnection) << answer;
+    std::vector<std::string> commands = kModemDialCommands;
+    commands.push_back("ATH");
+    EXPECT_EQ(got.commands, commands) << answer;
+    EXPECT_EQ(got.summary.rfind("chronex: no connection: the modem answered \"", 0), 0u)
+        << got.summary;
+    EXPECT_NE(got.summary.find("\", which is no result chronex knows; hung up in case it "
+                               "connected\n"),
+              std::string::npos)
+        << got.summary;
+    EXPECT_NE(std::find(got.events.begin(), got.events.end(), "dtr off"), got.events.end())
+        << answer;
+    EXPECT_EQ(got.returned.find('%'), std::string::npos) << answer;
+  }
+}
+
 TEST_F(WholeCall, AModemThatStopsAnsweringEndsTheRun) {
   // Counts of bytes the client takes before the line goes quiet, by the
   // step that then waits in vain: the reads end at the "K" of the reset's

@@ -232,6 +232,46 @@ TEST_F(DialResultCall, AnErrorAnswerToTheSitesCommandEndsTheRunBeforeTheDial) {
   }
 }
 
+// What the modem made of the site's command is what the summary names: the
+// result it gave instead of OK, read to its end; a result as a number after
+// V0; and the dial command that goes unechoed after E0, which chronex waits
+// for in vain.
+TEST_F(DialResultCall, TheSummaryNamesWhatTheSitesCommandDid) {
+  const struct {
+    const char* command;
+    const char* refusal;  // the modem's answer to it, when it refuses it
+    std::vector<std::string> commands;
+    const char* summary;
+  } cases[] = {
+      {"AT&F\\N0",
+       "NO CARRIER",
+       {"ATZ", "AT E1 M1 Q0 V1 ", "AT&F\\N0"},
+       "the modem answered NO CARRIER to CHRONEX_MODEM_INIT=\"AT&F\\N0\""},
+      {"AT&FV0",
+       nullptr,
+       {"ATZ", "AT E1 M1 Q0 V1 ", "AT&FV0"},
+       "the modem answered \"0\" to CHRONEX_MODEM_INIT=\"AT&FV0\", a result as a number: "
+       "chronex needs results in words (V1), which its V0 turns off"},
+      {"ATE0",
+       nullptr,
+       {"ATZ", "AT E1 M1 Q0 V1 ", "ATE0", "ATDT9,5550142"},
+       "no echo of the dial command from the modem: CHRONEX_MODEM_INIT=\"ATE0\" turns its echo "
+       "off (E0), and chronex reads the echo"},
+  };
+  for (const auto& c : cases) {
+    sim::SimSetup setup;
+    if (c.refusal != nullptr) {
+      setup.refused_text = c.command;
+      setup.refusal = c.refusal;
+    }
+    const Seen got = run(setup, c.command);
+    EXPECT_EQ(got.status, 3) << c.command;
+    EXPECT_EQ(got.commands, c.commands) << c.command;
+    EXPECT_EQ(got.errors,
+              std::string("Abnormal program termination\r\nchronex: no call: ") + c.summary + "\n");
+  }
+}
+
 TEST_F(DialResultCall, AValueThatIsNoCommandStopsTheRunBeforeItStarts) {
   const Seen got = run(sim::SimSetup{}, "ATZ\rATDT5550199");
   EXPECT_EQ(got.status, kExitBadEnvironment);

@@ -80,12 +80,15 @@ constexpr const char* kNoConnectionCodes[] = {"BUSY",         "NO CARRIER", "NO 
                                               "NO DIAL TONE", "NO ANSWER",  "ERROR"};
 
 // The dial's result as the modem gave it, in full where it is a known code.
-std::string result_named(const char* text) {
+// `*known` tells whether it is: silence or one of those codes.
+std::string result_named(const char* text, bool* known = nullptr) {
   const std::string received = shown_in_one_line(text);
+  if (known != nullptr) *known = true;
   if (received.empty()) return "no answer from the modem to the dial";
   for (const char* code : kNoConnectionCodes) {
     if (std::strncmp(code, received.c_str(), received.size()) == 0) return code;
   }
+  if (known != nullptr) *known = false;
   return "the modem answered \"" + received + "\"";
 }
 
@@ -105,6 +108,27 @@ struct Exchange {
 // response from modem. -3"; the site's own command is part of it.
 constexpr int kInitialisationStep = 3;
 
+// Whether the site's command holds the basic command `letter` with the
+// value 0 (E0, V0), or bare, which means the same: the one that turns the
+// modem's echo, or its results in words, off.
+bool turns_off(const std::string& command, char letter) {
+  for (size_t i = 2; i < command.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(command[i])) != letter) continue;
+    // &E, \V and the like are other commands.
+    if (std::strchr("&\\%+*#", command[i - 1]) != nullptr) continue;
+    if (i + 1 == command.size() || command[i + 1] == '0' ||
+        !std::isdigit(static_cast<unsigned char>(command[i + 1]))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The site's command as the summary names it.
+std::string site_command(const Client& client) {
+  return std::string(kModemInitVariable) + "=\"" + client.modem_init + "\"";
+}
+
 // A read of the set-up that got nothing: an echoing modem must answer, so
 // the run ends; a blind modem may well say nothing, and the call goes on.
 void no_answer(Client& client, int step) {
@@ -113,29 +137,94 @@ void no_answer(Client& client, int step) {
   // Silence to the dial itself is a dial without a connection, as a
   // scheduler is to see it; silence before it, a modem that is off.
   if (step == kDialStep) end_program(client, kExitNoConnection, result_named(""));
+  // A modem told by the site to echo nothing does not echo the dial either.
+  if (step == kDialStep - 1 && turns_off(client.modem_init, 'E')) {
+    abnormal_end(client, "no echo of the dial command from the modem: " + site_command(client) +
+                             " turns its echo off (E0), and chronex reads the echo");
+  }
   abnormal_end(client, std::string("no response from the modem to ") + kStepNames[step - 1] +
                            " (step " + std::to_string(step) + "); is it on, and its cable in?");
+}
+
+// Why the modem's answer to the site's command was not its OK: what it
+// answered instead, or nothing; and a numeric answer (V0) or silence after
+// a command that turns the words or the echo off says which.
+std::string init_refusal(const Client& client, bool answered, const char* answer) {
+  while (*answer != '\0' && static_cast<unsigned char>(*answer) < 0x20) ++answer;
+  std::string said = shown_in_one_line(std::string(answer, std::strcspn(answer, "\r\n")).c_str());
+  const bool words =
+      !said.empty() && said.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ ") == std::string::npos;
+  if (!said.empty() && std::isdigit(static_cast<unsigned char>(said[0]))) {
+    return "the modem answered \"" + said + "\" to " + site_command(client) +
+           ", a result as a number: chronex needs results in words (V1)" +
+           (turns_off(client.modem_init, 'V') ? ", which its V0 turns off" : "");
+  }
+  if (said.empty() || !answered) {
+    return "no response from the modem to " + site_command(client) +
+           (said.empty() ? "" : " (it said \"" + said + "\")");
+  }
+  if (!words) said = "\"" + said + "\"";
+  return "the modem answered " + said + " to " + site_command(client);
 }
 
 // The site's own command (CHRONEX_MODEM_INIT), answered like the built-in
 // initialisation. Its echo is read first, to the "\r" that closes it, so that
 // a "K" or "R" among its own letters is not taken for the answer; then, in
-// the same read, the modem's OK, or the "R" of ERROR, which ends the run
-// even for a blind modem: the call would go on with a modem not set as the
-// site asked.
+// the same read, the modem's OK, or the "R" of ERROR (or of NO CARRIER, and
+// the like, read to its end to be named), which ends the run even for a
+// blind modem: the call would go on with a modem not set as the site asked.
 void send_modem_init(Client& client) {
   wait_second(client);
   send_string(client, (client.modem_init + "\r").c_str());
   char answer[kLineBufferSize];
+  const bool echoed = read_line(client, answer, sizeof answer, '\r', 0x00, 0x00, kCommandWait) > 0;
+  if (!echoed) answer[0] = '\0';
   const bool answered =
-      read_line(client, answer, sizeof answer, '\r', 0x00, 0x00, kCommandWait) > 0 &&
-      read_on(client, answer, sizeof answer, 'K', 'R', 0x00, kCommandWait) > 0;
+      echoed && read_on(client, answer, sizeof answer, 'K', 'R', 0x00, kCommandWait) > 0;
   if (answered && std::strchr(answer, 'R') == nullptr) return;
   if (!answered && client.config.echo != 1) return;
+  if (answered) {
+    // The rest of the result, which came with it.
+    char rest[kLineBufferSize];
+    if (read_on(client, rest, sizeof rest, '\n', 0x00, 0x00, kCommandWait) > 0) {
+      std::strncat(answer, rest, sizeof answer - std::strlen(answer) - 1);
+    }
+  }
   print(client, "\n No response from modem. -%d\n", kInitialisationStep);
-  abnormal_end(client, std::string(answered ? "the modem answered ERROR to "
-                                            : "no response from the modem to ") +
-                           kModemInitVariable + "=\"" + client.modem_init + "\"");
+  abnormal_end(client, init_refusal(client, answered, answer));
+}
+
+// Waits for the modem's answer ("OK", up to its "K", or `other_end`) to a
+// step of the hang-up, whatever it is: a modem that does not answer is hung
+// up all the same, by the steps that follow or by the release of the line.
+void await_answer(Client& client, uint8_t other_end, int wait_periods) {
+  char answer[kLineBufferSize];
+  (void)read_line(client, answer, sizeof answer, 'K', other_end, 0x00, wait_periods);
+}
+
+// The escape to command mode at the end of a call that was cut short: more
+// than the modem's one second of silence before it (a wait_second is a
+// little less), and it answers OK in command mode a second after.
+void escape_quickly(Client& client) {
+  wait_second(client);
+  wait_second(client);
+  send_string(client, "+++");
+  await_answer(client, 0x00, kQuickHangUpWait);
+}
+
+// What the summary adds after an answer to the dial that chronex does not
+// know, which it hangs up.
+constexpr char kHungUpAnyway[] = ", which is no result chronex knows; hung up in case it connected";
+
+// An answer to the dial that is no result chronex knows may be a connection
+// all the same (a lower-case "connect 1200"): the modem is hung up as at a
+// stop, DTR first, then, in case it ignores DTR, the escape and ATH. The
+// service, if it is there at all, is not addressed.
+void hang_up_unknown(Client& client) {
+  client.machine.line.serial_drop_dtr(client.config.cmport);
+  escape_quickly(client);
+  send_string(client, "ATH\r");
+  await_answer(client, 0x00, kQuickHangUpWait);
 }
 
 Status dial_by_modem(Client& client) {
@@ -161,6 +250,15 @@ Status dial_by_modem(Client& client) {
   // The result, after the last step's read of the dial command's echo.
   std::vector<std::string> lines;
   if (read_dial_result(client, answer, kAnswerSize, kDialWait, &lines) == 0) {
+    // Something that came without a result's letter ("connect 1200"): the
+    // modem may stand on line all the same.
+    bool known = true;
+    const std::string heard = result_named(answer, &known);
+    if (!known) {
+      if (client.config.echo == 1) print(client, "\n No response from modem. -%d\n", kDialStep);
+      hang_up_unknown(client);
+      end_program(client, kExitNoConnection, heard + kHungUpAnyway);
+    }
     no_answer(client, kDialStep);
     // What a failed read left in the buffer is no answer.
     answer[0] = '\0';
@@ -168,17 +266,17 @@ Status dial_by_modem(Client& client) {
   const char* text = answer;
   while (*text != '\0' && static_cast<unsigned char>(*text) < 0x20) ++text;
   print(client, "\n modem answer= %s", shown(text).c_str());
-  if (std::strstr(text, "CONNECT") == nullptr) return Failure{result_named(text)};
+  if (std::strstr(text, "CONNECT") == nullptr) {
+    bool known = true;
+    std::string why = result_named(text, &known);
+    if (!known) {
+      hang_up_unknown(client);
+      why += kHungUpAnyway;
+    }
+    return Failure{why};
+  }
   warn_of_error_correction(client, lines);
   return ok_status();
-}
-
-// Waits for the modem's answer ("OK", up to its "K", or `other_end`) to a
-// step of the hang-up, whatever it is: a modem that does not answer is hung
-// up all the same, by the steps that follow or by the release of the line.
-void await_answer(Client& client, uint8_t other_end, int wait_periods) {
-  char answer[kLineBufferSize];
-  (void)read_line(client, answer, sizeof answer, 'K', other_end, 0x00, wait_periods);
 }
 
 // The probe's port is the one pulsed; without one, pulses are off.
@@ -237,15 +335,7 @@ void hang_up_quickly(Client& client) {
   if (client.progress.connected) send_string(client, "%");
   if (!client.progress.dialled) return;  // not yet dialled, or the user hangs up
   client.machine.line.serial_drop_dtr(client.config.cmport);
-  if (client.progress.connected) {
-    // In case the modem ignores DTR: the escape, with more than the
-    // modem's one second of silence before it (a wait_second is a little
-    // less), and it answers OK in command mode a second after.
-    wait_second(client);
-    wait_second(client);
-    send_string(client, "+++");
-    await_answer(client, 0x00, kQuickHangUpWait);
-  }
+  if (client.progress.connected) escape_quickly(client);  // in case the modem ignores DTR
   send_string(client, "ATH\r");
   await_answer(client, 0x00, kQuickHangUpWait);
 }

@@ -51,7 +51,11 @@ int read_bytes(Client& client, char* buffer, int size, uint8_t end1, uint8_t end
       check_stop(client);
       if (!ready) {
         // The wait periods add up over the whole read, bytes or no bytes.
-        if (++periods_used >= wait_periods) return 0;
+        // What came is closed all the same, for a caller that names it.
+        if (++periods_used >= wait_periods) {
+          buffer[stored] = '\0';
+          return 0;
+        }
         continue;
       }
       byte = serial.serial_receive(port);
@@ -59,7 +63,10 @@ int read_bytes(Client& client, char* buffer, int size, uint8_t end1, uint8_t end
     }
     if (raw != nullptr) raw->push_back(static_cast<char>(byte));
     buffer[stored++] = static_cast<char>(byte & 0x7F);
-    if (hung_up) return 0;
+    if (hung_up) {
+      buffer[stored] = '\0';
+      return 0;
+    }
     if (stored == length_limit || byte == end1 || byte == end2 || byte == end3) {
       buffer[stored] = '\0';
       return stored;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace chronex::sim {
 namespace {
@@ -123,7 +124,7 @@ void Modem::receive_command_byte(uint8_t byte, int64_t at_us) {
 // takes the rest of the line and answers later.
 void Modem::execute(const std::string& command, int64_t at_us) {
   if (!setup_.refused_text.empty() && command.find(setup_.refused_text) != std::string::npos) {
-    send(kError, at_us);
+    send(result("\r\n" + setup_.refusal + "\r\n"), at_us);
     return;
   }
   size_t i = 2;
@@ -152,10 +153,12 @@ void Modem::execute(const std::string& command, int64_t at_us) {
       case 'E':
         echo_ = number() != 0;
         break;
+      case 'V':
+        words_ = number() != 0;
+        break;
       case 'L':
       case 'M':
       case 'Q':
-      case 'V':
       case 'X':
         number();
         break;
@@ -174,22 +177,22 @@ void Modem::execute(const std::string& command, int64_t at_us) {
         break;
       case 'D':
         if (dial(at_us)) return;
-        send(kError, at_us);
+        send(result(kError), at_us);
         return;
       case '&':
       case '\\':
       case '%': {
         const char name = upper();
         if (set_extended(letter, name, number())) break;
-        send(kError, at_us);
+        send(result(kError), at_us);
         return;
       }
       default:
-        send(kError, at_us);
+        send(result(kError), at_us);
         return;
     }
   }
-  send(kOk, at_us);
+  send(result(kOk), at_us);
 }
 
 // The settings of the usual modem families. \N0 (normal mode), &Q0
@@ -212,7 +215,20 @@ bool Modem::set_extended(char prefix, char letter, int value) {
 
 void Modem::factory_settings() {
   echo_ = true;
+  words_ = true;
   error_correction_ = setup_.error_correction_hold_us > 0;
+}
+
+std::string Modem::result(std::string_view words) const {
+  if (words_ || words.empty()) return std::string(words);
+  static constexpr std::pair<std::string_view, const char*> kNumbers[] = {
+      {"OK", "0"},    {"CONNECT", "1"},     {"RING", "2"}, {"NO CARRIER", "3"},
+      {"ERROR", "4"}, {"NO DIALTONE", "6"}, {"BUSY", "7"}, {"NO ANSWER", "8"}};
+  const std::string_view bare = words.substr(2, words.size() - 4);  // without CR LF around it
+  for (const auto& [name, number] : kNumbers) {
+    if (bare == name) return std::string(number) + "\r";
+  }
+  return std::string(words);
 }
 
 bool Modem::dial(int64_t at_us) {
@@ -224,7 +240,7 @@ bool Modem::dial(int64_t at_us) {
 void Modem::finish_dial(int64_t at_us) {
   dial_done_us_ = kNever;
   if (setup_.dial_result != DialResult::kConnect) {
-    send(failed_dial_answer(setup_.dial_result), at_us);
+    send(result(failed_dial_answer(setup_.dial_result)), at_us);
     return;
   }
   std::vector<std::string> lines = setup_.connect_lines;
@@ -262,7 +278,7 @@ void Modem::receive_on_line(uint8_t byte, int64_t at_us) {
 void Modem::finish_escape(int64_t at_us) {
   escape_done_us_ = kNever;
   on_line_ = false;
-  send(kOk, at_us);
+  send(result(kOk), at_us);
 }
 
 // The line drops: the modem reports it and then shows no signal at all.

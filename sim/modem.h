@@ -98,6 +98,9 @@ class Modem {
   void forward_service_line(int64_t at_us);
   void hang_up();
   void send(std::string_view text, int64_t start_us);
+  // A result ("\r\nOK\r\n") as the modem is set to give it: in words, or
+  // as its number and a CR.
+  [[nodiscard]] std::string result(std::string_view words) const;
   void send_held(std::string_view text, int64_t start_us);
 
   const SimSetup setup_;
@@ -105,6 +108,7 @@ class Modem {
   int bits_per_second_ = 1200;
   int64_t byte_us_;
   bool echo_ = true;
+  bool words_ = true;  // results in words (V1), else as numbers (V0)
   bool error_correction_;
   bool connected_ = false;  // carrier up
   bool on_line_ = false;    // data passes through (not command mode)

@@ -69,8 +69,10 @@ struct SimSetup {
   // The user has dialled by hand: the modem is on line with the service from
   // virtual time 0, without any command.
   bool on_line_at_start = false;
-  // A command line that holds this text is answered ERROR; empty: none.
+  // A command line that holds this text is answered `refusal` (ERROR unless
+  // a test gives another result); empty: none.
   std::string refused_text;
+  std::string refusal = "ERROR";
   // The lines the modem answers a dial that connects with, in order; empty:
   // "CONNECT", or with error correction "CONNECT <bit rate>/ARQ".
   std::vector<std::string> connect_lines;

@@ -120,5 +120,21 @@ TEST(ModemSetup, AnErrorAnswerEndsTheCallBeforeTheDial) {
   EXPECT_EQ(call.received(), std::string(kInitialisation) + "AT&F\\N0\r");
 }
 
+// A lower-case "connect 1200" is no result chronex knows, but zabsim's modem
+// is on line after it: the call is no connection (status 8), and chronex
+// hangs the modem up all the same, by DTR, the escape and ATH.
+TEST(ModemSetup, AnAnswerToTheDialItDoesNotKnowIsHungUp) {
+  ModemCall call({"--connect", "connect 1200"}, "");
+  const Finished run = call.finish();
+  EXPECT_EQ(run.status, 8) << run.errors;
+  EXPECT_NE(run.errors.find(", which is no result chronex knows; hung up in case it connected\n"),
+            std::string::npos)
+      << run.errors;
+  const std::string received = call.received();
+  const size_t dial = received.find("ATDT9,5550142\r");
+  ASSERT_NE(dial, std::string::npos) << received;
+  EXPECT_NE(received.find("+++ATH\r", dial), std::string::npos) << received;
+}
+
 }  // namespace
 }  // namespace chronex
