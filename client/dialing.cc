@@ -51,11 +51,16 @@ bool dials_by_tone_or_pulse(const Configuration& config) {
   return mode == 't' || mode == 'T' || mode == 'p' || mode == 'P';
 }
 
+// A device that could not be set up shows no signal either; the summary then
+// names the device's fault, not a modem that may well be on and cabled.
 [[noreturn]] void refuse_to_dial(Client& client, const char* missing, const char* signal) {
   print(client, "\nCannot dial because modem does not ");
   print(client, "%s", missing);
+  const std::string fault = client.machine.serial.serial_fault(client.config.cmport);
   end_program(client, kExitNoModemSignals,
-              std::string("the modem shows no ") + signal + "; is it on, and its cable in?");
+              !fault.empty()
+                  ? fault
+                  : std::string("the modem shows no ") + signal + "; is it on, and its cable in?");
 }
 
 Status dial_by_hand(Client& client) {
@@ -183,15 +188,14 @@ void send_modem_init(Client& client) {
       echoed && read_on(client, answer, sizeof answer, 'K', 'R', 0x00, kCommandWait) > 0;
   if (answered && std::strchr(answer, 'R') == nullptr) return;
   if (!answered && client.config.echo != 1) return;
+  std::string said = answer;
   if (answered) {
     // The rest of the result, which came with it.
     char rest[kLineBufferSize];
-    if (read_on(client, rest, sizeof rest, '\n', 0x00, 0x00, kCommandWait) > 0) {
-      std::strncat(answer, rest, sizeof answer - std::strlen(answer) - 1);
-    }
+    if (read_on(client, rest, sizeof rest, '\n', 0x00, 0x00, kCommandWait) > 0) said += rest;
   }
   print(client, "\n No response from modem. -%d\n", kInitialisationStep);
-  abnormal_end(client, init_refusal(client, answered, answer));
+  abnormal_end(client, init_refusal(client, answered, said.c_str()));
 }
 
 // Waits for the modem's answer ("OK", up to its "K", or `other_end`) to a

@@ -50,6 +50,32 @@ TEST(PredialCheck, OnlyToneAndPulseDialingNeedTheModemSignals) {
   }
 }
 
+// A device that could not be set up shows no signal at all: the refusal on
+// standard output is the written one, and the summary's reason is the
+// device's fault, not a modem without CTS.
+TEST(PredialCheck, ADeviceThatCannotBeSetUpIsTheReason) {
+  for (const char* fault : {"", "cannot open the serial device /dev/ttyS9: No such device"}) {
+    sim::SimSetup setup;
+    setup.cts = false;
+    setup.serial_fault = fault;
+    sim::SimPc pc(setup);
+    Configuration config;
+    Client client(pc, config);
+    set_dial_text(config, "T5550142");
+    int status = -1;
+    try {
+      predial_check(client);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, kExitNoModemSignals);
+    EXPECT_EQ(pc.console_output(),
+              "\nCannot dial because modem does not show clear to send (CTS).");
+    EXPECT_EQ(client.outcome.why,
+              *fault != '\0' ? fault : "the modem shows no CTS; is it on, and its cable in?");
+  }
+}
+
 // What the client sent, each with its virtual time.
 struct Sent {
   int64_t at_us;

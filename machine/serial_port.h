@@ -12,6 +12,7 @@
 #define CHRONEX_MACHINE_SERIAL_PORT_H_
 
 #include <cstdint>
+#include <string>
 
 namespace chronex {
 
@@ -97,6 +98,12 @@ class SerialPort {
   // Polls the status until the transmitter can take a byte. Returns false
   // when the send limit ran out first.
   [[nodiscard]] virtual bool serial_wait_transmit(int port) = 0;
+
+  // Why the port could not be set up by its last serial_init (a device that
+  // is missing, refused or no terminal), in words for the run's summary;
+  // empty when it was. The BIOS had only the status byte, whose 0x00 reads
+  // as a modem without CTS.
+  [[nodiscard]] virtual std::string serial_fault(int port) = 0;
 };
 
 }  // namespace chronex

@@ -157,6 +157,7 @@ bool LinuxPc::serial_wait_receive(int port, SerialStatus* status) {
 }
 bool LinuxPc::serial_wait_transmit(int port) { return line(port).wait_transmit(); }
 SerialArrival LinuxPc::serial_arrival(int port) { return line(port).arrival(); }
+std::string LinuxPc::serial_fault(int port) { return line(port).fault(); }
 
 bool LinuxPc::dos_local(LocalTime* local) {
   int64_t now_us = 0;

@@ -118,6 +118,7 @@ class LinuxPc : public SerialPort,
   void serial_drop_dtr(int port) override;
   [[nodiscard]] int take_stop_signal() override;
   [[nodiscard]] SerialArrival serial_arrival(int port) override;
+  [[nodiscard]] std::string serial_fault(int port) override;
   [[nodiscard]] std::string refclock_name() override;
   [[nodiscard]] int64_t steady_now_us() override;
   [[nodiscard]] std::string environment_fault();

@@ -94,6 +94,9 @@ class TtyLine {
   void begin_read();
   [[nodiscard]] bool wait_receive(SerialStatus* status);
   [[nodiscard]] const SerialArrival& arrival() const { return arrival_; }
+  // Why the last init could not set the device up, as reported; empty when
+  // it could.
+  [[nodiscard]] const std::string& fault() const { return fault_; }
   [[nodiscard]] bool wait_transmit();
 
  private:
@@ -134,6 +137,7 @@ class TtyLine {
   bool queued_to_the_brim_ = false;
   // How the byte last received arrived.
   SerialArrival arrival_;
+  std::string fault_;  // why the last init failed; empty when it did not
 };
 
 }  // namespace chronex

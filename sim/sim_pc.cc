@@ -123,12 +123,14 @@ SimPc::SimPc(SimSetup setup) : state_(std::make_unique<State>(std::move(setup)))
 
 SimPc::~SimPc() = default;
 
+std::string SimPc::serial_fault(int /*port*/) { return state_->setup.serial_fault; }
+
 uint8_t SimPc::serial_init(int port, uint8_t params) {
   State& s = *state_;
   const int rate = bit_rate(params);
   s.byte_us = byte_time_us(rate);
   s.modem.set_bit_rate(rate);
-  const uint8_t status = s.modem.status();
+  const uint8_t status = s.setup.serial_fault.empty() ? s.modem.status() : 0x00;
   s.record(format("init com%d %02x status %02x", port + 1, params, status));
   return status;
 }

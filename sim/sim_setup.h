@@ -24,6 +24,9 @@ struct SimSetup {
   // Modem status lines shown while the modem is switched on.
   bool cts = true;
   bool dsr = true;
+  // Not empty: the serial device cannot be set up, for this reason (the
+  // modem then shows no signal at all).
+  std::string serial_fault;
   // A transmitter that never becomes ready (every send runs into its limit).
   bool transmitter_stuck = false;
   // Base addresses of the printer ports fitted (0x378, 0x3BC); none by default.

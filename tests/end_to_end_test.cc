@@ -172,11 +172,11 @@ TEST_F(Call, NoDeviceIsRefusedForWantOfCtsAndNamedByItsVariable) {
   const std::string message = "\nCannot dial because modem does not show clear to send (CTS).";
   ASSERT_GE(run.output.size(), message.size());
   EXPECT_EQ(run.output.substr(run.output.size() - message.size()), message);
-  EXPECT_EQ(run.errors,
-            "chronex: cannot open the serial device CHRONEX_COM1=" + folder_.file("no-such-tty") +
-                ": No such file or directory\n"
-                "chronex: no call: the modem shows no CTS; is it on, and its cable "
-                "in?\n");
+  // The summary names the device's fault, not the modem.
+  const std::string fault =
+      "cannot open the serial device CHRONEX_COM1=" + folder_.file("no-such-tty") +
+      ": No such file or directory";
+  EXPECT_EQ(run.errors, "chronex: " + fault + "\nchronex: no call: " + fault + "\n");
   EXPECT_FALSE(std::filesystem::exists(clock_));
 }
 
