@@ -255,6 +255,9 @@ int run_chronex(const Machine& machine, int argc, const char* const argv[],
   } catch (const ProgramEnd& end) {
     status = end.status;
   } catch (const StopRequest& stop) {
+    // A second signal ends the run before the hang-up is done: its summary
+    // is the one of now.
+    machine.stop.prepare_insistent_stop(call_summary(client, kExitSignalBase + stop.signal));
     hang_up_quickly(client);
     status = kExitSignalBase + stop.signal;
   }

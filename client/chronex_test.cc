@@ -112,6 +112,7 @@ struct Call {
   std::vector<std::string> commands;  // to the modem in command mode
   std::string returned;               // every byte the service received
   int64_t end_us;
+  std::string insistent_summary;  // prepared for a second stop signal
 };
 
 Call finish(sim::SimPc& pc, std::vector<const char*> args) {
@@ -138,7 +139,8 @@ Call finish(sim::SimPc& pc, std::vector<const char*> args) {
           times,
           pc.modem_commands(),
           pc.service_received(),
-          pc.now_us()};
+          pc.now_us(),
+          pc.insistent_stop_summary()};
 }
 
 Call call(const sim::SimSetup& setup, std::vector<const char*> args = {}) {
@@ -838,26 +840,33 @@ TEST_F(WholeCall, AStopSignalHangsUpAsFarAsTheCallHasCome) {
     std::string done;
     int64_t most_us;  // from the stop to the end
     const char* summary;
+    // What a second signal would say, when it came during the hang-up: as
+    // the summary stood at the first.
+    const char* insistent;
   } cases[] = {
       // On line: the "%", DTR down and up again (the modem hangs up), then
       // the escape and ATH in case it did not.
       {"DuringTheDisplay", nullptr, 2, 15 * kSecond, "", false,
        "%<dtr off><dtr on>+++ATH\r<release com1>", 6 * kSecond,
-       "call stopped by signal 2 after 20 s: 3 lines"},
+       "call stopped by signal 2 after 20 s: 3 lines",
+       "call stopped by signal 2 after 15 s: 3 lines"},
       {"DuringTheNormalHangUp", nullptr, 15, 28 * kSecond, "", false,
        "%<dtr off><dtr on>+++ATH\r<release com1>", 6 * kSecond,
-       "call stopped by signal 15 after 33 s: 15 lines"},
+       "call stopped by signal 15 after 33 s: 15 lines",
+       "call stopped by signal 15 after 28 s: 15 lines"},
       // Dialling: no service to tell and no call to escape from.
       {"WhileTheModemDials", nullptr, 1, 5 * kSecond, "", false,
-       "<dtr off><dtr on>ATH\r<release com1>", 3 * kSecond, "no call: stopped by signal 1"},
+       "<dtr off><dtr on>ATH\r<release com1>", 3 * kSecond, "no call: stopped by signal 1",
+       "no call: stopped by signal 1"},
       // By hand: only the "%"; the user hangs up.
       {"AfterManualDialing", "Manual Dialing\r\n1ehnsn\r\nm\r\n1\r\n1", 2, 8 * kSecond, "y\n", true,
-       "%<release com1>", kSecond / 10, "call stopped by signal 2 after 8 s: 6 lines"},
+       "%<release com1>", kSecond / 10, "call stopped by signal 2 after 8 s: 6 lines",
+       "call stopped by signal 2 after 8 s: 6 lines"},
       // Outside a call the run ends at once.
       {"AtTheManualDialingPrompt", "Manual Dialing\r\n1ehnsn\r\nm\r\n1\r\n1", 2, 0, "", false,
-       "<release com1>", 0, "no call: stopped by signal 2"},
+       "<release com1>", 0, "no call: stopped by signal 2", "no call: stopped by signal 2"},
       {"BeforeTheModemIsReset", nullptr, 15, 0, "", false, "<release com1>", 0,
-       "no call: stopped by signal 15"},
+       "no call: stopped by signal 15", "no call: stopped by signal 15"},
   };
   for (const auto& c : cases) {
     if (c.config != nullptr) write_file("chronex.cfg", c.config);
@@ -872,6 +881,7 @@ TEST_F(WholeCall, AStopSignalHangsUpAsFarAsTheCallHasCome) {
     EXPECT_EQ(after_stop(got, &stop_at), c.done) << c.name;
     EXPECT_EQ(got.status, 128 + c.signal) << c.name;
     EXPECT_EQ(got.summary, std::string("chronex: ") + c.summary + "\n") << c.name;
+    EXPECT_EQ(got.insistent_summary, c.insistent) << c.name;
     // The stop is taken the moment it comes, not at the end of a wait.
     EXPECT_EQ(stop_at, c.at_us) << c.name;
     EXPECT_LE(got.end_us - stop_at, c.most_us) << c.name;

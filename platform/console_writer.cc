@@ -134,6 +134,10 @@ void ConsoleWriter::write_error(Severity severity, std::string_view text) {
   shared_->add(shared_->error_fd, shared_->error_text(severity, text));
 }
 
+std::string ConsoleWriter::error_line(Severity severity, std::string_view text) const {
+  return shared_->error_text(severity, text);
+}
+
 void ConsoleWriter::finish(int64_t limit_us) {
   Shared& s = *shared_;
   bool terminal_line_end = false;

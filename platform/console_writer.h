@@ -49,6 +49,9 @@ class ConsoleWriter {
   // standard error; never blocks.
   void write_output(std::string_view text);
   void write_error(Severity severity, std::string_view text);
+  // `text` (whole lines) as write_error would write it, for a part that
+  // must write it itself.
+  [[nodiscard]] std::string error_line(Severity severity, std::string_view text) const;
 
   // Adds the line end a terminal needs, then waits until everything is
   // written or `limit_us` has passed. Later writes are dropped.

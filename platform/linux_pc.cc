@@ -148,6 +148,14 @@ void LinuxPc::serial_drop_dtr(int port) { line(port).drop_dtr(kDtrDropUs); }
 
 int LinuxPc::take_stop_signal() { return chronex::take_stop_signal(); }
 
+// Built now, as the console would write it, for the handler that can build
+// nothing.
+void LinuxPc::prepare_insistent_stop(std::string_view summary) {
+  const std::string text =
+      "chronex: " + std::string(summary) + ", ended at once by a second signal\n";
+  arm_insistent_stop_line(console_.error_line(Severity::kError, text));
+}
+
 uint8_t LinuxPc::serial_init(int port, uint8_t params) { return line(port).init(params); }
 void LinuxPc::serial_send(int port, uint8_t byte) { line(port).send(byte); }
 uint8_t LinuxPc::serial_receive(int port) { return line(port).receive(); }

@@ -117,6 +117,7 @@ class LinuxPc : public SerialPort,
   void serial_release(int port) override;
   void serial_drop_dtr(int port) override;
   [[nodiscard]] int take_stop_signal() override;
+  void prepare_insistent_stop(std::string_view summary) override;
   [[nodiscard]] SerialArrival serial_arrival(int port) override;
   [[nodiscard]] std::string serial_fault(int port) override;
   [[nodiscard]] std::string refclock_name() override;

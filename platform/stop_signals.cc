@@ -4,6 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/line_settings.h"
@@ -24,6 +25,10 @@ struct GuardedDevice {
 GuardedDevice devices[kSlots];
 char lock_files[kLockSlots][256];
 
+// The summary line of a second signal, written whole before its length.
+char insistent_line[512];
+volatile sig_atomic_t insistent_length = 0;
+
 volatile sig_atomic_t pending = 0;
 volatile sig_atomic_t taken = 0;
 
@@ -40,8 +45,17 @@ volatile sig_atomic_t taken = 0;
   for (const char* path : lock_files) {
     if (path[0] != '\0') unlink(path);
   }
+  if (insistent_length > 0) {
+    // The alarm's handler does nothing, but its arrival ends a write that
+    // a stopped terminal holds up.
+    alarm(1);
+    const ssize_t written = write(STDERR_FILENO, insistent_line, insistent_length);
+    (void)written;
+  }
   _exit(128 + signal_number);
 }
+
+void on_alarm(int) {}
 
 void on_stop_signal(int signal_number) {
   if (pending != 0 || taken != 0) end_at_once(signal_number);
@@ -69,6 +83,10 @@ void install_stop_signals() {
   }
   signal(SIGPIPE, SIG_IGN);
   signal(SIGXFSZ, SIG_IGN);
+  struct sigaction alarm_action {};
+  alarm_action.sa_handler = on_alarm;
+  sigemptyset(&alarm_action.sa_mask);
+  sigaction(SIGALRM, &alarm_action, nullptr);  // no restart: the write returns
 }
 
 int stop_signal_pending() { return pending; }
@@ -105,6 +123,13 @@ void guard_lock_file(const std::string& path) {
     slot[0] = path[0];
     return;
   }
+}
+
+void arm_insistent_stop_line(const std::string& line) {
+  insistent_length = 0;
+  const size_t length = std::min(line.size(), sizeof insistent_line);
+  std::memcpy(insistent_line, line.data(), length);
+  insistent_length = static_cast<sig_atomic_t>(length);
 }
 
 void unguard_lock_file(const std::string& path) {

@@ -9,7 +9,9 @@
 // user insisting, ends the program at once from the handler: every serial
 // device that was set up drops DTR and gets its own settings back (as
 // line_settings.h gives them, without local echo), every lock file is
-// removed, and the program exits with 128 + the signal number.
+// removed, the summary line prepared for it is written on standard error
+// (given a second at most, so that a terminal that takes nothing cannot
+// hold the end up), and the program exits with 128 + the signal number.
 // SIGPIPE is ignored, so standard output closed under us (chronex | head)
 // does not end the call; the write fails instead. SIGXFSZ is ignored too: a
 // file grown beyond the file-size limit fails its write with EFBIG, which is
@@ -38,6 +40,9 @@ void guard_serial_device(int fd, const termios& given_back);
 void unguard_serial_device(int fd);
 void guard_lock_file(const std::string& path);
 void unguard_lock_file(const std::string& path);
+// The whole line, as standard error is to get it, that the second signal
+// writes; a longer one than fits (512 bytes) is cut.
+void arm_insistent_stop_line(const std::string& line);
 
 }  // namespace chronex
 

@@ -309,6 +309,8 @@ void SimPc::serial_drop_dtr(int /*port*/) {
   s.record("dtr on");
 }
 
+void SimPc::prepare_insistent_stop(std::string_view summary) { insistent_summary_ = summary; }
+
 int SimPc::take_stop_signal() {
   State& s = *state_;
   if (!s.stop_pending()) return 0;

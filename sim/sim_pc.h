@@ -73,6 +73,9 @@ class SimPc : public SerialPort,
   void serial_release(int port) override;
   void serial_drop_dtr(int port) override;
   [[nodiscard]] int take_stop_signal() override;
+  void prepare_insistent_stop(std::string_view summary) override;
+  // The summary prepared for a second signal; empty when none was.
+  [[nodiscard]] const std::string& insistent_stop_summary() const { return insistent_summary_; }
   [[nodiscard]] SerialArrival serial_arrival(int port) override;
   [[nodiscard]] std::string serial_fault(int port) override;
   [[nodiscard]] std::string refclock_name() override;
@@ -126,6 +129,7 @@ class SimPc : public SerialPort,
  private:
   struct State;
   std::unique_ptr<State> state_;
+  std::string insistent_summary_;
 };
 
 }  // namespace chronex::sim

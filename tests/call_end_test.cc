@@ -214,6 +214,16 @@ TEST_F(CallEnd, ASecondStopSignalEndsAtOnce) {
   EXPECT_NE(received().substr(before_stop).find('%'), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(lock_file(zabsim.slave_path())));
   EXPECT_NE(mode_of(zabsim.slave_path()).c_cflag & HUPCL, 0u);
+  // Standard error still ends in the run's summary, as it stood when the
+  // first signal was taken, and says what the second did.
+  const std::string errors = chronex.errors();
+  const size_t last = errors.rfind('\n', errors.size() - 2);
+  const std::string summary = errors.substr(last == std::string::npos ? 0 : last + 1);
+  const std::string head = "chronex: call stopped by signal " + std::to_string(SIGTERM) + " after ";
+  const std::string tail = ", ended at once by a second signal\n";
+  EXPECT_EQ(summary.rfind(head, 0), 0u) << errors;
+  ASSERT_GT(summary.size(), tail.size()) << errors;
+  EXPECT_EQ(summary.substr(summary.size() - tail.size()), tail) << errors;
 }
 
 size_t count(const std::string& text, const std::string& part) {
