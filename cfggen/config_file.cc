@@ -106,7 +106,8 @@ ConfigFile::ConfigFile(ConfigFile&& other) noexcept
     : file_(std::move(other.file_)),
       kept_fd_(std::move(other.kept_fd_)),
       path_(std::exchange(other.path_, "")),
-      target_(std::move(other.target_)) {}
+      target_(std::move(other.target_)),
+      other_names_(other.other_names_) {}
 
 ConfigFile::~ConfigFile() { drop(); }
 
@@ -196,6 +197,23 @@ bool read_only_config() {
   abnormal_end(generator);
 }
 
+// The dial text may hold an accounting code, and the old file's mode and
+// owner said who may read it: the new file has them too, as far as chroncfg
+// may set them, before a byte of it is written. A file with other names
+// (hard links) is replaced under this name only, never written in place:
+// its other names may be anyone's, even another user's file that the link
+// was made to reach; they keep the old text, which chroncfg says at the end.
+void keep_what_the_old_file_had(Generator& generator, ConfigFile* file) {
+  struct stat old {};
+  if (lstat(file->target().c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
+  const std::string lost = keep_owner_and_mode(fileno(file->stream()), old);
+  if (!lost.empty()) {
+    reason(generator, "the new %s will not have %s of the old one", file->target().c_str(),
+           lost.c_str());
+  }
+  if (!generator.keep_old) file->set_other_names(static_cast<int>(old.st_nlink) - 1);
+}
+
 }  // namespace
 
 // A chronex.cfg that is a symbolic link (a site that keeps its settings
@@ -209,14 +227,20 @@ ConfigFile create_config_file(Generator& generator) {
     abnormal_end(generator);
   }
   std::string target = kConfigFileName;
-  if (!generator.keep_old && !link_destination(kConfigFileName, &target)) {
-    cannot_create(generator, kConfigFileName, errno);
+  std::string refusal;
+  if (!generator.keep_old && !link_destination(kConfigFileName, &target, &refusal)) {
+    if (refusal.empty()) cannot_create(generator, kConfigFileName, errno);
+    print(generator, "\n open for write failed.\n\n");
+    reason(generator, "will not replace the file %s leads to: %s", kConfigFileName,
+           refusal.c_str());
+    abnormal_end(generator);
   }
   ConfigFile file = open_new_file(target, true);
   if (file.stream() == nullptr) {
     const int error = errno;
     cannot_create(generator, file.name(), error);
   }
+  keep_what_the_old_file_had(generator, &file);
   return file;
 }
 
@@ -243,6 +267,12 @@ int write_config_file(Generator& generator, ConfigFile file) {
     reason(generator, "cannot put %s in place of %s: %s", file.name().c_str(),
            file.target().c_str(), std::strerror(error));
     return 255;
+  }
+  if (file.other_names() > 0) {
+    reason(generator,
+           "%s had %d other name%s (hard links), which keep the old settings: the new file "
+           "took the place of this name only",
+           file.target().c_str(), file.other_names(), file.other_names() == 1 ? "" : "s");
   }
   return 0;
 }

@@ -51,6 +51,11 @@ class ConfigFile {
   // of the failure; the target is then as it was.
   [[nodiscard]] int put_in_place();
 
+  // The names the file it replaces has besides the target (hard links),
+  // which keep the old text.
+  void set_other_names(int count) { other_names_ = count; }
+  [[nodiscard]] int other_names() const { return other_names_; }
+
  private:
   void drop();
 
@@ -58,6 +63,7 @@ class ConfigFile {
   UniqueFd kept_fd_;  // a file without a name, closed as a stream but not yet linked
   std::string path_;  // the file's own name; empty without one, once in place or moved away
   std::string target_;
+  int other_names_ = 0;
 };
 
 // Creates the new file beside chronex.cfg. When it cannot be, prints

@@ -162,6 +162,132 @@ TEST_F(InScratchFolder, DanglingLinkGetsItsFileOrStopsAsWritten) {
   }
 }
 
+// The user nobody: another user, for links and files that are not ours.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+mode_t mode_of(const char* path) {
+  struct stat status {};
+  return lstat(path, &status) == 0 ? status.st_mode & 07777 : 0;
+}
+
+// In a sticky folder that everyone may write to (as /tmp), a chronex.cfg
+// that is a link of another user's is not followed, as the kernel's
+// fs.protected_symlinks does not follow it: the file it leads to stays as it
+// was, and standard error says why. A link of the folder's owner, or of our
+// own, and any link in a folder that is not both sticky and open to all,
+// is followed as before.
+TEST_F(InScratchFolder, ALinkTheKernelWouldNotFollowIsRefused) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to lay links of other users";
+  const struct {
+    const char* name;
+    mode_t folder_mode;
+    uid_t folder_owner;
+    uid_t link_owner;
+    bool followed;
+  } cases[] = {
+      {"another user's link in a sticky folder open to all", 01777, 0, kNobody, false},
+      {"the folder owner's link there", 01777, kNobody, kNobody, true},
+      {"our own link there", 01777, kNobody, 0, true},
+      {"another user's link in a folder that is not sticky", 0777, 0, kNobody, true},
+      {"another user's link in a sticky folder others cannot write", 01755, 0, kNobody, true},
+  };
+  for (const auto& c : cases) {
+    fs::create_directory("open");
+    fs::create_directory("private");
+    ASSERT_EQ(chmod("private", 0700), 0);
+    write_file("private/victim", kOldFile);
+    ASSERT_EQ(chmod("private/victim", 0600), 0);
+    fs::create_symlink("../private/victim", "open/chronex.cfg");
+    ASSERT_EQ(lchown("open/chronex.cfg", c.link_owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chown("open", c.folder_owner, static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod("open", c.folder_mode), 0);
+    ASSERT_EQ(chdir("open"), 0);
+    const RunResult result = run_with_input("C\n" + kManualAnswers);
+    ASSERT_EQ(chdir(".."), 0);
+    EXPECT_TRUE(fs::is_symlink("open/chronex.cfg")) << c.name;
+    if (c.followed) {
+      EXPECT_EQ(result.status, 0) << c.name << result.err;
+      EXPECT_EQ(file_bytes("private/victim"), kManualFile) << c.name;
+    } else {
+      EXPECT_EQ(result.status, 3) << c.name;
+      const std::string failed = "\n open for write failed.\n\n";
+      EXPECT_EQ(result.out.substr(result.out.size() - failed.size()), failed) << c.name;
+      EXPECT_EQ(result.err.rfind("chroncfg: will not replace the file chronex.cfg leads to: "
+                                 "chronex.cfg is a symbolic link of the user nobody in .,",
+                                 0),
+                0u)
+          << result.err;
+      EXPECT_EQ(file_bytes("private/victim"), kOldFile) << c.name;
+      EXPECT_EQ(mode_of("private/victim"), 0600u) << c.name;
+      EXPECT_EQ(std::distance(fs::directory_iterator("open"), fs::directory_iterator()), 1)
+          << c.name;
+    }
+    ASSERT_EQ(chmod("open", 0700), 0);
+    fs::remove_all("open");
+    fs::remove_all("private");
+  }
+}
+
+// The new chronex.cfg has the old one's permissions, owner and group (the
+// dial text may hold an accounting code that only they may read), also
+// through a link; a new file where there was none gets the umask's.
+TEST_F(InScratchFolder, TheNewFileKeepsTheOldOnesModeOwnerAndGroup) {
+  namespace fs = std::filesystem;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to give files to other users";
+  const struct {
+    const char* name;
+    mode_t mode;
+    uid_t owner;
+    gid_t group;
+    bool linked;  // chronex.cfg is a link to site/settings
+  } cases[] = {
+      {"rw-r----- nobody:nogroup", 0640, kNobody, kNogroup, false},
+      {"rw------- root:nogroup", 0600, 0, kNogroup, false},
+      {"rw-rw-r-- nobody:root", 0664, kNobody, 0, false},
+      {"through a link", 0640, kNobody, kNogroup, true},
+  };
+  for (const auto& c : cases) {
+    fs::create_directory("site");
+    const char* file = c.linked ? "site/settings" : "chronex.cfg";
+    write_file(file, kOldFile);
+    if (c.linked) fs::create_symlink("site/settings", "chronex.cfg");
+    ASSERT_EQ(chown(file, c.owner, c.group), 0);
+    ASSERT_EQ(chmod(file, c.mode), 0);
+    const RunResult result = run_with_input("C\n" + kManualAnswers);
+    EXPECT_EQ(result.status, 0) << c.name << result.err;
+    EXPECT_EQ(result.err, "") << c.name;
+    EXPECT_EQ(file_bytes(file), kManualFile) << c.name;
+    struct stat after {};
+    ASSERT_EQ(stat(file, &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(after.st_uid, c.owner) << c.name;
+    EXPECT_EQ(after.st_gid, c.group) << c.name;
+    fs::remove("chronex.cfg");
+    fs::remove_all("site");
+  }
+  const mode_t mask = umask(022);
+  EXPECT_EQ(run_with_input(kManualAnswers).status, 0);
+  EXPECT_EQ(mode_of("chronex.cfg"), 0644u);
+  umask(mask);
+}
+
+// A chronex.cfg with other names (hard links) is replaced under its own name
+// only, as every file is, never written in place, since the other name may
+// be anyone's; the other name keeps the old settings, and chroncfg says so.
+TEST_F(InScratchFolder, AHardLinkKeepsTheOldSettingsAndIsNamed) {
+  write_file("chronex.cfg", kOldFile);
+  ASSERT_EQ(link("chronex.cfg", "other"), 0);
+  const RunResult result = run_with_input("C\n" + kManualAnswers);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(file_bytes("chronex.cfg"), kManualFile);
+  EXPECT_EQ(file_bytes("other"), kOldFile);
+  EXPECT_EQ(result.err,
+            "chroncfg: chronex.cfg had 1 other name (hard links), which keep the old settings: "
+            "the new file took the place of this name only\n");
+}
+
 // The new file has no name while the dialogue runs; only where the file
 // system cannot make such a file does it get one, which a caught signal,
 // SIGPIPE included, removes.

@@ -1,7 +1,9 @@
 #include "common/safe_file.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <limits.h>
+#include <pwd.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -14,13 +16,55 @@
 
 namespace chronex {
 
-bool link_destination(const std::string& path, std::string* destination) {
+namespace {
+
+std::string user_name(uid_t uid) {
+  const passwd* user = getpwuid(uid);
+  return user != nullptr ? user->pw_name : "with uid " + std::to_string(uid);
+}
+
+std::string group_name(gid_t gid) {
+  const group* found = getgrgid(gid);
+  return found != nullptr ? found->gr_name : std::to_string(gid);
+}
+
+std::string folder_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why the kernel, under fs.protected_symlinks, would not follow the link
+// `link` (its lstat in `status`) for this process; empty when it would.
+std::string protected_link(const std::string& link, const struct stat& status) {
+  const std::string folder = folder_of(link);
+  struct stat folder_status {};
+  if (stat(folder.c_str(), &folder_status) != 0) return "";  // the walk finds no file then
+  const mode_t open_sticky = S_ISVTX | S_IWOTH;
+  if ((folder_status.st_mode & open_sticky) != open_sticky) return "";
+  if (status.st_uid == geteuid() || status.st_uid == folder_status.st_uid) return "";
+  return link + " is a symbolic link of the user " + user_name(status.st_uid) + " in " + folder +
+         ", a sticky folder that everyone may write to, which belongs to " +
+         user_name(folder_status.st_uid) +
+         ": such a link is followed only by its owner or the folder's (as the kernel's "
+         "fs.protected_symlinks has it), since anyone may have laid it there";
+}
+
+}  // namespace
+
+bool link_destination(const std::string& path, std::string* destination, std::string* refusal) {
   std::string at = path;
   for (int links = 0; links <= kMostLinks; ++links) {
     struct stat status {};
     if (lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
     if (links == kMostLinks) {
       errno = ELOOP;
+      return false;
+    }
+    const std::string why = protected_link(at, status);
+    if (!why.empty()) {
+      if (refusal != nullptr) *refusal = why;
+      errno = EACCES;
       return false;
     }
     char target[PATH_MAX];
@@ -32,6 +76,23 @@ bool link_destination(const std::string& path, std::string* destination) {
   }
   *destination = at;
   return true;
+}
+
+std::string keep_owner_and_mode(int fd, const struct stat& old) {
+  std::string lost;
+  // fchown clears the set-user and set-group bits, so the mode comes last.
+  if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
+      fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+    lost = "the owner " + user_name(old.st_uid) + " and the group " + group_name(old.st_gid);
+  } else {
+    struct stat now {};
+    if (fstat(fd, &now) == 0 && now.st_uid != old.st_uid)
+      lost = "the owner " + user_name(old.st_uid);
+  }
+  if (fchmod(fd, old.st_mode & 07777) != 0) {
+    lost += std::string(lost.empty() ? "" : ", ") + "the permissions";
+  }
+  return lost;
 }
 
 UniqueFd open_without_blocking(const std::string& path, int flags, struct stat* opened,

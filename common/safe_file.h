@@ -28,7 +28,23 @@ inline constexpr int kMostLinks = 40;
 // exists. A replacement of the link itself would turn a site's link into a
 // plain file. Returns false (errno ELOOP) for a chain longer than
 // kMostLinks, which is one that leads round in a circle.
-[[nodiscard]] bool link_destination(const std::string& path, std::string* destination);
+//
+// Following a link by hand must not follow one the kernel would refuse:
+// with fs.protected_symlinks (Debian's default) the kernel follows a link in
+// a sticky folder that everyone may write to (/tmp) only for the link's
+// owner or when the folder's owner owns the link, since anyone else may
+// have planted it there to make a privileged program write where they
+// cannot. Such a link is refused here too, whatever the sysctl says: false
+// with errno EACCES, and `*refusal` (when given) says which link and why.
+[[nodiscard]] bool link_destination(const std::string& path, std::string* destination,
+                                    std::string* refusal = nullptr);
+
+// Gives the new file `fd`, made to replace a file whose status is `old`,
+// the old file's permissions and, as far as this process may set them, its
+// owner and group (root may set both; another user the group, when it is
+// one of theirs). Returns what could not be kept, in words ("the owner
+// nobody"), or an empty string.
+[[nodiscard]] std::string keep_owner_and_mode(int fd, const struct stat& old);
 
 // Opens `path` with `flags` (and `mode` for a file it creates), adding
 // O_NONBLOCK, so that a FIFO cannot hold the open up until some other
