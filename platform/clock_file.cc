@@ -81,8 +81,13 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
   // Setting a clock must rewrite the file a link points to, not put a plain
   // file in the link's place.
   std::string target;
-  if (!link_destination(path, &target)) {
-    report_error(reasons, "cannot write the clock file " + path, errno);
+  std::string refusal;
+  if (!link_destination(path, &target, &refusal)) {
+    if (refusal.empty()) {
+      report_error(reasons, "cannot write the clock file " + path, errno);
+    } else if (reasons != nullptr) {
+      reasons->report("cannot write the clock file " + path + ": " + refusal);
+    }
     return false;
   }
   const char* kind = nullptr;

@@ -113,6 +113,30 @@ TEST(ClockOffsets, ALinkLaidBesideTheFileIsNotFollowed) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("")), {}), 4);
 }
 
+// In a sticky folder that everyone may write to (/tmp), a clock file that
+// is another user's link is not followed to be replaced, as the kernel's
+// fs.protected_symlinks would not follow it: the file it leads to stays, and
+// the reason names the link.
+TEST(ClockOffsets, ALinkTheKernelWouldNotFollowIsNotReplaced) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to lay a link of another user";
+  ScratchFolder folder;
+  ASSERT_EQ(chmod(folder.file("").c_str(), 01777), 0);
+  const std::string path = folder.file("clock");
+  write_file(folder.file("victim"), "dos 0\r\ncmos 0\r\n");
+  std::filesystem::create_symlink(folder.file("victim"), path);
+  ASSERT_EQ(lchown(path.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+  std::string said;
+  Reasons reasons([&said](Severity, std::string_view text) { said += text; });
+  EXPECT_FALSE(write_clock_offsets(path, {1000000, 0}, &reasons));
+  EXPECT_EQ(read_file(folder.file("victim")), "dos 0\r\ncmos 0\r\n");
+  EXPECT_EQ(said.rfind("chronex: cannot write the clock file " + path + ": " + path +
+                           " is a symbolic link of the user nobody in ",
+                       0),
+            0u)
+      << said;
+  ASSERT_EQ(chmod(folder.file("").c_str(), 0700), 0);
+}
+
 // A FIFO or a folder is no clock file, and a clock file that cannot be read
 // holds offsets nobody knows: refused at once, never waited on, never read
 // as some other clock (the system clock looked right while it was not),
