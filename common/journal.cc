@@ -32,4 +32,42 @@ std::string journal_lines(Severity severity, std::string_view text) {
   return lines;
 }
 
+void JournalStream::put(std::string& to, char c) {
+  to += c;
+  line_start_ = c == '\n';
+  line_end_given_ = false;
+}
+
+std::string JournalStream::output(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (held_return_) {
+      held_return_ = false;
+      if (c != '\n') put(out, '\r');
+    }
+    if (c == '\r') {
+      held_return_ = true;
+    } else if (c == '\n' && line_end_given_) {
+      line_end_given_ = false;
+    } else {
+      put(out, c);
+    }
+  }
+  return out;
+}
+
+std::string JournalStream::error(std::string_view lines) {
+  std::string out;
+  if (lines.empty()) return out;
+  // A carriage return held here came right before the line end added now.
+  held_return_ = false;
+  if (!line_start_) {
+    put(out, '\n');
+    line_end_given_ = true;
+  }
+  out += lines;
+  line_start_ = lines.back() == '\n';
+  return out;
+}
+
 }  // namespace chronex

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "testsupport/scratch_folder.h"
 
@@ -60,5 +61,47 @@ TEST(Journal, EveryLineGetsItsPriorityAndLosesItsCarriageReturn) {
   EXPECT_EQ(journal_lines(Severity::kError, "a\rb\n"), "<3>a\rb\n");
   EXPECT_EQ(journal_lines(Severity::kError, ""), "");
 }
+// What journald is given for what both outputs write, in order: standard
+// output's prints open with their CR LF, standard error's lines are whole.
+TEST(Journal, TheStreamKeepsEachOutputsLinesApart) {
+  struct Piece {
+    bool error;
+    const char* text;
+  };
+  const struct {
+    std::vector<Piece> written;
+    const char* journal;
+  } cases[] = {
+      // The summary after the last print, and a print after an error.
+      {{{false, "\r\n modem answer= BUSY"}, {true, "<3>chronex: no connection: BUSY\n"}},
+       "\n modem answer= BUSY\n<3>chronex: no connection: BUSY\n"},
+      {{{false, "\r\n a"}, {true, "<4>chronex: w\n"}, {false, "\r\n b"}},
+       "\n a\n<4>chronex: w\n b"},
+      // Two errors in a row take standard output's one line end.
+      {{{false, "\r\n a"},
+        {true, "<4>chronex: w\n"},
+        {true, "<4>chronex: v\n"},
+        {false, "\r\n\r\n b\r\n"}},
+       "\n a\n<4>chronex: w\n<4>chronex: v\n\n b\n"},
+      // An error at a line's start adds nothing; text after it stays.
+      {{{false, "a\r\n"}, {true, "<3>e\n"}, {false, "\r\nb"}}, "a\n<3>e\n\nb"},
+      {{{false, "\r\n a"}, {true, "<3>e\n"}, {false, "b"}}, "\n a\n<3>e\nb"},
+      // A CR LF split between writes, a CR of the line's own, and one that
+      // ends standard output right before an error.
+      {{{false, " a\r"}, {false, "\n b\r"}, {false, "c\r\r\n"}}, " a\n b\rc\r\n"},
+      {{{false, " a\r"}, {true, "<3>e\n"}, {false, "\n b"}}, " a\n<3>e\n b"},
+      // A carriage return left at the end goes with the stream's end.
+      {{{false, " a\r"}}, " a"},
+  };
+  for (const auto& c : cases) {
+    JournalStream stream;
+    std::string journal;
+    for (const Piece& piece : c.written) {
+      journal += piece.error ? stream.error(piece.text) : stream.output(piece.text);
+    }
+    EXPECT_EQ(journal, c.journal) << c.written.front().text;
+  }
+}
+
 }  // namespace
 }  // namespace chronex

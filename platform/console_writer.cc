@@ -25,7 +25,12 @@ struct ConsoleWriter::Shared {
   Reasons::LineMaker note_line;
   size_t limit;
   bool output_is_terminal;
+  bool output_is_journal;
   bool error_is_journal;
+  // The journal's stream: both outputs when both are the journal (systemd
+  // then gives them one stream, and JOURNAL_STREAM can name only one).
+  // Used by the writer thread alone, in the order the bytes are written.
+  JournalStream journal;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -43,6 +48,7 @@ struct ConsoleWriter::Shared {
     return error_is_journal ? journal_lines(severity, text) : std::string(text);
   }
   void run();
+  std::string as_written(const Chunk& chunk);
   bool write_all(int fd, const std::string& text);
 };
 
@@ -84,6 +90,11 @@ bool ConsoleWriter::Shared::write_all(int fd, const std::string& text) {
   return true;
 }
 
+std::string ConsoleWriter::Shared::as_written(const Chunk& chunk) {
+  if (chunk.fd == output_fd) return output_is_journal ? journal.output(chunk.text) : chunk.text;
+  return error_is_journal ? journal.error(chunk.text) : chunk.text;
+}
+
 void ConsoleWriter::Shared::run() {
   std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
@@ -93,7 +104,7 @@ void ConsoleWriter::Shared::run() {
     queue.pop_front();
     writing = true;
     lock.unlock();
-    const bool written = write_all(chunk.fd, chunk.text);
+    const bool written = write_all(chunk.fd, as_written(chunk));
     lock.lock();
     writing = false;
     queued -= chunk.text.size();
@@ -121,7 +132,9 @@ ConsoleWriter::ConsoleWriter(int output_fd, int error_fd, Reasons::LineMaker not
   shared_->note_line = std::move(note_line);
   shared_->limit = limit;
   shared_->output_is_terminal = isatty(output_fd) == 1;
-  shared_->error_is_journal = is_journal_stream(error_fd, std::getenv("JOURNAL_STREAM"));
+  const char* journal_stream = std::getenv("JOURNAL_STREAM");
+  shared_->output_is_journal = is_journal_stream(output_fd, journal_stream);
+  shared_->error_is_journal = is_journal_stream(error_fd, journal_stream);
   // The thread keeps the shared state alive: if the console never drains
   // it may still be blocked in a write when the program ends.
   std::thread([shared = shared_] { shared->run(); }).detach();

@@ -10,7 +10,8 @@
 // and the rest for it is dropped silently.
 //
 // Every line of standard error passes here, so this is where it gets the
-// journal's priority when standard error is the journal (common/journal.h). The
+// journal's priority when standard error is the journal, and where both
+// outputs are kept apart on the journal's one stream (common/journal.h). The
 // lines themselves are the reporter's (common/reasons.h), the note on dropped
 // output too.
 //
@@ -36,8 +37,8 @@ inline constexpr int64_t kConsoleDrainLimitUs = 3000000;  // given at the end
 
 class ConsoleWriter {
  public:
-  // Standard error is taken for the journal's stream when JOURNAL_STREAM
-  // names `error_fd`. The note on dropped output is made by `note_line`.
+  // Either output is taken for the journal's stream when JOURNAL_STREAM
+  // names its descriptor. The note on dropped output is made by `note_line`.
   ConsoleWriter(int output_fd, int error_fd, Reasons::LineMaker note_line,
                 size_t limit = kConsoleQueueLimit);
   // Finishes with the usual drain limit.

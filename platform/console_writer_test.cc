@@ -191,5 +191,33 @@ TEST(Journal, TheConsoleMarksEveryLineOnTheJournalOnly) {
   }
 }
 
+// Through the console: one file named by JOURNAL_STREAM for both outputs, as
+// a unit gives them; any other file keeps the bytes as written.
+TEST(Journal, TheConsoleSeparatesBothOutputsOnTheJournalOnly) {
+  ScratchFolder folder;
+  for (const bool journal : {true, false}) {
+    const std::string path = folder.file(journal ? "journal" : "file");
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(out, 0);
+    const int err = dup(out);
+    setenv("JOURNAL_STREAM", journal ? stream_name(out).c_str() : "1:1", 1);
+    {
+      const Reasons reasons([](Severity, std::string_view) {});
+      ConsoleWriter console(out, err, reasons.line_maker());
+      console.write_output("\r\n modem answer= BUSY");
+      console.write_error(Severity::kError, "chronex: no connection: BUSY\n");
+      console.write_output("\r\n Hanging up.\r");
+      console.write_output("\n");
+    }
+    unsetenv("JOURNAL_STREAM");
+    close(out);
+    close(err);
+    EXPECT_EQ(read_file(path),
+              journal ? "\n modem answer= BUSY\n<3>chronex: no connection: BUSY\n Hanging up.\n"
+                      : "\r\n modem answer= BUSYchronex: no connection: BUSY\n"
+                        "\r\n Hanging up.\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace chronex
