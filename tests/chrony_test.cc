@@ -177,7 +177,7 @@ std::string site_server_configuration(const ScratchFolder& folder, int port) {
   std::string configuration;
   for (std::string line; std::getline(shipped, line);) {
     if (line.rfind("allow ", 0) == 0 || line == "rtcsync") continue;
-    for (const char* place : {"/run/chrony/", "/var/lib/chrony/", "/var/log/chrony"}) {
+    for (const char* place : {"/run/", "/var/lib/chrony/", "/var/log/chrony"}) {
       const size_t at = line.find(place);
       if (at != std::string::npos) line.replace(at, std::strlen(place), folder.file(""));
     }
@@ -204,7 +204,7 @@ TEST_F(Feed, ASiteServerOnTheExampleConfigurationServesTheCallsTime) {
   // machine's late samples.
   Zabsim zabsim({"--lead", "0.25", "--stops", "50"});
   const Finished run =
-      call(zabsim.slave_path(), "sock:" + folder_.file("chronex.sock"), kFeedingConfig);
+      call(zabsim.slave_path(), "sock:" + folder_.file("chrony.chronex.sock"), kFeedingConfig);
   EXPECT_EQ(run.status, 0) << run.output;
   expect_selected_with_offset(server, 0.25);
 
