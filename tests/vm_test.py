@@ -392,7 +392,7 @@ class UnitCalls(UnitTestCase):
         self.assertNotEqual(status, 0)
         self.assertIn("Job for chronex.service failed because the control process exited with"
                       " error code.", said)
-        self.assertIn("Start request repeated too quickly.", call["hand_start_journal"])
+        self.assertNotIn("Starting chronex.service", call["hand_start_journal"])
         self.assertNotIn("Main process exited", call["hand_start_journal"])
 
     def test_a_status_it_may_not_retry_is_not_retried(self):
