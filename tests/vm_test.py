@@ -272,7 +272,11 @@ class UnitTestCase(unittest.TestCase):
                     cls.results[name] = start(cls)
                 except Exception as error:  # that start's tests report it
                     cls.results[name] = error
-                print(f"{name}: {time.time() - began:.0f} s", file=sys.stderr)
+                result = cls.results[name]
+                figures = {key: result[key] for key in ("exit_status", "clock_offset_s",
+                                                        "rtc_offset_s", "unit_s")
+                           if isinstance(result, dict) and key in result}
+                print(f"{name}: {time.time() - began:.0f} s {figures}", file=sys.stderr)
         finally:
             cls.guest.close()
 
