@@ -363,6 +363,9 @@ class UnitCalls(UnitTestCase):
         self.assertEqual(call["journal"][-1][0], 6, call["journal"])
         self.assertRegex(call["journal"][-1][1],
                          r"^chronex: call of \d+ s: 15 lines, clocks set, log written$")
+        # The printer port, the RTC and the UART all passed the device
+        # policy: no warning.
+        self.assertEqual([line for line in call["journal"] if line[0] < 6], [])
         self.assertIn([6, " Computer clock set."], call["journal"])
         self.assertIn([6, " Time agrees to within 1 second."], call["journal"])
         self.assert_lines_whole(call)
