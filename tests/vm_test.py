@@ -259,11 +259,12 @@ class UnitTestCase(unittest.TestCase):
     what each gave or the error it ended with."""
 
     starts = {}
+    rtc_offset_s = 0.0  # the guest's RTC minus the host's clock at its boot
 
     @classmethod
     def setUpClass(cls):
         cls.vm = load_vm()
-        cls.guest = cls.vm.UnitGuest(BUILD)
+        cls.guest = cls.vm.UnitGuest(BUILD, cls.rtc_offset_s)
         cls.results = {}
         try:
             for name, start in cls.starts.items():
@@ -311,8 +312,9 @@ class UnitCalls(UnitTestCase):
     confinement, a busy line retried up to the start limit, a status that is
     not retried, and no call without chronex.cfg."""
 
+    rtc_offset_s = 61  # for the setting call, the first
+
     def setting_call(cls):
-        cls.vm.set_rtc_offset(cls.guest.guest, 61)
         # A call outside the filter would be logged by the kernel; shown to
         # be so by one that must be.
         cls.guest.guest.put("/etc/systemd/system/vm-logged.service", LOGGED_UNIT.encode())
@@ -357,7 +359,7 @@ class UnitCalls(UnitTestCase):
         system, rtc = dif_offsets(call["dif"])
         self.assertAlmostEqual(system, -267.3, delta=0.02)
         self.assertLess(abs(rtc - call["rtc_offset_start_s"]), 1)
-        self.assertAlmostEqual(call["rtc_offset_start_s"], 61, delta=1.5)
+        self.assertAlmostEqual(call["rtc_offset_start_s"], 61, delta=1)
         # The summary is the journal's last line of the call, at info, on a
         # line of its own; standard output's lines lost only their CR.
         self.assertEqual(call["journal"][-1][0], 6, call["journal"])
