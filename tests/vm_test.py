@@ -353,9 +353,11 @@ class UnitCalls(UnitTestCase):
         self.assertEqual((call["result"], call["exit_status"], call["restarts"]),
                          ("success", 0, 0), call["journal"])
         # As a call in the busybox guest (ASettingCall): the service's second
-        # plus a tenth; the RTC on QEMU's phase of the second.
+        # plus a tenth. The RTC takes whole seconds, at no set moment of the
+        # second: it ends anywhere within a second of the service (from
+        # -0.03 to +0.98 s in 25 runs), and the measure adds a few ms.
         self.assertAlmostEqual(call["clock_offset_s"], 0.1, delta=0.02)
-        self.assertLess(abs(call["rtc_offset_s"]), 1)
+        self.assertLess(abs(call["rtc_offset_s"]), 1.05)
         system, rtc = dif_offsets(call["dif"])
         self.assertAlmostEqual(system, -267.3, delta=0.02)
         self.assertLess(abs(rtc - call["rtc_offset_start_s"]), 1)
@@ -369,7 +371,7 @@ class UnitCalls(UnitTestCase):
         # policy: no warning.
         self.assertEqual([line for line in call["journal"] if line[0] < 6], [])
         self.assertIn([6, " Computer clock set."], call["journal"])
-        self.assertIn([6, " Time agrees to within 1 second."], call["journal"])
+        self.assertIn([6, " CMOS clock set."], call["journal"])
         self.assert_lines_whole(call)
 
     def test_a_setting_call_needs_nothing_outside_the_filter(self):
