@@ -473,7 +473,7 @@ class UnitTimerAndSite(UnitTestCase):
         return result
 
     def site(cls):
-        result = cls.guest.start(settings(cfg=COMPARING_CFG, zabsim="--stops 40", clock_offset=-0.5,
+        result = cls.guest.start(settings(cfg=COMPARING_CFG, zabsim="--stops 50", clock_offset=-0.5,
                                           drop_in=[SYSCALL_LOG], site=True))
         guest = cls.guest.guest
         result["chrony_unit"] = vm_properties(guest, "chrony.service")
@@ -520,9 +520,12 @@ class UnitTimerAndSite(UnitTestCase):
         self.assertNotIn(" lost)", summary)
         self.assertEqual([line for line in call["journal"] if line[0] < 6], [])
         self.assert_lines_whole(call)
-        # chronyd selected the calls' source and brought the guest's clock,
-        # half a second slow, to the service (the host's clock) less the
-        # line's delay (slewed: the example steps only a second or more).
+        # chronyd selected the calls' source at the call's end and brought
+        # the guest's clock, half a second slow, to the service (the host's
+        # clock) less the line's delay (slewed: the example steps only a
+        # second or more). A call of 40 lines on a loaded machine once left
+        # chronyd too unsure of the clock's frequency to keep the source (as
+        # the README says); 50 leave room, as in the Feed test on the host.
         self.assertEqual(call["tracking"][1], "ZAB", call["tracking"])
         self.assertIn("*", [source[1] for source in call["sources"] if source[2] == "ZAB"])
         self.assertAlmostEqual(call["clock_offset_s"], 0, delta=0.05)
