@@ -161,4 +161,22 @@ Result<UniqueFile> open_regular_file(const char* name, const char* mode) {
   return file;
 }
 
+Status appendable(const char* name) {
+  struct stat st {};
+  const UniqueFd fd = open_without_blocking(name, O_WRONLY | O_APPEND, &st);
+  if (fd) return refused_kind(st.st_mode) ? Status(refuse(st.st_mode)) : ok_status();
+  const int error = errno;
+  if ((error == ENXIO || error == EISDIR) && stat(name, &st) == 0 && refused_kind(st.st_mode)) {
+    return refuse(st.st_mode);
+  }
+  if (error != ENOENT) return failed(error);
+  if (access(".", W_OK | X_OK) != 0) {
+    const int folder_error = errno;
+    return Failure{std::string("it is not there, and this folder takes no new file: ") +
+                       std::strerror(folder_error),
+                   folder_error};
+  }
+  return ok_status();
+}
+
 }  // namespace chronex

@@ -87,6 +87,12 @@ void clear_nonblocking(int fd);
 // such file or directory", "a FIFO, not a regular file").
 [[nodiscard]] Result<UniqueFile> open_regular_file(const char* name, const char* mode);
 
+// Whether open_regular_file(`name`, "a") would succeed, found without
+// changing anything: an existing file is opened for appending and closed
+// (nothing written), a missing one needs a current folder that takes a new
+// file.
+[[nodiscard]] Status appendable(const char* name);
+
 }  // namespace chronex
 
 #endif  // CHRONEX_COMMON_SAFE_FILE_H_
