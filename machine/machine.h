@@ -18,12 +18,14 @@
 #include "machine/cmos_clock.h"
 #include "machine/console.h"
 #include "machine/dos_clock.h"
+#include "machine/inspection.h"
 #include "machine/io_ports.h"
 #include "machine/line_ownership.h"
 #include "machine/reference_clock.h"
 #include "machine/serial_port.h"
 #include "machine/steady_clock.h"
 #include "machine/stop_signal.h"
+#include "machine/utc_clock.h"
 
 namespace chronex {
 
@@ -42,6 +44,8 @@ struct Machine {
         ports(pc),
         console(pc),
         refclock(pc),
+        utc(pc),
+        inspection(pc),
         environment_fault(pc.environment_fault()) {}
 
   SerialPort& serial;
@@ -54,6 +58,8 @@ struct Machine {
   IoPorts& ports;
   Console& console;
   ReferenceClock& refclock;
+  UtcClock& utc;
+  Inspection& inspection;  // for the check before a first call only
   // Not empty when the environment gave the machine a value it cannot use
   // (on Linux, a CHRONEX_REFCLOCK that names no feed): what is wrong and
   // what to change. The run must stop before it opens or dials anything.

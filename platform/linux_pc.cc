@@ -11,6 +11,7 @@
 #include "platform/clock_file.h"
 #include "platform/parport_devices.h"
 #include "platform/printer_port_file.h"
+#include "platform/site_inspection.h"
 #include "platform/stop_signals.h"
 #include "platform/system_clocks.h"
 #include "platform/waiting.h"
@@ -331,6 +332,27 @@ std::string LinuxPc::environment_fault() { return setup_.environment_fault; }
 
 bool LinuxPc::refclock_send(const ClockSample& sample, std::string* failure) {
   return refclock_ != nullptr && refclock_->send(sample, failure);
+}
+
+int64_t LinuxPc::utc_now_us() { return system_now_us(); }
+
+Finding LinuxPc::inspect_serial(int port) {
+  return inspect_serial_device(port == kCom1 ? "COM1" : "COM2", device(port),
+                               port == kCom1 ? setup_.com1_label : setup_.com2_label, setup_.sysfs);
+}
+
+Finding LinuxPc::inspect_clock_setting(bool cmos) {
+  if (setup_.clock_file) return inspect_clock_file_setting(cmos, *setup_.clock_file);
+  return inspect_system_clock_setting(cmos, setup_.rtc, may_set_clocks());
+}
+
+Finding LinuxPc::inspect_printer_ports() {
+  if (setup_.lpt_file) return inspect_printer_port_file(*setup_.lpt_file);
+  return inspect_parports(setup_.parport_proc, setup_.parport_dev);
+}
+
+Finding LinuxPc::inspect_refclock() {
+  return inspect_refclock_target(setup_.refclock ? &*setup_.refclock : nullptr);
 }
 
 }  // namespace chronex

@@ -86,7 +86,9 @@ class LinuxPc : public SerialPort,
                 public ClockZone,
                 public IoPorts,
                 public Console,
-                public ReferenceClock {
+                public ReferenceClock,
+                public UtcClock,
+                public Inspection {
  public:
   explicit LinuxPc(const LinuxPcSetup& setup);
   ~LinuxPc() override;
@@ -124,6 +126,11 @@ class LinuxPc : public SerialPort,
   [[nodiscard]] int64_t steady_now_us() override;
   [[nodiscard]] std::string environment_fault();
   [[nodiscard]] bool refclock_send(const ClockSample& sample, std::string* failure) override;
+  [[nodiscard]] int64_t utc_now_us() override;
+  [[nodiscard]] Finding inspect_serial(int port) override;
+  [[nodiscard]] Finding inspect_clock_setting(bool cmos) override;
+  [[nodiscard]] Finding inspect_printer_ports() override;
+  [[nodiscard]] Finding inspect_refclock() override;
 
  private:
   TtyLine& line(int port);

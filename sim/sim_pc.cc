@@ -351,6 +351,41 @@ bool SimPc::refclock_send(const ClockSample& sample, std::string* failure) {
   return true;
 }
 
+int64_t SimPc::utc_now_us() {
+  const State& s = *state_;
+  return to_micros(s.setup.service_utc_start) + s.setup.system_clock_ahead_us + s.now_us;
+}
+
+Finding SimPc::inspect_serial(int port) {
+  const std::string& problem = state_->setup.serial_problem;
+  return {format("COM%d: the simulated modem's line", port + 1), problem, "", !problem.empty()};
+}
+
+Finding SimPc::inspect_clock_setting(bool cmos) {
+  const SimSetup& setup = state_->setup;
+  Finding finding{cmos ? "the CMOS clock is the simulated one"
+                       : "the computer clock is the "
+                         "simulated DOS clock",
+                  "", ""};
+  if (cmos ? !setup.has_cmos : setup.dos_refuses_set) finding.problem = "it refuses a setting";
+  return finding;
+}
+
+Finding SimPc::inspect_printer_ports() {
+  std::string ports;
+  for (const uint16_t base : state_->setup.printer_ports) {
+    ports += format("%s0x%X", ports.empty() ? "" : ", ", base);
+  }
+  if (ports.empty()) return {"no printer port", "no printer port is fitted", ""};
+  return {"the printer port: at " + ports, "", ""};
+}
+
+Finding SimPc::inspect_refclock() {
+  const SimSetup& setup = state_->setup;
+  if (!setup.refclock) return {"no reference-clock feed", "", ""};
+  return {"samples go to sim:feed", setup.refclock_failure, ""};
+}
+
 int64_t SimPc::now_us() const { return state_->now_us; }
 const std::string& SimPc::console_output() const { return state_->console_output; }
 const std::string& SimPc::console_errors() const { return state_->console_errors; }

@@ -40,7 +40,9 @@ class SimPc : public SerialPort,
               public ClockZone,
               public IoPorts,
               public Console,
-              public ReferenceClock {
+              public ReferenceClock,
+              public UtcClock,
+              public Inspection {
  public:
   explicit SimPc(SimSetup setup);
   ~SimPc() override;
@@ -82,6 +84,14 @@ class SimPc : public SerialPort,
   [[nodiscard]] int64_t steady_now_us() override;
   [[nodiscard]] std::string environment_fault();
   [[nodiscard]] bool refclock_send(const ClockSample& sample, std::string* failure) override;
+  // The system clock: the service's UTC and system_clock_ahead_us.
+  [[nodiscard]] int64_t utc_now_us() override;
+  // What stands behind the simulated roles, with the problems SimSetup
+  // gives them.
+  [[nodiscard]] Finding inspect_serial(int port) override;
+  [[nodiscard]] Finding inspect_clock_setting(bool cmos) override;
+  [[nodiscard]] Finding inspect_printer_ports() override;
+  [[nodiscard]] Finding inspect_refclock() override;
 
   // --- What a test looks at. ---
   [[nodiscard]] int64_t now_us() const;

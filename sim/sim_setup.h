@@ -62,6 +62,10 @@ struct SimSetup {
   // it refuses every sample with that as its reason.
   bool refclock = false;
   std::string refclock_failure;
+  // What the check before a first call finds wrong with the serial device
+  // (Inspection::inspect_serial), as with a console that nobody may use as
+  // a modem; empty: nothing.
+  std::string serial_problem;
   // What the environment gave wrong (Machine::environment_fault); empty: nothing.
   std::string environment_fault;
 
