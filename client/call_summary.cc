@@ -1,5 +1,6 @@
 #include "client/call_summary.h"
 
+#include "client/call_length.h"
 #include "client/console_output.h"
 #include "client/exit_status.h"
 
@@ -39,6 +40,22 @@ std::string received(const Client& client) {
   return text;
 }
 
+// Why the service's lines stopped, when a read of them failed.
+std::string ending(const Client& client) {
+  switch (client.outcome.line_end) {
+    case LineEnd::kSilence:
+      return ", ended: the service fell silent";
+    case LineEnd::kCarrierLost:
+      return ", ended: carrier lost";
+    case LineEnd::kTimeUp:
+      return ", ended: " + std::string(kCallSecondsVariable) + "=" + client.call_seconds +
+             " reached";
+    case LineEnd::kNone:
+      break;
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string call_summary(const Client& client, int status) {
@@ -62,12 +79,11 @@ std::string call_summary(const Client& client, int status) {
   // At 300 bit/s there is no time code to compare by design.
   if (outcome.comparison_missed && client.config.hs == 1) text += ", clocks not compared";
   if (outcome.clock_unread) text += ", a clock could not be read";
-  return text;
+  return text + ending(client);
 }
 
-void report_summary(Client& client, int status) {
-  report(client, status == 0 ? Severity::kInfo : Severity::kError, "%s",
-         call_summary(client, status).c_str());
+void report_summary(Client& client, int status, const std::string& summary) {
+  report(client, status == 0 ? Severity::kInfo : Severity::kError, "%s", summary.c_str());
 }
 
 }  // namespace chronex

@@ -4,7 +4,7 @@
 // scripts and for the journal's readers:
 //
 //   chronex: call of S s: L lines[, N samples to FEED[ (M lost)]], CLOCKS, LOG[,
-//            clocks not compared]
+//            clocks not compared][, ended: END]
 //   chronex: call stopped by signal N after S s: L lines[, N samples to FEED]
 //   chronex: no connection: WHAT   (exit status 8: BUSY, NO CARRIER, ...)
 //   chronex: no call: WHY          (stopped before a connection)
@@ -14,7 +14,10 @@
 // clock refused its setting"; LOG is "log written", "no log", "log not
 // written" (chronex.dif could not be opened or written) or "log not written
 // (no usable time code)". S counts the whole run, in seconds; L the lines
-// with a time code or text that the service sent.
+// with a time code or text that the service sent. END says why a call whose
+// reading of lines failed ended: "the service fell silent" (the way every
+// call with pulses on ends without a time limit), "carrier lost" or
+// "CHRONEX_CALL_SECONDS=N reached".
 //
 // The line is news (priority 6 on the journal) after a run that ends with
 // status 0, and an error otherwise.
@@ -30,8 +33,8 @@ namespace chronex {
 // The summary's text, without "chronex: ", for a run that ends with `status`.
 [[nodiscard]] std::string call_summary(const Client& client, int status);
 
-// Writes it.
-void report_summary(Client& client, int status);
+// Writes `summary`, the text for a run that ended with `status`.
+void report_summary(Client& client, int status, const std::string& summary);
 
 }  // namespace chronex
 

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "client/call_length.h"
 #include "client/call_summary.h"
 #include "client/client.h"
 #include "client/clock_comparison.h"
@@ -26,8 +27,12 @@
 #include "client/modem_line.h"
 #include "client/printer_port.h"
 #include "client/refclock_samples.h"
+#include "client/site_check.h"
+#include "client/site_status.h"
+#include "client/state_record.h"
 #include "client/usage.h"
 #include "client/version.h"
+#include "common/time_units.h"
 
 namespace chronex {
 
@@ -67,13 +72,28 @@ void mark_second(Client& client, const Line& line) {
   send_string(client, &line.text[line.count - 1]);
 }
 
+// Whether the call has lasted as long as CHRONEX_CALL_SECONDS lets it.
+bool time_is_up(Client& client) {
+  return client.run.longest_call_us > 0 &&
+         client.machine.steady.steady_now_us() - client.progress.connected_us >=
+             client.run.longest_call_us;
+}
+
 // Reads a line; a good one has its second marked at once, and only then is
-// its time code judged and its time made, off the time-critical path.
+// its time code judged and its time made, off the time-critical path. Once
+// the call's time is up no line is read: the call goes on as after a
+// silence, to its hang-up.
 ReceivedLine read_next(Client& client, const uint8_t (&ends)[3], int wait_periods) {
   ReceivedLine received;
   Line& line = received.line;
-  line.count =
-      read_line(client, line.text, kLineBufferSize, ends[0], ends[1], ends[2], wait_periods);
+  if (time_is_up(client)) {
+    line.count = 0;
+    client.last_read_end = LineEnd::kTimeUp;
+  } else {
+    line.count =
+        read_line(client, line.text, kLineBufferSize, ends[0], ends[1], ends[2], wait_periods);
+  }
+  if (line.count == 0) client.outcome.line_end = client.last_read_end;
   if (line.good()) {
     mark_second(client, line);
     ++client.outcome.lines;
@@ -119,9 +139,13 @@ void start_up(Client& client, Configuration& settings, int argc, const char* con
   if (!fault.empty()) end_program(client, kExitBadEnvironment, fault);
   const Status command = check_modem_init(client.modem_init);
   if (!command.ok()) end_program(client, kExitBadEnvironment, command.failure().why);
+  int64_t longest_call_s = 0;
+  const std::string length_fault = call_seconds_fault(client.call_seconds, &longest_call_s);
+  if (!length_fault.empty()) end_program(client, kExitBadEnvironment, length_fault);
   examine_command_line(client, argc, argv);
   print(client, "\nVersion of %s \n", build_date());
   take_settings(client, settings);
+  client.run.longest_call_us = longest_call_s * kMicrosPerSecond;
   if (client.run.dump_asked) print_dump(client);
   if (client.config.setclk == 0 || client.config.hs == 0) {
     print(client, "\n Computer clock will not be set.");
@@ -164,6 +188,7 @@ int call(Client& client, Configuration& settings, int argc, const char* const ar
     client.outcome.why = connected.failure().why;
     return kExitNoConnection;
   }
+  client.progress.connected_us = client.machine.steady.steady_now_us();
   const Configuration& config = client.config;
   Outcome& outcome = client.outcome;
   int shown_lines = 0;
@@ -220,6 +245,7 @@ int status_after_hang_up(const Outcome& outcome) {
 }  // namespace
 
 void take_settings(Client& client, Configuration& settings) {
+  const bool earlier_log = difference_log_holds_lines();
   const ConfigRead read = read_config();
   for (const ConfigNotice& notice : read.notices) {
     print(client, "%s", notice.shown.c_str());
@@ -229,6 +255,7 @@ void take_settings(Client& client, Configuration& settings) {
   const bool dump_asked = client.run.dump_asked;
   client.run = RunState(settings);
   client.run.dump_asked = dump_asked;
+  client.run.earlier_log = earlier_log;
   // As soon as line 2 has asked for the log, before a fault further on ends
   // the run: a log that cannot be opened is reported first, and even a call
   // that never starts leaves chronex.dif created, as it always has.
@@ -238,17 +265,21 @@ void take_settings(Client& client, Configuration& settings) {
     abnormal_end(client, "syntax error in chronex.cfg: " + read.fault->why +
                              "; run chroncfg to write it afresh");
   }
+  client.progress.settings_read = true;
 }
 
 int run_chronex(const Machine& machine, int argc, const char* const argv[],
                 const CallExtras& extras) {
-  const std::string about = self_description(argc > 1 ? argv[1] : nullptr);
+  const char* first = argc > 1 ? argv[1] : nullptr;
+  const std::string about = self_description(first);
   if (!about.empty()) {
     machine.console.console_write(about);
     return 0;
   }
+  if (asks_for(first, kStatusOption)) return show_site_status(machine);
   Configuration settings;  // the built-in defaults until chronex.cfg is read
-  Client client(machine, settings, extras.modem_init);
+  Client client(machine, settings, extras.modem_init, extras.call_seconds);
+  if (asks_for(first, kCheckOption)) return check_site(client, settings);
   int status;
   try {
     status = call(client, settings, argc, argv);
@@ -263,7 +294,9 @@ int run_chronex(const Machine& machine, int argc, const char* const argv[],
   }
   close_difference_log(client);
   if (client.outcome.hung_up) status = status_after_hang_up(client.outcome);
-  report_summary(client, status);
+  const std::string summary = call_summary(client, status);
+  if (client.progress.settings_read) record_state(client, status, summary);
+  report_summary(client, status, summary);
   // On every way out: the device's own settings back, DTR dropped, the
   // lock released.
   if (client.progress.port_locked) machine.line.serial_release(client.config.cmport);

@@ -14,6 +14,9 @@ struct CallExtras {
   // CHRONEX_MODEM_INIT as it was set (modem_init.h); empty: none. A value
   // that is no command stops the run before it starts.
   std::string modem_init;
+  // CHRONEX_CALL_SECONDS as it was set (call_length.h); empty: none. A value
+  // that is no length stops the run before it starts.
+  std::string call_seconds;
 };
 
 struct Client;
@@ -26,8 +29,10 @@ struct Configuration;
 void take_settings(Client& client, Configuration& settings);
 
 // Runs chronex on `machine` with its command line and returns the exit status
-// (exit_status.h). Every run that goes beyond --help or --version ends with
-// one summary line on standard error (call_summary.h).
+// (exit_status.h). Every run that goes beyond --help, --version or --status
+// ends with one summary line on standard error (call_summary.h); --check
+// checks the site instead of calling (site_check.h), --status shows its
+// state (site_status.h).
 [[nodiscard]] int run_chronex(const Machine& machine, int argc, const char* const argv[],
                               const CallExtras& extras = {});
 

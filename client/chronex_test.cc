@@ -209,8 +209,20 @@ TEST_F(WholeCall, TheFirstArgumentAsksForTheConfigurationDump) {
     std::vector<const char*> args;
     bool dump;
   } cases[] = {
-      {{"-d"}, true},  {{"-dq"}, true}, {{"-D"}, false},      {{"d"}, false},
-      {{"/d"}, false}, {{}, false},     {{"x", "-d"}, false}, {{"-d", "x"}, true},
+      {{"-d"}, true},
+      {{"-dq"}, true},
+      {{"-D"}, false},
+      {{"d"}, false},
+      {{"/d"}, false},
+      {{}, false},
+      {{"x", "-d"}, false},
+      {{"-d", "x"}, true},
+      // The first arguments that do something else count only whole, and
+      // only first.
+      {{"-d", "--check"}, true},
+      {{"-d", "--status"}, true},
+      {{"--checks"}, false},
+      {{"--status=1"}, false},
   };
   // Without CTS the call ends right after the start-up.
   sim::SimSetup setup;
@@ -709,10 +721,10 @@ TEST_F(WholeCall, TheStatusAfterTheHangUpSaysWhatWasNotDone) {
       {"the line drops before any time code", "ehnsa",
        [](sim::SimSetup& s) { s.carrier_lost_after_lines = 6; }, false, kExitNoTimeCode,
        "2 lines, clocks not set (no usable time code), log not written (no usable time code), "
-       "clocks not compared"},
+       "clocks not compared, ended: carrier lost"},
       {"the service falls silent before the comparison", "ehnsn",
        [](sim::SimSetup& s) { s.service_stops_after_lines = 17; }, false, kExitNoTimeCode,
-       "14 lines, clocks set, no log, clocks not compared"},
+       "14 lines, clocks set, no log, clocks not compared, ended: the service fell silent"},
       {"the setting line garbled", "ehnsn",
        [](sim::SimSetup& s) {
          s.rewrite_line = [](int n, std::string line) { return n == 16 ? "\r\nnoise#" : line; };
@@ -725,16 +737,19 @@ TEST_F(WholeCall, TheStatusAfterTheHangUpSaysWhatWasNotDone) {
          s.service_stops_after_lines = 17;
        },
        false, kExitClockNotSet,
-       "14 lines, a clock refused its setting, no log, clocks not compared"},
+       "14 lines, a clock refused its setting, no log, clocks not compared, ended: the service "
+       "fell silent"},
       {"a full disk and a clock refused", "ehnsa",
        [](sim::SimSetup& s) { s.dos_refuses_set = true; }, true, kExitLogLost,
        "15 lines, a clock refused its setting, log not written"},
       {"at 300 bit/s, lines shown", "elnsa",
        [](sim::SimSetup& s) { s.service_stops_after_lines = 4; }, false, 0,
-       "4 lines, clocks not set (300 bit/s), log not written (no usable time code)"},
+       "4 lines, clocks not set (300 bit/s), log not written (no usable time code), ended: the "
+       "service fell silent"},
       {"at 300 bit/s, no line at all", "elnsa",
        [](sim::SimSetup& s) { s.service_stops_after_lines = 0; }, false, kExitNoTimeCode,
-       "0 lines, clocks not set (300 bit/s), log not written (no usable time code)"},
+       "0 lines, clocks not set (300 bit/s), log not written (no usable time code), ended: the "
+       "service fell silent"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove("chronex.dif");

@@ -7,6 +7,7 @@
 #define CHRONEX_CLIENT_CLIENT_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "client/configuration.h"
 #include "client/time_code_check.h"
 #include "common/file_owners.h"
+#include "common/site_state.h"
 #include "machine/machine.h"
 
 namespace chronex {
@@ -31,8 +33,15 @@ struct SampleFeed {
   int lost = 0;               // samples it refused
 };
 
+// Why the service's lines stopped coming, for the summary: the last read
+// of the call found silence, or the carrier gone (every modem signal
+// dropped, or no carrier at the end of its wait), or the call's time
+// (CHRONEX_CALL_SECONDS) was up before it.
+enum class LineEnd { kNone, kSilence, kCarrierLost, kTimeUp };
+
 // What became of the call's actions, as far as the exit status after the
-// hang-up needs to know. Each failure has been reported when it is marked.
+// hang-up, the summary and chronex.state need to know. Each failure has
+// been reported when it is marked.
 struct Outcome {
   bool log_failed = false;     // chronex.dif could not be opened, or its line not written
   bool clock_not_set = false;  // a clock refused its setting
@@ -40,12 +49,18 @@ struct Outcome {
   // An action chronex.cfg asked for (log, setting, comparison) went without a
   // usable time code: its read failed, or its time code did not hold.
   bool action_missed = false;
-  bool log_missed = false;         // of those, the log
-  bool log_without_clock = false;  // the log line went unwritten: no computer clock reading
-  bool setting_missed = false;     // of those, the setting
-  bool comparison_missed = false;  // of those, the comparison
-  bool hung_up = false;            // the call went through to its normal hang-up
-  int lines = 0;                   // good lines received from the service
+  bool log_missed = false;            // of those, the log
+  bool log_without_clock = false;     // the log line went unwritten: no computer clock reading
+  bool setting_missed = false;        // of those, the setting
+  bool comparison_missed = false;     // of those, the comparison
+  bool hung_up = false;               // the call went through to its normal hang-up
+  int lines = 0;                      // good lines received from the service
+  LineEnd line_end = LineEnd::kNone;  // why the last read of the service's lines failed
+  // The offsets of the line written to chronex.dif, and the clocks the
+  // setting then set (as done), for chronex.state.
+  std::optional<LoggedOffsets> logged;
+  bool computer_set = false;
+  bool cmos_set = false;
   // Why the run ended without a call, or the modem's answer when the dial
   // made no connection: for the summary.
   std::string why;
@@ -62,6 +77,12 @@ struct RunState {
   bool pulses;               // pulse the printer port at every good line
   uint16_t printer_control;  // the control register of the port that is pulsed
   bool log_on;               // append the differences to chronex.dif
+  // From CHRONEX_CALL_SECONDS: the longest the call may last from the
+  // connection, microseconds; 0 no limit.
+  int64_t longest_call_us = 0;
+  // chronex.dif held lines when the run started: a history that a missing
+  // chronex.state does not cover.
+  bool earlier_log = false;
 };
 
 // How far the call has come, for ending it early on a stop signal and for the
@@ -71,17 +92,23 @@ struct CallProgress {
   bool dialled = false;      // the modem got the dial command
   bool connected = false;    // the service is on line (by the modem or by hand)
   bool ending = false;       // the call is being ended
+  // chronex.cfg has been read without a fault: the run is a call, and
+  // leaves chronex.state.
+  bool settings_read = false;
+  int64_t connected_us = 0;  // on the steady clock, when the service came on line
 };
 
 struct Client {
   // `config` is the run's settings record: the built-in defaults until
   // start-up has read chronex.cfg into it (take_settings), which is its one
   // writer; nothing of the call reads them before.
-  Client(const Machine& machine, const Configuration& config, std::string modem_init = {})
+  Client(const Machine& machine, const Configuration& config, std::string modem_init = {},
+         std::string call_seconds = {})
       : machine(machine),
         started_us(machine.steady.steady_now_us()),
         config(config),
         modem_init(std::move(modem_init)),
+        call_seconds(std::move(call_seconds)),
         run(config) {}
 
   // What the run is on.
@@ -92,12 +119,16 @@ struct Client {
   // The site's own modem command, sent after the built-in initialisation
   // (CHRONEX_MODEM_INIT, checked before the call); empty: none.
   const std::string modem_init;
+  // CHRONEX_CALL_SECONDS as it was set, checked at start-up; empty: none.
+  const std::string call_seconds;
   // What it learned.
   RunState run;
   // What it holds and how far it has come.
   // chronex.dif, open for appending while run.log_on (difference_log.h).
   UniqueFile difference_log;
   CallProgress progress;
+  // How the last read of the line ended when it got no line (modem_line.h).
+  LineEnd last_read_end = LineEnd::kNone;
   // Bytes received that a read took beyond the end it looked for, all eight
   // bits, for the next read to take first (modem_line.h).
   std::string unread;

@@ -50,6 +50,15 @@ char unit_letter(Unit unit) { return names_of(unit).letter; }
 
 const char* unit_word(Unit unit) { return names_of(unit).word; }
 
+int64_t clock_offset_us(const ClockReading& reading, const ReceivedTime& received) {
+  const int64_t days = days_since_1900(reading.year, reading.month, reading.day) -
+                       days_since_1900(received.year, received.month, received.day);
+  const int64_t seconds =
+      ((days * 24 + reading.hour - received.hour) * 60 + reading.minute - received.minute) * 60 +
+      reading.second - received.second;
+  return seconds * 1'000'000 + reading.hundredths * 10'000;
+}
+
 Difference clock_difference(const ClockReading& reading, const ReceivedTime& received) {
   // Counting true calendar days keeps a difference across the turn of a year
   // right: 1 January just after midnight is a second fast against 31

@@ -3,6 +3,8 @@
 #ifndef CHRONEX_CLIENT_CLOCK_DIFFERENCE_H_
 #define CHRONEX_CLIENT_CLOCK_DIFFERENCE_H_
 
+#include <cstdint>
+
 #include "client/clock_reading.h"
 #include "client/time_code.h"
 
@@ -27,6 +29,9 @@ struct Difference {
 // beyond two hours, minutes beyond ten minutes, seconds otherwise.
 [[nodiscard]] Difference clock_difference(const ClockReading& reading,
                                           const ReceivedTime& received);
+
+// The same difference exactly, in microseconds: what chronex.state keeps.
+[[nodiscard]] int64_t clock_offset_us(const ClockReading& reading, const ReceivedTime& received);
 
 }  // namespace chronex
 

@@ -42,6 +42,7 @@ void set_clocks(Client& client, const TimedLine& line) {
   name_zone_to(clocks.zone, *line.time);
   if (set_dos_clock(clocks.dos, time)) {
     print(client, "\n Computer clock set.");
+    client.outcome.computer_set = true;
   } else {
     print(client, "\n Computer clock could not be set.");
     client.outcome.clock_not_set = true;
@@ -50,6 +51,7 @@ void set_clocks(Client& client, const TimedLine& line) {
   const uint8_t daylight_saving = static_cast<uint8_t>(client.config.dsflag & 0xFF);
   if (set_cmos_clock(clocks.cmos, time, daylight_saving)) {
     print(client, "\n CMOS clock set.");
+    client.outcome.cmos_set = true;
   } else {
     print(client, "\n CMOS clock could not be set.");
     client.outcome.clock_not_set = true;

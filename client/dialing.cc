@@ -40,17 +40,6 @@ constexpr int kQuickHangUpWait = 2;
 // The set-up's step that reads the dial's result.
 constexpr int kDialStep = 5;
 
-bool dials_by_hand(const Configuration& config) {
-  const char mode = config.dial_mode();
-  return mode == 'm' || mode == 'M';
-}
-
-// Only a modem that dials by tone or pulse itself must show CTS and DSR.
-bool dials_by_tone_or_pulse(const Configuration& config) {
-  const char mode = config.dial_mode();
-  return mode == 't' || mode == 'T' || mode == 'p' || mode == 'P';
-}
-
 // A device that could not be set up shows no signal either; the summary then
 // names the device's fault, not a modem that may well be on and cabled.
 [[noreturn]] void refuse_to_dial(Client& client, const char* missing, const char* signal) {
@@ -295,6 +284,16 @@ void find_printer_port(Client& client) {
 }
 
 }  // namespace
+
+bool dials_by_hand(const Configuration& config) {
+  const char mode = config.dial_mode();
+  return mode == 'm' || mode == 'M';
+}
+
+bool dials_by_tone_or_pulse(const Configuration& config) {
+  const char mode = config.dial_mode();
+  return mode == 't' || mode == 'T' || mode == 'p' || mode == 'P';
+}
 
 void predial_check(Client& client) {
   const Configuration& config = client.config;

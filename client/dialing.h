@@ -9,6 +9,12 @@
 
 namespace chronex {
 
+// Whether chronex.cfg has the user dial by hand (M behind ATD).
+[[nodiscard]] bool dials_by_hand(const Configuration& config);
+// Whether it has the modem dial by tone or pulse (T, P): only such a modem
+// must show CTS and DSR before it dials.
+[[nodiscard]] bool dials_by_tone_or_pulse(const Configuration& config);
+
 // Locks the serial device (ending the run, with nothing sent, when another
 // process holds it), sets the port up for the service's speed, refuses to
 // dial (ending the run) when a tone- or pulse-dialing modem shows no CTS or

@@ -69,6 +69,11 @@ Status append_whole(std::FILE* file, const std::string& text) {
 
 }  // namespace
 
+bool difference_log_holds_lines() {
+  struct stat st {};
+  return stat("chronex.dif", &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
 void open_difference_log(Client& client) {
   Result<UniqueFile> file = open_regular_file("chronex.dif", "a");
   if (file.ok()) {
@@ -117,7 +122,14 @@ void log_difference(Console& console, const Configuration& config, const PcClock
   // The file is a DOS text file: every line ends in CR LF.
   text += "\r\n";
   const Status written = append_whole(log, text);
-  if (written.ok()) return;
+  if (written.ok()) {
+    LoggedOffsets logged;
+    logged.line_utc_s = unix_seconds(line.time->utc);
+    logged.computer_us = clock_offset_us(readings.dos, received);
+    if (readings.cmos_read) logged.cmos_us = clock_offset_us(readings.cmos, received);
+    outcome.logged = logged;
+    return;
+  }
   print(console, "\n Cannot write time difference to chronex.dif");
   reason(console, "cannot write to chronex.dif: %s", written.failure().why.c_str());
   outcome.log_failed = true;

@@ -12,6 +12,9 @@
 
 namespace chronex {
 
+// Whether chronex.dif holds anything yet (looked at before it is opened).
+[[nodiscard]] bool difference_log_holds_lines();
+
 // Opens chronex.dif for appending, as client.difference_log. When it cannot
 // be, says so, marks the log as failed and turns it off in client.run.
 void open_difference_log(Client& client);

@@ -29,6 +29,11 @@ inline constexpr int kExitClockNotSet = 5;  // a clock refused its setting, or c
 // Ended by stop signal N: this plus N.
 inline constexpr int kExitSignalBase = 128;
 
+// What a run that ended with `status` did, in a few words for a person
+// ("it did all chronex.cfg asked for", "no connection"): for the check and
+// the state of the site.
+[[nodiscard]] const char* status_meaning(int status);
+
 }  // namespace chronex
 
 #endif  // CHRONEX_CLIENT_EXIT_STATUS_H_

@@ -2,6 +2,7 @@
 // as the environment names them (platform/linux_pc.h).
 #include <cstdlib>
 
+#include "client/call_length.h"
 #include "client/chronex.h"
 #include "client/modem_init.h"
 #include "common/standard_streams.h"
@@ -16,6 +17,9 @@ int main(int argc, char* argv[]) {
   chronex::CallExtras extras;
   if (const char* modem_init = std::getenv(chronex::kModemInitVariable)) {
     extras.modem_init = modem_init;
+  }
+  if (const char* seconds = std::getenv(chronex::kCallSecondsVariable)) {
+    extras.call_seconds = seconds;
   }
   return chronex::run_chronex(pc, argc, argv, extras);
 }

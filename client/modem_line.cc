@@ -54,6 +54,8 @@ int read_bytes(Client& client, char* buffer, int size, uint8_t end1, uint8_t end
         // What came is closed all the same, for a caller that names it.
         if (++periods_used >= wait_periods) {
           buffer[stored] = '\0';
+          client.last_read_end =
+              (status.modem & kModemCarrier) != 0 ? LineEnd::kSilence : LineEnd::kCarrierLost;
           return 0;
         }
         continue;
@@ -65,6 +67,7 @@ int read_bytes(Client& client, char* buffer, int size, uint8_t end1, uint8_t end
     buffer[stored++] = static_cast<char>(byte & 0x7F);
     if (hung_up) {
       buffer[stored] = '\0';
+      client.last_read_end = LineEnd::kCarrierLost;
       return 0;
     }
     if (stored == length_limit || byte == end1 || byte == end2 || byte == end3) {

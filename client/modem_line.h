@@ -22,7 +22,9 @@ void send_string(Client& client, const char* text);
 // Returns the number of characters stored, or 0 when the `wait_periods`-th
 // wait period of silence passes or a byte arrives with every modem signal
 // dropped; the buffer then holds only what came, closed too, which is no
-// answer but may name what the modem said instead. The bytes in client.unread
+// answer but may name what the modem said instead, and client.last_read_end
+// says which (a silence with the carrier gone counts as the carrier lost).
+// The bytes in client.unread
 // come first, as if they were arriving then. When `raw` is not null, every
 // byte taken, all eight bits, is appended to it, also when the read fails.
 [[nodiscard]] int read_line(Client& client, char* buffer, int size, uint8_t end1, uint8_t end2,

@@ -16,24 +16,27 @@ namespace {
 
 }  // namespace
 
+std::string feed_refusal(const Configuration& config) {
+  if (config.hs != 1) {
+    return "at 300 bit/s the time code has no date, so the call could give it no sample: "
+           "answer 1200 bit/s to chroncfg's question on the speed (h in column 3 of line "
+           "2 of chronex.cfg), or unset CHRONEX_REFCLOCK";
+  }
+  if (config.setclk == 1) {
+    return "this call sets the computer clock itself, and the clock cannot have two "
+           "masters: answer d to chroncfg's question on setting the clocks (d in column 5 "
+           "of line 2 of chronex.cfg), or unset CHRONEX_REFCLOCK";
+  }
+  return "";
+}
+
 void start_samples(Client& client) {
   SampleFeed& feed = client.samples;
   feed.name = client.machine.refclock.refclock_name();
   feed.on = false;
   if (feed.name.empty()) return;
-  const Configuration& config = client.config;
-  if (config.hs != 1) {
-    refuse_feed(client,
-                "at 300 bit/s the time code has no date, so the call could give it no sample: "
-                "answer 1200 bit/s to chroncfg's question on the speed (h in column 3 of line "
-                "2 of chronex.cfg), or unset CHRONEX_REFCLOCK");
-  }
-  if (config.setclk == 1) {
-    refuse_feed(client,
-                "this call sets the computer clock itself, and the clock cannot have two "
-                "masters: answer d to chroncfg's question on setting the clocks (d in column 5 "
-                "of line 2 of chronex.cfg), or unset CHRONEX_REFCLOCK");
-  }
+  const std::string refusal = feed_refusal(client.config);
+  if (!refusal.empty()) refuse_feed(client, refusal);
   feed.on = true;
 }
 

@@ -13,10 +13,17 @@
 #ifndef CHRONEX_CLIENT_REFCLOCK_SAMPLES_H_
 #define CHRONEX_CLIENT_REFCLOCK_SAMPLES_H_
 
+#include <string>
+
 #include "client/client.h"
 #include "client/line_time.h"
 
 namespace chronex {
+
+// Why a call with chronex.cfg's `config` can give a feed no sample (300
+// bit/s, or a call that sets the clocks), with what to change; empty when
+// it can.
+[[nodiscard]] std::string feed_refusal(const Configuration& config);
 
 // Decides, once the configuration is read, whether this call sends samples;
 // ends the run with kExitBadEnvironment when a feed is set up for a call

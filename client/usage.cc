@@ -9,17 +9,20 @@ namespace chronex {
 namespace {
 
 const char kUsage[] =
-    "Usage: chronex [-d | --help | --version]\n"
+    "Usage: chronex [-d | --check | --status | --help | --version]\n"
     "\n"
     "Makes one call to the dial-up time service: dials it through the modem\n"
     "(or lets you dial by hand), sets the computer's clock and the CMOS clock\n"
     "to local time, reports and logs how far they were off, and hangs up.\n"
     "\n"
     "  -d         print the configuration before the call\n"
+    "  --check    check everything a call would use, and dial nothing\n"
+    "  --status   show the last call and the last offsets logged\n"
     "  -h, --help print this text; --version prints the version\n"
     "\n"
     "Files in the current folder: chronex.cfg (settings, written by chroncfg),\n"
-    "chronex.dif (one line of differences appended per call).\n"
+    "chronex.dif (one line of differences appended per call), chronex.state\n"
+    "(the last call and the offsets logged, rewritten by every call).\n"
     "\n"
     "Environment: CHRONEX_COM1, CHRONEX_COM2 (serial devices), CHRONEX_CLOCK\n"
     "(a clock file instead of the system clock and RTC), CHRONEX_LPT (a\n"
@@ -27,11 +30,16 @@ const char kUsage[] =
     "file, default /run/lock), CHRONEX_ADJTIME (whether the RTC keeps UTC,\n"
     "default /etc/adjtime), CHRONEX_REFCLOCK (sock:PATH or shm:N, samples for\n"
     "chrony), CHRONEX_MODEM_INIT (one modem command of your own, sent before\n"
-    "the dial, such as AT&F&C1&D2\\N0%C0), TZ.\n"
+    "the dial, such as AT&F&C1&D2\\N0%C0), CHRONEX_CALL_SECONDS (the longest\n"
+    "a call may last from the connection), TZ.\n"
     "\n"
     "Read more in chronex(8) and the README.\n";
 
 }  // namespace
+
+bool asks_for(const char* first, const char* option) {
+  return first != nullptr && std::strcmp(first, option) == 0;
+}
 
 std::string self_description(const char* first) {
   if (first == nullptr) return "";

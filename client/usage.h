@@ -8,6 +8,14 @@
 
 namespace chronex {
 
+// The first arguments that ask for something else than a call; like
+// "--help", they count only as the whole first argument.
+inline constexpr char kCheckOption[] = "--check";
+inline constexpr char kStatusOption[] = "--status";
+
+// Whether the first argument `first` (nullptr: none given) is `option`.
+[[nodiscard]] bool asks_for(const char* first, const char* option);
+
 // The text for the first argument `first` (nullptr: none given), or an empty
 // string when it asks for no such thing and the call is to be made.
 [[nodiscard]] std::string self_description(const char* first);

@@ -86,7 +86,7 @@ TEST_F(Feed, SockSamplesShowTheServiceAheadOfTheSystemClock) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.errors.find("chronex: call of "), std::string::npos);
   EXPECT_NE(run.errors.find(" samples to sock:" + folder_.file("chronex.sock") +
-                            ", clocks not set (d), no log\n"),
+                            ", clocks not set (d), no log, ended: the service fell silent\n"),
             std::string::npos)
       << run.errors;
   expect_selected_with_offset(chronyd, 0.25);

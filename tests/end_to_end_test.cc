@@ -22,6 +22,7 @@
 #include <sstream>
 #include <thread>
 
+#include "common/site_state.h"
 #include "platform/clock_file.h"
 #include "platform/local_time.h"
 #include "platform/sock_refclock.h"
@@ -64,8 +65,8 @@ class Call : public testing::Test {
 // machine).
 void expect_only_summary(const std::string& errors, const std::string& done) {
   int seconds = 0;
-  char rest[128] = "";
-  ASSERT_EQ(std::sscanf(errors.c_str(), "chronex: call of %d s: %127[^\n]", &seconds, rest), 2)
+  char rest[160] = "";
+  ASSERT_EQ(std::sscanf(errors.c_str(), "chronex: call of %d s: %159[^\n]", &seconds, rest), 2)
       << errors;
   EXPECT_EQ(std::string(rest), done);
   EXPECT_EQ(errors.find('\n'), errors.size() - 1) << errors;
@@ -100,7 +101,8 @@ TEST_F(Call, SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond) {
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("\n Computer clock set."), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\n CMOS clock set."), std::string::npos);
-  expect_only_summary(run.errors, "17 lines, clocks set, log written");
+  expect_only_summary(run.errors,
+                      "17 lines, clocks set, log written, ended: the service fell silent");
 
   // Set on the setting line's on-time character: the DOS clock to the second
   // plus 0.10 s, a few ms late; the CMOS clock to the second.
@@ -158,12 +160,52 @@ TEST_F(Call, HungUpLineEndsTheCallWithoutSettingOrSpinning) {
 
   const Finished run = call(zabsim.slave_path());
   EXPECT_EQ(run.status, 4);  // no time code came
+  EXPECT_NE(run.errors.find(", ended: carrier lost\n"), std::string::npos) << run.errors;
   EXPECT_NE(run.output.find("CONNECT"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("clock set"), std::string::npos) << run.output;
   EXPECT_EQ(read_file(clock_), "dos -267.3\r\ncmos 41\r\n");
   EXPECT_TRUE(zabsim.has_exited());
   // Some forty seconds of waiting on a dead line cost next to nothing.
   EXPECT_LT(run.cpu_seconds, 0.5);
+}
+
+// A call of a chosen length: with pulses on it hangs up at the first line
+// CHRONEX_CALL_SECONDS after the connection, though the service goes on,
+// having done all it was asked; chronex.state keeps it.
+TEST_F(Call, ACallOfAChosenLengthHangsUpHavingDoneAll) {
+  write_file(folder_.file("chronex.cfg"), "T9,5550142\r\n1ehyda\r\nm\r\n1\r\n1");
+  write_file(clock_, "dos -267.3\r\ncmos 41\r\n");
+  Zabsim zabsim({});
+  std::vector<std::string> env = environment(zabsim.slave_path());
+  env.push_back("CHRONEX_CALL_SECONDS=20");
+  write_file(folder_.file("input"), "");
+
+  const Finished run = run_chronex(folder_.file(""), env, folder_.file("input"));
+  EXPECT_EQ(run.status, 0) << run.errors;
+  const std::string ending = ", ended: CHRONEX_CALL_SECONDS=20 reached\n";
+  ASSERT_GE(run.errors.size(), ending.size());
+  EXPECT_EQ(run.errors.substr(run.errors.size() - ending.size()), ending) << run.errors;
+  int lines = 0;
+  ASSERT_EQ(std::sscanf(run.errors.c_str(), "chronex: call of %*d s: %d lines", &lines), 1)
+      << run.errors;
+  // Lines come a second apart from the connection on; the service's text
+  // comes with the first.
+  EXPECT_GE(lines, 17);
+  EXPECT_LE(lines, 21);
+  // Every line was pulsed: a pulse is two writes of the control register,
+  // after the two of the probe before the dial.
+  EXPECT_EQ(port_writes(read_file(lpt_)).size(), 2u + 2u * lines);
+
+  const StateReading state = read_state_file(folder_.file("chronex.state"));
+  ASSERT_EQ(state.kind, StateReading::Kind::kRead);
+  ASSERT_TRUE(state.state.last_call);
+  EXPECT_EQ(state.state.last_call->status, 0);
+  EXPECT_EQ("chronex: " + state.state.last_call->summary + "\n", run.errors);
+  ASSERT_EQ(state.state.logged.size(), 1u);
+  EXPECT_NEAR(state.state.logged[0].computer_us / 1e6, -267.3, 0.01 + kLateUs / 1e6);
+  EXPECT_EQ(state.state.logged[0].cmos_us, 41'000'000);
+  EXPECT_EQ(state.state.logged[0].set, ClocksSet::kNone);
+  EXPECT_LE(state.state.last_call->end_utc_s, system_now_us() / 1'000'000);
 }
 
 TEST_F(Call, NoDeviceIsRefusedForWantOfCtsAndNamedByItsVariable) {

@@ -471,7 +471,11 @@ INSTANTIATE_TEST_SUITE_P(
             2,
             60,
             {kSet, "\n Cannot write time difference to chronex.dif"},
-            "chronex: cannot write to chronex.dif: File too large\n",
+            // The log's earlier line is history that chronex.state, new
+            // here, does not hold.
+            "chronex: cannot write to chronex.dif: File too large\n"
+            "chronex: no chronex.state here yet: it is started, without the calls chronex.dif "
+            "holds from before\n",
             [](World& w, const Outcome& run) {
               EXPECT_EQ(read_file(w.path("chronex.dif")), std::string(2000, 'x'));
               hung_up_and_unlocked(w, run);
@@ -640,7 +644,11 @@ INSTANTIATE_TEST_SUITE_P(
             15,
             {kNotSet, "\n Cannot write time difference to chronex.dif"},
             "chronex: cannot write to chronex.dif: File too large\n"
-            "chronex: cannot write the clock file {clock}: File too large\n",
+            "chronex: cannot write the clock file {clock}: File too large\n"
+            "chronex: no chronex.state here yet: it is started, without the calls chronex.dif "
+            "holds from before\n"
+            "chronex: cannot write chronex.state: File too large; the call is not recorded "
+            "there\n",
             [](World& w, const Outcome&) {
               EXPECT_EQ(read_file(w.path("chronex.dif")), "earlier line\r\n");
               EXPECT_FALSE(fs::exists(w.clock));
