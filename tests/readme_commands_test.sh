@@ -54,6 +54,11 @@ cd "$scratch/src"
 tr -d '\r' <try/chronex.dif | awk 'NR == 1 && $3 ~ /s$/ && $3 + 0 >= -267.3 && $3 + 0 < -267 &&
                                    $4 == "41.00s" { ok = 1 } END { exit !ok }' ||
   fail "chronex.dif: $(cat try/chronex.dif)"
+# The state of the site: the call that did all it was asked, and the
+# offsets it logged before it set both clocks.
+grep -qx 'chronex-state 1' try/chronex.state && grep -q '^last-call .* 0$' try/chronex.state &&
+  grep -Eq '^logged [0-9T:Z-]+ -267\.[0-9]{6} \+41 computer\+cmos$' try/chronex.state ||
+  fail "chronex.state: $(cat try/chronex.state)"
 # Both clocks set to the service's time: within half a second of the system
 # clock (the example runs zabsim on the system clock's UTC).
 awk '{ v = $2 < 0 ? -$2 : $2; if (v > 0.5) bad = 1 } END { exit bad }' try/clock ||

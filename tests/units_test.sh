@@ -2,13 +2,16 @@
 # The systemd units, installed into a scratch prefix from the build tree,
 # pass `systemd-analyze verify` offline: the service's program exists where
 # it says, and its manual pages are found; so does the service with the
-# example drop-in for a chrony site. A service that names a missing program
+# example drop-in for a chrony site, and with the README's OnFailure=
+# example (the blocks marked "<!-- unit-test FILE -->"). The service calls
+# only where its chronex.cfg is. A service that names a missing program
 # must fail the same check, so a verify that checks nothing is seen.
 # The retries end: the start limit is reached before the spacing of the
 # retries outlasts it. The service's confinement keeps `systemd-analyze
 # security` at 2.5 or lower, and the same service without it rates higher.
 set -euo pipefail
-build=${1:?usage: units_test.sh BUILD_DIR}
+build=${1:?usage: units_test.sh BUILD_DIR SOURCE_DIR}
+source=${2:?usage: units_test.sh BUILD_DIR SOURCE_DIR}
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
@@ -38,6 +41,32 @@ out=$(verify "$site/chronex.service") && [ -z "$out" ] || {
   echo "systemd-analyze verify, with the chrony drop-in: $out" >&2
   exit 1
 }
+
+# Without chronex.cfg in the folder the call runs in, the start is skipped.
+folder=$(sed -n 's/^WorkingDirectory=//p' "$units/chronex.service")
+condition=$(sed -n 's/^ConditionPathExists=//p' "$units/chronex.service")
+if [ "$condition" != "$folder/chronex.cfg" ]; then
+  echo "ConditionPathExists=$condition does not name $folder/chronex.cfg" >&2
+  exit 1
+fi
+
+# The README's OnFailure= example: its unit and its drop-in, as written.
+failing=$scratch/failing
+mkdir -p "$failing/chronex.service.d"
+cp "$units/chronex.service" "$failing/"
+awk -v dir="$failing" '
+  /^<!-- unit-test [^ ]+ -->$/ { file = dir "/" $3; next }
+  file != "" && /^```/ { if (inside) { file = ""; inside = 0 } else inside = 1; next }
+  inside { print > file }' "$source/README.md"
+[ -s "$failing/chronex-failed.service" ] && [ -s "$failing/chronex.service.d/on-failure.conf" ] || {
+  echo "README.md: no OnFailure= example marked for this test" >&2
+  exit 1
+}
+out=$(verify "$failing/chronex.service" "$failing/chronex-failed.service") && [ -z "$out" ] || {
+  echo "systemd-analyze verify, the README's OnFailure= example: $out" >&2
+  exit 1
+}
+grep -qx 'OnFailure=chronex-failed.service' "$failing/chronex.service.d/on-failure.conf"
 
 # A setting of the service, in microseconds.
 microseconds() {
