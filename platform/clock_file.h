@@ -5,7 +5,7 @@
 // fractional; a positive offset means the virtual clock is ahead). A missing
 // file or line counts as 0. Setting a clock rewrites the file through a new
 // file renamed over the old one, so a reader never sees half of it; the new
-// file has a random name (<file>.new.<12 hex digits>) and is created afresh,
+// file has a random name (<file>.new.<six random letters and digits>) and is created afresh,
 // never through a symbolic link that someone laid in the folder. With such
 // a file a whole call can set "the computer's clocks" without privileges and
 // without touching the machine's own. The CMOS clock reads in whole seconds
