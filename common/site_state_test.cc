@@ -160,8 +160,9 @@ TEST_F(StateFile, AFolderThatTakesNoNewFileKeepsTheOldOne) {
     std::filesystem::create_directory("gone");
     const Status refused = write_state_file("gone/missing/chronex.state", sample_state());
     ASSERT_FALSE(refused.ok());
-    EXPECT_NE(refused.failure().why.find("cannot create a new file gone/missing/chronex.state.new.*"),
-              std::string::npos)
+    EXPECT_NE(
+        refused.failure().why.find("cannot create a new file gone/missing/chronex.state.new.*"),
+        std::string::npos)
         << refused.failure().why;
     return;
   }
