@@ -5,15 +5,17 @@
 
 #include "client/console_output.h"
 #include "client/time_code.h"
+#include "common/clock_setting.h"
 #include "machine/packed_bcd.h"
 
 namespace chronex {
 namespace {
 
-// The DOS clock goes to the line's second plus 10 hundredths, times before
-// dates. False when DOS refused either.
+// The DOS clock goes to the line's second plus kComputerClockSetHundredths,
+// times before dates. False when DOS refused either.
 bool set_dos_clock(DosClock& dos, const ReceivedTime& time) {
-  const bool time_set = dos.dos_set_time({time.hour, time.minute, time.second, 10});
+  const bool time_set =
+      dos.dos_set_time({time.hour, time.minute, time.second, kComputerClockSetHundredths});
   const bool date_set = dos.dos_set_date({1900 + time.year, time.month, time.day});
   return time_set && date_set;
 }

@@ -1,0 +1,20 @@
+// Where a setting leaves the computer's clocks, for chronex, which sets
+// them, and for chronex-history, which reads the drift since.
+#ifndef CHRONEX_COMMON_CLOCK_SETTING_H_
+#define CHRONEX_COMMON_CLOCK_SETTING_H_
+
+namespace chronex {
+
+// The computer (DOS) clock is set to the setting line's second plus this
+// many hundredths: the on-time character ends the line a moment after its
+// second, and the clock is then as near as its ticks allow. The CMOS clock
+// gets the whole second.
+inline constexpr int kComputerClockSetHundredths = 10;
+
+// The clocks are set from the line after the one whose offsets were logged:
+// the setting comes this many seconds after the logged time.
+inline constexpr int kSettingSecondsAfterLog = 1;
+
+}  // namespace chronex
+
+#endif  // CHRONEX_COMMON_CLOCK_SETTING_H_
