@@ -48,11 +48,16 @@ std::string block_text(const Block& block) {
   return "$" + block.name + " << EOD\n" + block.rows + "EOD\n";
 }
 
-// A panel's plot, or its note that there is nothing to draw yet.
-std::string panel(const std::string& plot, bool empty, const std::string& nothing) {
-  if (!empty) return plot + "\n";
-  return "set label 1 \"" + nothing + "\" at graph 0.5, graph 0.5 center\n" +
-         "plot NaN notitle\nunset label 1\n";
+// A panel's plot of `clauses`, or its note that there is nothing to draw
+// yet (gnuplot refuses a plot without a single point).
+std::string panel(const std::vector<std::string>& clauses, const std::string& nothing) {
+  if (clauses.empty()) {
+    return "set label 1 \"" + nothing + "\" at graph 0.5, graph 0.5 center\n" +
+           "set yrange [0:1]\nplot 2 notitle\nunset label 1\nset autoscale y\n";
+  }
+  std::string plot = "plot ";
+  for (size_t i = 0; i < clauses.size(); ++i) plot += (i > 0 ? ", " : "") + clauses[i];
+  return plot + "\n";
 }
 
 std::string time_axis(double first, double last) {
@@ -68,9 +73,10 @@ std::string time_axis(double first, double last) {
 }  // namespace
 
 std::string gnuplot_script(const SiteHistory& history, PictureFormat picture) {
-  const std::vector<Call>& calls = history.calls.calls;
   Block offsets{"offsets", ""}, rates{"rates", ""};
   int not_drawn = 0;
+  // What each series holds: gnuplot refuses one without a single point.
+  int computer_offsets = 0, cmos_offsets = 0, computer_rates = 0, cmos_rates = 0;
   double first = 0, last = 0;
   bool any_time = false;
   auto span = [&](double t) {
@@ -78,26 +84,30 @@ std::string gnuplot_script(const SiteHistory& history, PictureFormat picture) {
     last = any_time ? std::max(last, t) : t;
     any_time = true;
   };
-  for (const Call& call : calls) {
+  const auto day_rate = [](bool drawn, const std::optional<Rate>& rate) {
+    return drawn ? format("%.6f", rate->seconds_a_day()) : std::string("NaN");
+  };
+  for (const Call& call : history.calls.calls) {
     span(static_cast<double>(call.utc));
     const bool computer =
         call.computer.read && std::fabs(call.computer.seconds) < kLargestDrawnOffset;
     const bool cmos = call.cmos.read && std::fabs(call.cmos.seconds) < kLargestDrawnOffset;
-    if (!computer && !cmos) {
-      ++not_drawn;
-      continue;
-    }
     if ((call.computer.read && !computer) || (call.cmos.read && !cmos)) ++not_drawn;
-    offsets.rows += format("%lld %s %s\n", static_cast<long long>(call.utc),
-                           computer ? format("%.6f", call.computer.seconds).c_str() : "NaN",
-                           cmos ? format("%.0f", call.cmos.seconds).c_str() : "NaN");
-    const auto day_rate = [](const std::optional<Rate>& rate) {
-      return rate && rate->plausible ? format("%.6f", rate->seconds_a_day()) : std::string("NaN");
-    };
-    if ((call.computer_rate && call.computer_rate->plausible) ||
-        (call.cmos_rate && call.cmos_rate->plausible)) {
+    if (computer || cmos) {
+      computer_offsets += computer ? 1 : 0;
+      cmos_offsets += cmos ? 1 : 0;
+      offsets.rows += format("%lld %s %s\n", static_cast<long long>(call.utc),
+                             computer ? format("%.6f", call.computer.seconds).c_str() : "NaN",
+                             cmos ? format("%.0f", call.cmos.seconds).c_str() : "NaN");
+    }
+    const bool computer_rate = call.computer_rate && call.computer_rate->plausible;
+    const bool cmos_rate = call.cmos_rate && call.cmos_rate->plausible;
+    computer_rates += computer_rate ? 1 : 0;
+    cmos_rates += cmos_rate ? 1 : 0;
+    if (computer_rate || cmos_rate) {
       rates.rows += format("%lld %s %s\n", static_cast<long long>(call.utc),
-                           day_rate(call.computer_rate).c_str(), day_rate(call.cmos_rate).c_str());
+                           day_rate(computer_rate, call.computer_rate).c_str(),
+                           day_rate(cmos_rate, call.cmos_rate).c_str());
     }
   }
   Block frequency{"frequency", ""}, samples{"samples", ""};
@@ -114,7 +124,6 @@ std::string gnuplot_script(const SiteHistory& history, PictureFormat picture) {
       samples.rows += format("%.6f %.6f\n", sample.utc, sample.offset_s * 1e3);
     }
   }
-  if (!any_time) first = last = 0;
 
   const int panels = chrony ? 4 : 2;
   std::string script;
@@ -126,8 +135,8 @@ std::string gnuplot_script(const SiteHistory& history, PictureFormat picture) {
   }
   // No file named: the picture goes to standard output.
   script +=
-      "set output\nset encoding utf8\nset grid\nset key below horizontal\nset ytics nomirror\nset "
-      "y2tics\n";
+      "set output\nset encoding utf8\nset grid\nset key below horizontal\n"
+      "set ytics nomirror\nset y2tics\n";
   for (const Block* block : {&offsets, &rates, &frequency, &samples}) {
     if (!block->empty()) script += block_text(*block);
   }
@@ -139,44 +148,56 @@ std::string gnuplot_script(const SiteHistory& history, PictureFormat picture) {
     title += format(" - %d beyond %.0f s not drawn", not_drawn, kLargestDrawnOffset);
   }
   script += "set title \"" + title + "\"\nset ylabel \"s\"\n";
-  script += panel(
-      "plot $offsets using 1:2 with linespoints pt 7 title \"computer clock\", "
-      "$offsets using 1:3 axes x1y2 with linespoints pt 5 title \"CMOS clock (right)\"",
-      offsets.empty(), "no offsets in the range drawn");
+  std::vector<std::string> clauses;
+  if (computer_offsets > 0) {
+    clauses.push_back("$offsets using 1:2 with linespoints pt 7 title \"computer clock\"");
+  }
+  if (cmos_offsets > 0) {
+    clauses.push_back(
+        "$offsets using 1:3 axes x1y2 with linespoints pt 5 title \"CMOS clock (right)\"");
+  }
+  script += panel(clauses, "no offsets in the range drawn");
 
   script += "set title \"Rate between calls (s a day, positive: gains)\"\nset ylabel \"s a day\"\n";
-  std::string rate_plot =
-      "plot $rates using 1:2 with linespoints pt 7 title \"computer clock\", "
-      "$rates using 1:3 axes x1y2 with points pt 5 title \"CMOS clock (right)\"";
-  if (history.computer && history.computer->intervals > 0) {
-    const double mean = history.computer->seconds_a_day();
-    const double spread = history.computer->spread_ppm.value_or(0) * 86400e-6;
-    rate_plot +=
-        format(", %.6f with lines lw 2 title \"computer clock, all calls: %+.3f\"", mean, mean);
-    if (spread > 0) {
-      rate_plot += format(
-          ", %.6f with lines dt 2 lc rgb \"gray40\" title \"spread +/- %.3f\", "
-          "%.6f with lines dt 2 lc rgb \"gray40\" notitle",
-          mean + spread, spread, mean - spread);
+  clauses.clear();
+  if (computer_rates > 0) {
+    clauses.push_back("$rates using 1:2 with linespoints pt 7 title \"computer clock\"");
+    if (history.computer && history.computer->intervals > 0) {
+      const double mean = history.computer->seconds_a_day();
+      const double spread = history.computer->spread_ppm.value_or(0) * 86400e-6;
+      clauses.push_back(
+          format("%.6f with lines lw 2 title \"computer clock, all calls: %+.3f\"", mean, mean));
+      if (spread > 0) {
+        clauses.push_back(format("%.6f with lines dt 2 lc rgb \"gray40\" title \"spread +/- %.3f\"",
+                                 mean + spread, spread));
+        clauses.push_back(format("%.6f with lines dt 2 lc rgb \"gray40\" notitle", mean - spread));
+      }
     }
   }
-  script +=
-      panel(rate_plot, rates.empty(), "no rates yet: two calls known to chronex.state needed");
+  if (cmos_rates > 0) {
+    clauses.push_back("$rates using 1:3 axes x1y2 with points pt 5 title \"CMOS clock (right)\"");
+  }
+  script += panel(clauses, "no rates yet: two calls known to chronex.state needed");
 
   if (chrony) {
     script +=
         "set title \"chrony: frequency (ppm, positive: the system clock runs fast)\"\n"
         "set ylabel \"ppm\"\n";
-    script += panel(
-        "plot $frequency using 1:2 with linespoints pt 7 ps 0.5 title \"frequency\", "
-        "$frequency using 1:2:3 with yerrorbars pt 0 title \"skew\"",
-        frequency.empty(), "no clock updates in tracking.log");
+    clauses.clear();
+    if (!frequency.empty()) {
+      clauses.push_back("$frequency using 1:2 with linespoints pt 7 ps 0.5 title \"frequency\"");
+      clauses.push_back("$frequency using 1:2:3 with yerrorbars pt 0 title \"skew\"");
+    }
+    script += panel(clauses, "no clock updates in tracking.log");
     script +=
         "set title \"chrony: the calls' samples (ms, positive: the system clock was fast)\"\n"
         "set ylabel \"ms\"\n";
-    script += panel(
-        "plot $samples using 1:2 with points pt 7 ps 0.3 title \"" + history.chrony->refid + "\"",
-        samples.empty(), "no samples in refclocks.log");
+    clauses.clear();
+    if (!samples.empty()) {
+      clauses.push_back("$samples using 1:2 with points pt 7 ps 0.3 title \"" +
+                        history.chrony->refid + "\"");
+    }
+    script += panel(clauses, "no samples in refclocks.log");
   }
   script += "unset multiplot\n";
   return script;
