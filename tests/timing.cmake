@@ -18,6 +18,7 @@ set(timing_tests
     Feed.SockSamplesShowTheServiceAheadOfTheSystemClock
     Feed.ShmSamplesShowTheServiceBehindTheSystemClock
     Feed.ASiteServerOnTheExampleConfigurationServesTheCallsTime
+    History.RatesFromRealCallsOnADriftingClock
     PulsePhase.MemoryAndCpuStayFlat)
 set(alone_tests PulsePhase.MemoryAndCpuStayFlat)
 if(end_to_end_tests_TESTS)
