@@ -8,6 +8,7 @@
 #include "cfggen/existing_file.h"
 #include "cfggen/generator.h"
 #include "cfggen/option_questions.h"
+#include "common/package_version.h"
 
 namespace chronex::cfggen {
 
@@ -65,7 +66,7 @@ int run_chroncfg(int argc, const char* const argv[], std::istream& in, std::ostr
     return 0;
   }
   if (std::strcmp(first, "--version") == 0) {
-    out << "chroncfg, version of " << kVersion << "\n" << std::flush;
+    out << version_line("chroncfg") << std::flush;
     return 0;
   }
   return run_chroncfg(in, out, err);

@@ -11,9 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "common/package_version.h"
+#include "common/service.h"
 #include "testsupport/chroncfg_output.h"
 #include "testsupport/chroncfg_runs.h"
-#include "common/service.h"
 
 namespace chronex::cfggen {
 namespace {
@@ -302,8 +303,7 @@ TEST_F(InScratchFolder, HelpAndVersionAskNothingAndWriteNothing) {
     std::istringstream in("C\n" + kPulseInput);
     std::ostringstream out, err;
     EXPECT_EQ(run_chroncfg(2, argv, in, out, err), 0) << first;
-    const std::string starts =
-        first[2] == 'v' ? "chroncfg, version of Feb 13 1988\n" : "Usage: chroncfg";
+    const std::string starts = first[2] == 'v' ? version_line("chroncfg") : "Usage: chroncfg";
     EXPECT_EQ(out.str().substr(0, starts.size()), starts) << first;
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(file_bytes("chronex.cfg"), kToneNineFile);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "client/version.h"
+#include "common/package_version.h"
 #include "sim/sim_pc.h"
 #include "testsupport/scratch_folder.h"
 
@@ -260,7 +261,7 @@ TEST_F(WholeCall, HelpAndVersionTouchNothing) {
       {{"--help"}, "Usage: chronex"},
       {{"-h"}, "Usage: chronex"},
       {{"--help", "-d"}, "Usage: chronex"},
-      {{"--version"}, std::string("chronex, version of ") + build_date() + "\n"},
+      {{"--version"}, version_line("chronex")},
   };
   for (const auto& c : cases) {
     const Call got = call(sim::SimSetup{}, c.args);

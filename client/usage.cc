@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "client/version.h"
+#include "common/package_version.h"
 
 namespace chronex {
 
@@ -45,7 +45,7 @@ std::string self_description(const char* first) {
   if (first == nullptr) return "";
   if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) return kUsage;
   if (std::strcmp(first, "--version") == 0) {
-    return std::string("chronex, version of ") + build_date() + "\n";
+    return version_line("chronex");
   }
   return "";
 }

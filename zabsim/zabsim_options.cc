@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "common/package_version.h"
 #include "common/service.h"
 
 namespace chronex::sim {
@@ -119,8 +120,7 @@ const char kUsage[] =
 
 std::string zabsim_usage() { return kUsage; }
 
-// __DATE__ as the client's version line has it.
-std::string zabsim_version() { return std::string("zabsim, version of ") + __DATE__ + "\n"; }
+std::string zabsim_version() { return version_line("zabsim"); }
 
 bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* options,
                           std::string* error) {

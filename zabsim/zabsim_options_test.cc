@@ -154,7 +154,7 @@ TEST(ZabsimOptions, HelpAndVersionAreAskedFirst) {
         "--record", "--version"}) {
     EXPECT_NE(zabsim_usage().find(option), std::string::npos) << option;
   }
-  EXPECT_EQ(zabsim_version().rfind("zabsim, version of ", 0), 0u);
+  EXPECT_EQ(zabsim_version(), "zabsim 1.0.0 (built " __DATE__ ")\n");
 }
 
 TEST(ZabsimOptions, LeadPutsTheServiceAheadOrBehindTheSystemClock) {
