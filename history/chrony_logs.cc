@@ -58,15 +58,18 @@ void parse_refclocks_log(const std::string& text, ChronyLog* log) {
     const std::vector<std::string> f = words(line);
     if (heading(line, f)) continue;
     const std::optional<double> utc = f.size() >= 9 ? parse_log_utc(f[0], f[1]) : std::nullopt;
-    double cooked = 0;
+    double raw = 0, cooked = 0;
     if (!utc || !number(f[7], &cooked)) {
       ++log->unreadable_lines;
       continue;
     }
     // The filter's own lines have "-" for the sample's number.
     if (f[3] == "-") continue;
-    // chrony's "local clock error" is positive when the clock is slow.
-    log->samples.push_back({*utc, f[2], -cooked});
+    // The offset the driver measured is the system clock's against the
+    // service at that moment; the cooked one has chrony's correction still
+    // pending taken off. chrony's "local clock error" is positive when the
+    // clock is slow.
+    log->samples.push_back({*utc, f[2], number(f[6], &raw) ? -raw : -cooked});
   }
 }
 

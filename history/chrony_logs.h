@@ -26,7 +26,7 @@ struct ClockUpdate {
 struct ClockSample {
   double utc = 0;
   std::string refid;
-  double offset_s = 0;  // the corrected sample; positive: the system clock was fast
+  double offset_s = 0;  // as the driver measured it; positive: the system clock was fast
 };
 
 struct ChronyLog {

@@ -124,15 +124,23 @@ int run_history(const std::vector<std::string>& arguments, std::ostream& out, st
     err << "chronex-history: " << why << ": the zone of chronex.dif's times is not known\n";
     return kHistoryUnreadable;
   }
+  // A site that feeds chrony may keep no chronex.dif: its calls' history is
+  // then chrony's alone.
   std::string log;
-  if (!read_text_file("chronex.dif", &log, &why)) {
-    err << "chronex-history: " << why
-        << " (run chronex-history in chronex.dif's folder: /var/lib/chronex for the daily unit)\n";
-    return kHistoryUnreadable;
+  const bool logged = read_text_file("chronex.dif", &log, &why);
+  if (!logged) {
+    if (errno != ENOENT || args.chrony.empty()) {
+      err << "chronex-history: " << why
+          << " (run chronex-history in chronex.dif's folder: /var/lib/chronex for the daily "
+             "unit)\n";
+      return kHistoryUnreadable;
+    }
+    err << "chronex-history: no chronex.dif here: only chrony's logs are shown\n";
   }
   SiteHistory history;
   history.zone = *zone;
-  const std::optional<StateFile> state = read_state(err);
+  history.difference_log = logged;
+  const std::optional<StateFile> state = logged ? read_state(err) : std::nullopt;
   history.state_known = state.has_value();
   history.calls = build_call_history(log, *zone, state);
   for (int line : history.calls.unreadable_lines) {

@@ -116,6 +116,10 @@ std::string chrony_text(const ChronyHistory& chrony) {
 }  // namespace
 
 std::string history_report(const SiteHistory& history) {
+  if (!history.difference_log) {
+    return "no chronex.dif: the calls as chrony saw them\n" +
+           (history.chrony ? chrony_text(*history.chrony) : std::string());
+  }
   const CallHistory& calls = history.calls;
   int known = 0;
   for (const Call& call : calls.calls) known += call.in_state ? 1 : 0;

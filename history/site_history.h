@@ -23,7 +23,8 @@ struct ChronyHistory {
 
 struct SiteHistory {
   SiteZone zone;
-  bool state_known = false;  // chronex.state was there and read
+  bool difference_log = true;  // chronex.dif was there
+  bool state_known = false;    // chronex.state was there and read
   CallHistory calls;
   std::optional<Drift> computer;
   std::optional<Drift> cmos;

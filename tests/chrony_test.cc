@@ -169,30 +169,54 @@ int free_loopback_port() {
   return bound ? ntohs(address.sin_port) : -1;
 }
 
-// The site's example configuration, as shipped, for a server in `folder`:
-// its socket, drift file and logs moved there, the time served on loopback
-// at `port` and to loopback only; the hardware clock is left alone.
-std::string site_server_configuration(const ScratchFolder& folder, int port) {
-  std::istringstream shipped(read_file(CHRONEX_SOURCE_DIR "/examples/chrony.conf"));
+// Debian's own chrony.conf, as its package ships it.
+constexpr char kDebianChronyConf[] = "/usr/share/chrony/chrony.conf";
+
+// The lines of a chrony configuration with its folders moved into `folder`
+// and the lines that begin with one of `left_out` dropped.
+std::string moved_configuration(const std::string& text, const ScratchFolder& folder,
+                                const std::vector<std::string>& left_out) {
+  std::istringstream lines(text);
   std::string configuration;
-  for (std::string line; std::getline(shipped, line);) {
-    if (line.rfind("allow ", 0) == 0 || line == "rtcsync") continue;
-    for (const char* place : {"/run/", "/var/lib/chrony/", "/var/log/chrony"}) {
+  for (std::string line; std::getline(lines, line);) {
+    bool dropped = false;
+    for (const std::string& start : left_out) dropped = dropped || line.rfind(start, 0) == 0;
+    if (dropped) continue;
+    for (const char* place : {"/run/", "/var/lib/chrony/", "/var/lib/chrony", "/var/log/chrony"}) {
       const size_t at = line.find(place);
       if (at != std::string::npos) line.replace(at, std::strlen(place), folder.file(""));
     }
     configuration += line + "\n";
   }
-  return configuration + "allow 127.0.0.1\nbindaddress 127.0.0.1\nport " + std::to_string(port) +
-         "\n";
+  return configuration;
 }
 
-// A site's NTP server on the shipped configuration, fed by a whole call; a
+// A site's server as the README sets it up: Debian's chrony.conf, with the
+// shipped snippet in its conf.d. For a server in `folder`: the socket, the
+// drift file and the logs moved there, Debian's own sources (its pool, the
+// folders of more sources) and the hardware clock left out, the time served
+// on loopback at `port` and to loopback only.
+std::string site_server_configuration(const ScratchFolder& folder, int port) {
+  const std::string conf_d = folder.file("conf.d");
+  std::filesystem::create_directory(conf_d);
+  write_file(conf_d + "/chronex.conf",
+             moved_configuration(read_file(CHRONEX_SOURCE_DIR "/examples/chrony.conf"), folder,
+                                 {"allow "}));
+  std::string configuration =
+      moved_configuration(read_file(kDebianChronyConf), folder,
+                          {"pool ", "server ", "peer ", "sourcedir ", "rtcsync", "confdir "});
+  return "confdir " + conf_d + "\n" + configuration +
+         "allow 127.0.0.1\nbindaddress 127.0.0.1\nport " + std::to_string(port) + "\n";
+}
+
+// A site's NTP server on Debian's configuration and the shipped snippet, fed
+// by a whole call; a
 // second chronyd, started after the call, is its NTP client over loopback
 // and must select it at stratum 1, and so be at stratum 2 itself, and see
 // the time the server serves, the service's: within a few milliseconds of
 // the server's own view, which is the lead (see above).
 TEST_F(Feed, ASiteServerOnTheExampleConfigurationServesTheCallsTime) {
+  ASSERT_TRUE(std::filesystem::exists(kDebianChronyConf)) << "chrony is not Debian's";
   const int port = free_loopback_port();
   ASSERT_GT(port, 0);
   Chronyd server(folder_, site_server_configuration(folder_, port));
@@ -229,6 +253,30 @@ TEST_F(Feed, ASiteServerOnTheExampleConfigurationServesTheCallsTime) {
   // milliseconds leave room for a loaded machine.
   EXPECT_NEAR(std::strtod(seen[4].c_str(), nullptr), std::strtod(served[4].c_str(), nullptr), 0.005)
       << sources << server.chronyc({"tracking"});
+
+  // The snippet's logs hold the call: chronex-history finds its samples,
+  // the system clock a quarter of a second slow of them, and chrony's
+  // frequency after it.
+  RunOptions history;
+  history.argv = {built("history/chronex-history"), "--chrony", folder_.file("")};
+  history.folder = folder_.file("");
+  const Outcome shown = run_bounded(history);
+  EXPECT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.err, "chronex-history: no chronex.dif here: only chrony's logs are shown\n");
+  const size_t at = shown.out.find(" of ZAB in 1 call, ");
+  ASSERT_NE(at, std::string::npos) << shown.out;
+  const size_t row = shown.out.find("\n", shown.out.find("\nfed call (UTC)") + 1) + 1;
+  char length[32] = "";
+  int samples = 0;
+  double median_ms = 0, lowest_ms = 0, highest_ms = 0, frequency = 0;
+  ASSERT_EQ(std::sscanf(shown.out.c_str() + row, "%*s %*s %*d %31s %d %lf %lf %lf %lf", length,
+                        &samples, &median_ms, &lowest_ms, &highest_ms, &frequency),
+            6)
+      << shown.out;
+  EXPECT_GE(samples, 40) << shown.out;
+  EXPECT_NEAR(median_ms, -250, kToleranceSeconds * 1e3) << shown.out;
+  EXPECT_LE(lowest_ms, median_ms);
+  EXPECT_GE(highest_ms, median_ms);
 }
 
 }  // namespace
