@@ -29,7 +29,7 @@ int64_t standard_utc(const DifferenceLine& line, const SiteZone& zone) {
 // chronex.dif's stamp of a call logged at `utc`, with or without the
 // daylight-saving hour.
 std::string stamp_of(int64_t utc, const SiteZone& zone, bool daylight_hour) {
-  const std::string text = utc_text(utc + zone.utcdif * kHour + (daylight_hour ? kHour : 0));
+  const std::string text = utc_stamp(utc + zone.utcdif * kHour + (daylight_hour ? kHour : 0));
   // "2026-12-19 01:00:30" to "26-12-19 01:00:30"
   const int year = std::stoi(text.substr(0, 4));
   return stamp_text(year % 100, std::stoi(text.substr(5, 2)), std::stoi(text.substr(8, 2)),

@@ -67,7 +67,7 @@ std::string time_axis(double first, double last) {
       "set xdata time\nset timefmt \"%%s\"\nset format x \"%%m-%%d\\n%%H:%%M\"\n"
       "set xrange [\"%.0f\":\"%.0f\"]\nset xlabel \"UTC, from %s\"\n",
       std::floor(first - pad), std::ceil(last + pad),
-      utc_text(static_cast<int64_t>(std::floor(first - pad))).substr(0, 10).c_str());
+      utc_stamp(static_cast<int64_t>(std::floor(first - pad))).substr(0, 10).c_str());
 }
 
 }  // namespace

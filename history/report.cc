@@ -37,7 +37,7 @@ std::string call_line(const Call& call) {
   if (!call.in_state) marks += " a";
   if (!call.utc_certain) marks += " b";
   return without_trailing_blanks(format(
-      "%-19s %12s %10s %11s  %-20s %-20s%s", utc_text(call.utc).c_str(),
+      "%-19s %12s %10s %11s  %-20s %-20s%s", utc_stamp(call.utc).c_str(),
       clock_offset_text(call.computer, call.in_state, false).c_str(),
       clock_offset_text(call.cmos, call.in_state, true).c_str(),
       call.since_setting_s ? span_text(*call.since_setting_s).c_str() : "-",
@@ -94,7 +94,7 @@ std::string chrony_text(const ChronyHistory& chrony) {
                      : format("%13s  %8s", "-", "-");
       text +=
           format("%-19s   %-8s %7d  %17.2f %7.2f %8.2f  %s\n",
-                 utc_text(static_cast<int64_t>(call.start)).c_str(),
+                 utc_stamp(static_cast<int64_t>(call.start)).c_str(),
                  span_text(call.end - call.start).c_str(), call.samples, call.median_offset_s * 1e3,
                  call.lowest_offset_s * 1e3, call.highest_offset_s * 1e3, after.c_str());
     }
@@ -102,10 +102,10 @@ std::string chrony_text(const ChronyHistory& chrony) {
   if (!chrony.log.updates.empty()) {
     const ClockUpdate& first = chrony.log.updates.front();
     const ClockUpdate& last = chrony.log.updates.back();
-    text +=
-        format("frequency over time: %+.3f ppm at %s, %+.3f ppm at %s (skew %.3f ppm)\n",
-               first.frequency_ppm, utc_text(static_cast<int64_t>(first.utc)).c_str(),
-               last.frequency_ppm, utc_text(static_cast<int64_t>(last.utc)).c_str(), last.skew_ppm);
+    text += format("frequency over time: %+.3f ppm at %s, %+.3f ppm at %s (skew %.3f ppm)\n",
+                   first.frequency_ppm, utc_stamp(static_cast<int64_t>(first.utc)).c_str(),
+                   last.frequency_ppm, utc_stamp(static_cast<int64_t>(last.utc)).c_str(),
+                   last.skew_ppm);
   }
   text +=
       "(offsets: positive when the system clock was fast; frequency: positive when it "

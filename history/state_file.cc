@@ -32,9 +32,12 @@ std::optional<LoggedCall> parse_logged(std::istringstream& fields) {
     return std::nullopt;
   }
   call.utc = *utc;
+  // "cmos": the computer clock refused its setting, the CMOS clock took it.
   if (set == "computer" || set == "computer+cmos") {
     call.set_computer = true;
     call.set_cmos = set == "computer+cmos";
+  } else if (set == "cmos") {
+    call.set_cmos = true;
   } else if (set != "none") {
     return std::nullopt;
   }

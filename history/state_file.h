@@ -6,7 +6,8 @@
 //
 // the service's UTC of the logged line, the computer clock's and the CMOS
 // clock's offsets in seconds as logged (positive: fast; "-" when not read),
-// and what that call set afterwards: none, computer or computer+cmos. Only
+// and what that call set afterwards: none, computer, computer+cmos, or cmos
+// (the computer clock refused its setting). Only
 // from these does it know which lines of chronex.dif follow a setting.
 #ifndef CHRONEX_HISTORY_STATE_FILE_H_
 #define CHRONEX_HISTORY_STATE_FILE_H_

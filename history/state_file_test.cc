@@ -15,13 +15,16 @@ TEST(StateFile, ReadsTheLoggedCallsAndPassesOverTheRest) {
       "logged 2026-12-18T01:00:31Z -0.370000 -900 computer+cmos\n"
       "logged 2026-12-19T01:00:31Z +0.012345 - computer\n"
       "logged 2026-12-19T01:00:31Z +0.1 0 none\n"
-      "logged 2026-12-19T01:00:31 +0.1 0 none\n"   // no Z
-      "logged 2026-12-19T01:00:31Z +0.1 0 cmos\n"  // no such setting
-      "logged 2026-12-19T01:00:31Z 0.1s 0 none\n"  // a unit
-      "logged 2026-12-19T01:00:31Z +0.1 0\n"       // a field short
+      "logged 2026-12-19T01:00:31 +0.1 0 none\n"    // no Z
+      "logged 2026-12-19T01:00:32Z +0.1 +0 cmos\n"  // the computer clock refused
+      "logged 2026-12-19T01:00:31Z +0.1 0 rtc\n"    // no such setting
+      "logged 2026-12-19T01:00:31Z 0.1s 0 none\n"   // a unit
+      "logged 2026-12-19T01:00:31Z +0.1 0\n"        // a field short
       "a-later-key with words\n");
   ASSERT_TRUE(state);
-  ASSERT_EQ(state->logged.size(), 3u);
+  ASSERT_EQ(state->logged.size(), 4u);
+  EXPECT_FALSE(state->logged[3].set_computer);
+  EXPECT_TRUE(state->logged[3].set_cmos);
   EXPECT_EQ(state->logged[0].utc, utc_seconds(2026, 12, 18, 1, 0, 31));
   EXPECT_DOUBLE_EQ(*state->logged[0].computer, -0.37);
   EXPECT_DOUBLE_EQ(*state->logged[0].cmos, -900);
@@ -31,7 +34,7 @@ TEST(StateFile, ReadsTheLoggedCallsAndPassesOverTheRest) {
   EXPECT_TRUE(state->logged[1].set_computer);
   EXPECT_FALSE(state->logged[1].set_cmos);
   EXPECT_FALSE(state->logged[2].set_computer);
-  EXPECT_EQ(state->unreadable_lines, (std::vector<int>{7, 8, 9, 10}));
+  EXPECT_EQ(state->unreadable_lines, (std::vector<int>{7, 9, 10, 11}));
 }
 
 TEST(StateFile, OnlyItsOwnKindAndVersion) {

@@ -17,7 +17,7 @@ int64_t utc_seconds(int year, int month, int day, int hour, int minute, int seco
   return static_cast<int64_t>(timegm(&fields));
 }
 
-std::string utc_text(int64_t seconds) {
+std::string utc_stamp(int64_t seconds) {
   const std::time_t time = static_cast<std::time_t>(seconds);
   std::tm fields{};
   gmtime_r(&time, &fields);

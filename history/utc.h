@@ -15,7 +15,7 @@ namespace chronex {
 [[nodiscard]] int64_t utc_seconds(int year, int month, int day, int hour, int minute, int second);
 
 // "2026-12-19 01:00:30": a four-digit year, the seconds whole.
-[[nodiscard]] std::string utc_text(int64_t seconds);
+[[nodiscard]] std::string utc_stamp(int64_t seconds);
 
 // "2026-12-19T01:00:30Z" read back; none for anything else.
 [[nodiscard]] std::optional<int64_t> parse_iso_utc(const std::string& text);

@@ -63,7 +63,7 @@ grep -qx 'chronex-state 1' try/chronex.state && grep -q '^last-call .* 0$' try/c
 # clock (the example runs zabsim on the system clock's UTC).
 awk '{ v = $2 < 0 ? -$2 : $2; if (v > 0.5) bad = 1 } END { exit bad }' try/clock ||
   fail "clocks not set to the service's time: $(tr -d '\r' <try/clock)"
-[ -x staged/sbin/chroncfg ] && [ -x staged/bin/zabsim ] ||
+[ -x staged/sbin/chroncfg ] && [ -x staged/bin/zabsim ] && [ -x staged/bin/chronex-history ] ||
   fail "the programs are not installed under staged/"
 grep -qx "ExecStart=$PWD/staged/sbin/chronex" staged/lib/systemd/system/chronex.service ||
   fail "chronex.service does not name the installed chronex"

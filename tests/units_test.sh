@@ -2,9 +2,10 @@
 # The systemd units, installed into a scratch prefix from the build tree,
 # pass `systemd-analyze verify` offline: the service's program exists where
 # it says, and its manual pages are found; so does the service with the
-# example drop-in for a chrony site, and with the README's OnFailure=
-# example (the blocks marked "<!-- unit-test FILE -->"). The service calls
-# only where its chronex.cfg is. A service that names a missing program
+# example drop-in for a chrony site, with the drop-ins chronex(8) shows, and
+# with the README's OnFailure= example (the blocks marked "<!-- unit-test
+# FILE -->"). The service calls only where its chronex.cfg is. A service
+# that names a missing program
 # must fail the same check, so a verify that checks nothing is seen.
 # The retries end: the start limit is reached before the spacing of the
 # retries outlasts it. The service's confinement keeps `systemd-analyze
@@ -39,6 +40,23 @@ cp "$scratch/prefix/share/doc/chronex/examples/chronex-chrony.conf" \
   "$site/chronex.service.d/chrony.conf"
 out=$(verify "$site/chronex.service") && [ -z "$out" ] || {
   echo "systemd-analyze verify, with the chrony drop-in: $out" >&2
+  exit 1
+}
+
+# The drop-ins chronex(8) shows, as a reader copies them from the page: each
+# example that starts with [Service], with the chrony drop-in beside it.
+page=$(MANWIDTH=200 man -l "$scratch/prefix/share/man/man8/chronex.8.gz" 2>/dev/null | col -bx)
+examples=$(awk '/^ *\[Service\]$/ { n++; keep = 1 } keep && /^ *$/ { keep = 0 }
+                keep { sub(/^ +/, ""); print > (dir "/example" n ".conf") } END { print n + 0 }' \
+  dir="$site/chronex.service.d" <<<"$page")
+[ "$examples" -ge 2 ] || {
+  echo "chronex(8) shows $examples drop-ins with [Service], not the two or more it has" >&2
+  exit 1
+}
+out=$(verify "$site/chronex.service") && [ -z "$out" ] || {
+  echo "systemd-analyze verify, with chronex(8)'s drop-ins:" >&2
+  cat "$site/chronex.service.d"/example*.conf >&2
+  echo "$out" >&2
   exit 1
 }
 
