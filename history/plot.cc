@@ -34,6 +34,9 @@ std::optional<PictureFormat> picture_format(const std::string& path) {
 
 namespace {
 
+// Autoscaled ranges that reach zero at least.
+constexpr char kWithZero[] = "set yrange [*<0:0<*]\nset y2range [*<0:0<*]\n";
+
 // Offsets beyond this would flatten every other one in the picture; such
 // calls are named in a note instead.
 constexpr double kLargestDrawnOffset = 600;
@@ -136,7 +139,7 @@ std::string gnuplot_script(const SiteHistory& history, PictureFormat picture) {
   // No file named: the picture goes to standard output.
   script +=
       "set output\nset encoding utf8\nset grid\nset key below horizontal\n"
-      "set ytics nomirror\nset y2tics\n";
+      "set ytics nomirror\nset y2tics\nset offsets 0, 0, graph 0.08, graph 0.08\n";
   for (const Block* block : {&offsets, &rates, &frequency, &samples}) {
     if (!block->empty()) script += block_text(*block);
   }
@@ -147,26 +150,32 @@ std::string gnuplot_script(const SiteHistory& history, PictureFormat picture) {
   if (not_drawn > 0) {
     title += format(" - %d beyond %.0f s not drawn", not_drawn, kLargestDrawnOffset);
   }
-  script += "set title \"" + title + "\"\nset ylabel \"s\"\n";
+  // The clocks' panels keep zero in sight, so that a steady rate looks steady.
+  script += "set title \"" + title + "\"\nset ylabel \"s\"\n" + kWithZero;
   std::vector<std::string> clauses;
   if (computer_offsets > 0) {
-    clauses.push_back("$offsets using 1:2 with linespoints pt 7 title \"computer clock\"");
+    clauses.push_back(
+        "$offsets using 1:2 with linespoints pt 7 lc rgb \"dark-violet\" title \"computer clock\"");
   }
   if (cmos_offsets > 0) {
     clauses.push_back(
-        "$offsets using 1:3 axes x1y2 with linespoints pt 5 title \"CMOS clock (right)\"");
+        "$offsets using 1:3 axes x1y2 with linespoints pt 5 lc rgb \"dark-green\" "
+        "title \"CMOS clock (right)\"");
   }
   script += panel(clauses, "no offsets in the range drawn");
 
   script += "set title \"Rate between calls (s a day, positive: gains)\"\nset ylabel \"s a day\"\n";
+  script += kWithZero;
   clauses.clear();
   if (computer_rates > 0) {
-    clauses.push_back("$rates using 1:2 with linespoints pt 7 title \"computer clock\"");
+    clauses.push_back(
+        "$rates using 1:2 with linespoints pt 7 lc rgb \"dark-violet\" title \"computer clock\"");
     if (history.computer && history.computer->intervals > 0) {
       const double mean = history.computer->seconds_a_day();
       const double spread = history.computer->spread_ppm.value_or(0) * 86400e-6;
       clauses.push_back(
-          format("%.6f with lines lw 2 title \"computer clock, all calls: %+.3f\"", mean, mean));
+          format("%.6f with lines lw 2 lc rgb \"blue\" title \"computer clock, all calls: %+.3f\"",
+                 mean, mean));
       if (spread > 0) {
         clauses.push_back(format("%.6f with lines dt 2 lc rgb \"gray40\" title \"spread +/- %.3f\"",
                                  mean + spread, spread));
@@ -175,9 +184,12 @@ std::string gnuplot_script(const SiteHistory& history, PictureFormat picture) {
     }
   }
   if (cmos_rates > 0) {
-    clauses.push_back("$rates using 1:3 axes x1y2 with points pt 5 title \"CMOS clock (right)\"");
+    clauses.push_back(
+        "$rates using 1:3 axes x1y2 with points pt 5 lc rgb \"dark-green\" "
+        "title \"CMOS clock (right)\"");
   }
   script += panel(clauses, "no rates yet: two calls known to chronex.state needed");
+  script += "set autoscale y\nset autoscale y2\n";
 
   if (chrony) {
     script +=
