@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "common/config_format.h"
 #include "common/package_version.h"
 #include "history/plot.h"
 #include "history/report.h"
@@ -119,7 +120,7 @@ int run_history(const std::vector<std::string>& arguments, std::ostream& out, st
     return *status;
   }
   std::string why;
-  const std::optional<SiteZone> zone = read_site_zone("chronex.cfg", &why);
+  const std::optional<SiteZone> zone = read_site_zone(kConfigFileName, &why);
   if (!zone) {
     err << "chronex-history: " << why << ": the zone of chronex.dif's times is not known\n";
     return kHistoryUnreadable;

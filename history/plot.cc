@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/file_owners.h"
+#include "common/safe_file.h"
 #include "common/text_format.h"
 #include "history/utc.h"
 
@@ -271,24 +272,31 @@ bool draw_picture(const SiteHistory& history, const std::string& path, std::stri
     *why = "cannot draw " + path + ": the picture's name must end in .png or .svg";
     return false;
   }
-  // The new picture is made beside the old under a name of its own, created
-  // afresh (never through a link someone laid there), and renamed over it
-  // once gnuplot has finished.
-  std::string temporary = path + ".new.XXXXXX";
-  const UniqueFd output(mkostemp(temporary.data(), O_CLOEXEC));
+  // The new picture is made beside the old one (or beside what a link
+  // there leads to) under a name of its own, created afresh, and put in its
+  // place once gnuplot has finished.
+  std::string target, fresh;
+  if (!link_destination(path, &target)) {
+    *why = format("cannot write %s: %s", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  const UniqueFd output = create_beside(target, ".new.", &fresh, 0644);
   if (!output) {
     *why = format("cannot write %s: %s", path.c_str(), std::strerror(errno));
     return false;
   }
-  fchmod(output.get(), 0644);
   const UniqueFd messages(memfd_create("gnuplot-messages", MFD_CLOEXEC));
   const int status =
       messages ? run_plotter(gnuplot_script(history, *picture), output.get(), messages.get()) : -1;
   struct stat drawn {};
   const bool made = status == 0 && fstat(output.get(), &drawn) == 0 && drawn.st_size > 0;
-  if (made && rename(temporary.c_str(), path.c_str()) == 0) return true;
-  const int error = errno;
-  unlink(temporary.c_str());
+  if (made) {
+    const int error = replace_by(fresh, target);
+    if (error == 0) return true;
+    *why = format("cannot write %s: %s", path.c_str(), std::strerror(error));
+    return false;
+  }
+  unlink(fresh.c_str());
   if (status == 127) {
     *why = "cannot draw " + path +
            ": gnuplot, which draws it, is not installed (Debian: apt-get install gnuplot-nox)";
@@ -296,10 +304,8 @@ bool draw_picture(const SiteHistory& history, const std::string& path, std::stri
     const std::string said = messages ? contents(messages.get()) : "";
     *why = format("cannot draw %s: gnuplot failed (status %d)%s%s", path.c_str(), status,
                   said.empty() ? "" : ": ", said.c_str());
-  } else if (!made) {
-    *why = "cannot draw " + path + ": gnuplot drew nothing";
   } else {
-    *why = format("cannot write %s: %s", path.c_str(), std::strerror(error));
+    *why = "cannot draw " + path + ": gnuplot drew nothing";
   }
   return false;
 }

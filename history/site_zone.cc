@@ -1,25 +1,19 @@
 // chronex.cfg is read here for its zone only, as chronex reads it: carriage
-// returns dropped, line 3 a zone letter or a whole number of hours, then two
-// integers anywhere in the rest (daylight saving, the CMOS clock).
+// returns dropped, line 3 a zone letter or a whole number of hours
+// (common/config_format.h), then two integers anywhere in the rest
+// (daylight saving, the CMOS clock).
 #include "history/site_zone.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 
+#include "common/config_format.h"
 #include "history/text_file.h"
 
 namespace chronex {
 namespace {
-
-// The U. S. zones and Universal time by their letters, as chroncfg writes
-// them.
-struct ZoneLetter {
-  char letter;
-  int utcdif;
-};
-constexpr ZoneLetter kZoneLetters[] = {{'c', -6}, {'e', -5}, {'m', -7}, {'p', -8}, {'z', 0}};
-constexpr int kUtcdifLimit = 24;
 
 // An optionally signed decimal integer at `*at`, moving past it.
 bool read_integer(const std::string& text, size_t* at, long* value) {
@@ -54,17 +48,13 @@ std::optional<SiteZone> site_zone_of(const std::string& raw, std::string* why) {
   }
   SiteZone zone;
   zone.built_in = false;
-  const char first = at < text.size() ? static_cast<char>(std::tolower(text[at])) : '\0';
-  bool lettered = false;
-  for (const ZoneLetter& letter : kZoneLetters) {
-    if (first == letter.letter) {
-      zone.utcdif = letter.utcdif;
-      lettered = true;
-    }
-  }
+  const ZoneLetter* letter =
+      zone_of_letter(at < text.size() ? static_cast<unsigned char>(text[at]) : EOF);
+  const bool lettered = letter != nullptr;
+  if (lettered) zone.utcdif = letter->utc_offset_hours;
   long value = 0;
-  if (!lettered &&
-      (!read_integer(text, &at, &value) || value < -kUtcdifLimit || value > kUtcdifLimit)) {
+  if (!lettered && (!read_integer(text, &at, &value) || value < -kMaxUtcOffsetHours ||
+                    value > kMaxUtcOffsetHours)) {
     *why = "chronex.cfg's line 3 is not a time zone";
     return std::nullopt;
   }

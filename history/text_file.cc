@@ -8,12 +8,13 @@
 #include <cstring>
 
 #include "common/file_owners.h"
+#include "common/safe_file.h"
 
 namespace chronex {
 namespace {
 
-bool fail(const std::string& path, int error, const char* what, std::string* why) {
-  *why = "cannot read " + path + ": " + (what != nullptr ? what : std::strerror(error));
+bool fail(const std::string& path, int error, const std::string& what, std::string* why) {
+  *why = "cannot read " + path + ": " + (what.empty() ? std::strerror(error) : what);
   errno = error;
   return false;
 }
@@ -21,19 +22,17 @@ bool fail(const std::string& path, int error, const char* what, std::string* why
 }  // namespace
 
 bool read_text_file(const std::string& path, std::string* text, std::string* why) {
-  // O_NONBLOCK: opening a FIFO must not wait for a writer; the regular file
-  // it is checked to be reads as ever.
-  const UniqueFd fd(open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return fail(path, errno, nullptr, why);
-  struct stat status {};
-  if (fstat(fd.get(), &status) != 0) return fail(path, errno, nullptr, why);
-  if (!S_ISREG(status.st_mode)) return fail(path, EINVAL, "not a regular file", why);
+  struct stat opened {};
+  const UniqueFd fd = open_without_blocking(path, O_RDONLY, &opened);
+  if (!fd) return fail(path, errno, "", why);
+  if (!S_ISREG(opened.st_mode)) return fail(path, EINVAL, not_regular_file(opened.st_mode), why);
+  clear_nonblocking(fd.get());
   text->clear();
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(fd.get(), buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(path, errno, nullptr, why);
+    if (n < 0) return fail(path, errno, "", why);
     if (n == 0) return true;
     text->append(buffer, static_cast<size_t>(n));
   }
