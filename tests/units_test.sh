@@ -44,13 +44,19 @@ out=$(verify "$site/chronex.service") && [ -z "$out" ] || {
 }
 
 # The drop-ins chronex(8) shows, as a reader copies them from the page: each
-# example that starts with [Service], with the chrony drop-in beside it.
-page=$(MANWIDTH=200 man -l "$scratch/prefix/share/man/man8/chronex.8.gz" 2>/dev/null | col -bx)
-examples=$(awk '/^ *\[Service\]$/ { n++; keep = 1 } keep && /^ *$/ { keep = 0 }
-                keep { sub(/^ +/, ""); print > (dir "/example" n ".conf") } END { print n + 0 }' \
-  dir="$site/chronex.service.d" <<<"$page")
+# example that begins with [Service], rendered by groff on its own, with the
+# chrony drop-in beside them.
+examples=0
+while IFS= read -r -d '' example; do
+  examples=$((examples + 1))
+  printf '.TH X 8\n.EX\n%s\n.EE\n' "$example" | groff -man -Tutf8 -P-cbou 2>/dev/null |
+    grep -v -e 'X(8)' -e '^ *$' >"$site/chronex.service.d/example$examples.conf"
+done < <(gzip -dc "$scratch/prefix/share/man/man8/chronex.8.gz" |
+  awk '/^\.EX$/ { getline; if ($0 == "[Service]") { text = $0; keep = 1 }; next }
+       keep && /^\.EE$/ { printf "%s%c", text, 0; keep = 0; next }
+       keep { text = text "\n" $0 }')
 [ "$examples" -ge 2 ] || {
-  echo "chronex(8) shows $examples drop-ins with [Service], not the two or more it has" >&2
+  echo "chronex(8) shows $examples drop-ins that begin with [Service], not the two or more it has" >&2
   exit 1
 }
 out=$(verify "$site/chronex.service") && [ -z "$out" ] || {
