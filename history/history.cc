@@ -5,6 +5,7 @@
 
 #include "common/config_format.h"
 #include "common/package_version.h"
+#include "common/site_state.h"
 #include "history/plot.h"
 #include "history/report.h"
 #include "history/site_history.h"
@@ -67,19 +68,20 @@ std::optional<int> parse_arguments(const std::vector<std::string>& args, Argumen
 // chronex.state, when it is there and of this kind.
 std::optional<StateFile> read_state(std::ostream& err) {
   std::string text, why;
-  if (!read_text_file("chronex.state", &text, &why)) {
+  if (!read_text_file(kStateFileName, &text, &why)) {
     err << "chronex-history: " << (errno == ENOENT ? "no chronex.state" : why)
         << ": without it, no call's rate is known\n";
     return std::nullopt;
   }
-  std::optional<StateFile> state = parse_state_file(text);
+  std::optional<StateFile> state = parse_state_file(text, &why);
   if (!state) {
-    err << "chronex-history: chronex.state does not begin with \"chronex-state 1\": "
-           "it is left aside, and no call's rate is known\n";
+    err << "chronex-history: chronex.state is left aside (" << why
+        << "), and no call's rate is known\n";
     return std::nullopt;
   }
-  for (int line : state->unreadable_lines) {
-    err << "chronex-history: chronex.state, line " << line << ": not understood, left out\n";
+  if (state->unreadable_lines > 0) {
+    err << "chronex-history: chronex.state: " << state->unreadable_lines
+        << (state->unreadable_lines == 1 ? " line" : " lines") << " not understood, left out\n";
   }
   return state;
 }

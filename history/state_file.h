@@ -1,14 +1,8 @@
-// chronex.state read back: what chronex keeps beside chronex.dif about its
-// calls. chronex-history needs its `logged` lines, one for each call that
-// wrote a line to chronex.dif, oldest first:
-//
-//   logged 2026-12-19T01:00:30Z -0.370000 -900 computer+cmos
-//
-// the service's UTC of the logged line, the computer clock's and the CMOS
-// clock's offsets in seconds as logged (positive: fast; "-" when not read),
-// and what that call set afterwards: none, computer, computer+cmos, or cmos
-// (the computer clock refused its setting). Only
-// from these does it know which lines of chronex.dif follow a setting.
+// chronex.state as chronex-history uses it: the `logged` lines, one for each
+// call that wrote a line to chronex.dif, oldest first, read by the state
+// file's one reader (common/site_state.h) and turned into seconds and the
+// two clocks' settings. Only from these does chronex-history know which
+// lines of chronex.dif follow a setting.
 #ifndef CHRONEX_HISTORY_STATE_FILE_H_
 #define CHRONEX_HISTORY_STATE_FILE_H_
 
@@ -29,13 +23,12 @@ struct LoggedCall {
 
 struct StateFile {
   std::vector<LoggedCall> logged;
-  // The lines that were not understood, by number, for a warning.
-  std::vector<int> unreadable_lines;
+  int unreadable_lines = 0;  // lines passed over, for a warning
 };
 
-// The text of a chronex.state; none when its first line is not
-// "chronex-state 1" (a file of another kind or of a later version).
-[[nodiscard]] std::optional<StateFile> parse_state_file(const std::string& text);
+// The text of a chronex.state; none, with the reason in `*why`, when it is
+// not one (its first line is not "chronex-state 1").
+[[nodiscard]] std::optional<StateFile> parse_state_file(const std::string& text, std::string* why);
 
 }  // namespace chronex
 

@@ -5,8 +5,10 @@
 // the one before, in the service's time, which is the time chronex logs.
 //
 // Odd calls among them, as sites have them: the first finds the computer
-// clock days off and is logged before chronex.state existed; one is made
-// without a CMOS clock, so its line has no CMOS field.
+// clock days off and is logged before chronex.state existed (it is removed
+// after that call, as on a site whose chronex kept none); one is made
+// without a CMOS clock, so its line has no CMOS field. chronex.state is
+// chronex's own.
 //
 // Safety: chronex gets its own pseudo-terminal, a clock file and a
 // printer-port file.
@@ -14,8 +16,9 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/clock_file.h"
@@ -94,26 +97,6 @@ class History : public testing::Test {
   ScratchFolder folder_;
 };
 
-// The state file's `logged` line of a call of chronex.dif's `line` (in UTC,
-// so its time stamp is the UTC), as chronex writes it.
-std::string logged(const Made& made) {
-  int year, month, day, hour, minute, second;
-  char computer[32], cmos[32];
-  EXPECT_EQ(std::sscanf(made.line.c_str(), "%2d-%2d-%2d %2d:%2d:%2d %31s %31s", &year, &month, &day,
-                        &hour, &minute, &second, computer, cmos),
-            8)
-      << made.line;
-  const std::string cmos_field =
-      std::string(cmos) == "0.00" ? "-" : std::string(cmos).substr(0, std::strlen(cmos) - 1);
-  char text[160];
-  std::snprintf(text, sizeof text, "logged 20%02d-%02d-%02dT%02d:%02d:%02dZ %+.6f %s %s\n", year,
-                month, day, hour, minute, second, std::atof(computer), cmos_field.c_str(),
-                made.set_cmos       ? "computer+cmos"
-                : made.set_computer ? "computer"
-                                    : "none");
-  return text;
-}
-
 // The UTC of a line of chronex.dif in UTC.
 int64_t utc_seconds(const std::string& line) {
   std::tm fields{};
@@ -155,16 +138,15 @@ TEST_F(History, RatesFromRealCallsOnADriftingClock) {
     if (i > 0) drift(leads[i - 1], leads[i], static_cast<double>(leads[i] - leads[i - 1]));
     // The fifth call without a CMOS clock.
     made.push_back(call(leads[i], i != 4));
+    // The first call as on a site whose chronex kept no chronex.state yet.
+    if (i == 0) {
+      ASSERT_TRUE(std::filesystem::remove(folder_.file("chronex.state")));
+    }
   }
   ASSERT_EQ(made[0].line.substr(17, 10), "    -3.00d") << made[0].line;
   ASSERT_EQ(made[4].line.substr(27), "     0.00\r\n") << made[4].line;
   ASSERT_TRUE(made[4].set_computer);
   ASSERT_FALSE(made[4].set_cmos);
-
-  // chronex.state from the second call on: the first was logged before it.
-  std::string state = "chronex-state 1\n";
-  for (size_t i = 1; i < made.size(); ++i) state += logged(made[i]);
-  write_file(folder_.file("chronex.state"), state);
 
   const Outcome run = history({"--plot", "drift.svg"});
   ASSERT_EQ(run.status, 0) << run.err;
