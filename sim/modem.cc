@@ -41,7 +41,8 @@ Modem::Modem(const SimSetup& setup)
     : setup_(setup),
       service_(setup),
       byte_us_(byte_time_us(1200)),
-      error_correction_(setup.error_correction_hold_us > 0) {
+      error_correction_(setup.error_correction_hold_us > 0),
+      line_draw_(setup.line_seed) {
   if (setup.on_line_at_start) {
     connected_ = on_line_ = true;
     service_.connect(0);
@@ -57,15 +58,22 @@ void Modem::set_bit_rate(int bits_per_second) {
 
 int64_t Modem::next_event_us() const {
   const int64_t line_us = connected_ ? service_.next_line_us() : kNever;
-  return std::min({next_output_us(), dial_done_us_, escape_done_us_, carrier_loss_us_, line_us});
+  const int64_t to_service_us = to_service_.empty() ? kNever : to_service_.front().first;
+  return std::min(
+      {next_output_us(), dial_done_us_, escape_done_us_, carrier_loss_us_, line_us, to_service_us});
 }
 
 void Modem::advance_to(int64_t at_us) {
   for (;;) {
     const int64_t line_us = connected_ ? service_.next_line_us() : kNever;
-    const int64_t next = std::min({dial_done_us_, escape_done_us_, carrier_loss_us_, line_us});
+    const int64_t to_service_us = to_service_.empty() ? kNever : to_service_.front().first;
+    const int64_t next =
+        std::min({dial_done_us_, escape_done_us_, carrier_loss_us_, line_us, to_service_us});
     if (next > at_us) return;
-    if (next == carrier_loss_us_) {
+    // A byte that reaches the service as a line is due still shapes it.
+    if (next == to_service_us) {
+      deliver_to_service(next);
+    } else if (next == carrier_loss_us_) {
       lose_carrier(next);
     } else if (next == dial_done_us_) {
       finish_dial(next);
@@ -272,7 +280,22 @@ void Modem::receive_on_line(uint8_t byte, int64_t at_us) {
     escape_done_us_ = at_us + kEscapeGuardUs;
   }
   last_byte_us_ = at_us;
-  service_.receive(byte, at_us);
+  const int64_t behind = to_service_.empty() ? at_us : to_service_.back().first;
+  to_service_.emplace_back(std::max(behind, at_us + line_delay(setup_.line_delay_back_us)), byte);
+  deliver_to_service(at_us);
+}
+
+void Modem::deliver_to_service(int64_t at_us) {
+  while (!to_service_.empty() && to_service_.front().first <= at_us) {
+    service_.receive(to_service_.front().second, to_service_.front().first);
+    to_service_.pop_front();
+  }
+}
+
+int64_t Modem::line_delay(int64_t delay_us) {
+  const int64_t jitter = setup_.line_jitter_us;
+  if (jitter <= 0) return delay_us;
+  return delay_us + static_cast<int64_t>(line_draw_() % static_cast<uint64_t>(jitter + 1));
 }
 
 void Modem::finish_escape(int64_t at_us) {
@@ -294,10 +317,11 @@ void Modem::lose_carrier(int64_t at_us) {
 void Modem::forward_service_line(int64_t at_us) {
   const ServiceLine line = service_.take_line(at_us);
   if (!on_line_) return;
+  const int64_t arrives_us = line.start_us + line_delay(setup_.line_delay_us);
   if (error_correction_) {
-    send_held(line.text, line.start_us);
+    send_held(line.text, arrives_us);
   } else {
-    send(line.text, line.start_us);
+    send(line.text, arrives_us);
   }
   if (++lines_forwarded_ == setup_.carrier_lost_after_lines) carrier_loss_us_ = output_free_us_;
 }
@@ -307,6 +331,7 @@ void Modem::hang_up() {
   escape_done_us_ = kNever;
   carrier_loss_us_ = kNever;
   plus_count_ = 0;
+  to_service_.clear();
   service_.disconnect();
 }
 

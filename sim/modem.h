@@ -22,6 +22,12 @@
 // that changes from line to line. The draw is pseudo-random with a fixed
 // seed: a run is repeatable.
 //
+// Between the modem and the service runs the telephone line
+// (SimSetup::line_delay_us and the rest): each of the service's lines
+// reaches the modem late by the line's delay, the error-correcting modem's
+// hold coming on top, and each byte from the computer reaches the service
+// late by the delay back; both with their seeded jitter.
+//
 // The modem is event driven and owns no clock, so the same object serves the
 // simulated PC in virtual time and a real-time driver on a pseudo-terminal.
 // Its driver hands over each byte from the computer with the time it has
@@ -102,6 +108,12 @@ class Modem {
   // as its number and a CR.
   [[nodiscard]] std::string result(std::string_view words) const;
   void send_held(std::string_view text, int64_t start_us);
+  // One way's delay for a line or byte now under way: `delay_us` and a draw
+  // of the jitter.
+  [[nodiscard]] int64_t line_delay(int64_t delay_us);
+  // Hands the service the bytes from the computer that have reached it by
+  // `at_us`.
+  void deliver_to_service(int64_t at_us);
 
   const SimSetup setup_;
   Service service_;
@@ -133,6 +145,10 @@ class Modem {
   int64_t block_closes_us_ = -1;
   int64_t block_hold_us_ = 0;
   std::minstd_rand hold_draw_{20261215};
+  // Bytes from the computer on the line to the service, with the time each
+  // reaches it, in order.
+  std::deque<std::pair<int64_t, uint8_t>> to_service_;
+  std::minstd_rand line_draw_;
 };
 
 }  // namespace chronex::sim

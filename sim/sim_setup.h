@@ -90,6 +90,19 @@ struct SimSetup {
   // block up to this long, as its buffer would.
   int64_t error_correction_hold_us = 0;
 
+  // --- The telephone line between the modem and the service. ---
+  // Its delay each way, microseconds: from the service to the modem (each
+  // line's bytes arrive this much later than they left), and back (each byte
+  // from the computer reaches the service this much later).
+  int64_t line_delay_us = 0;
+  int64_t line_delay_back_us = 0;
+  // Each line on its way to the modem, and each byte on its way back, is
+  // late by its way's delay plus a draw from 0 up to this, microseconds;
+  // pseudo-random from `line_seed`, so that a run can be repeated. Bytes
+  // keep their order.
+  int64_t line_jitter_us = 0;
+  uint32_t line_seed = 20261219;
+
   // --- The service. ---
   // The service's UTC at virtual time 0; its time-code lines mark the seconds
   // of this clock.
@@ -105,6 +118,10 @@ struct SimSetup {
   // After this many lines the service falls silent, the carrier staying up;
   // -1 never.
   int service_stops_after_lines = -1;
+  // The returned on-time characters the service wants to have timed before
+  // it advances its marks and ends its lines with "#"; 0: it never measures
+  // (every line ends with "*", none is advanced).
+  int service_round_trips = 1;
   // Rewrites the n-th line (0-based) before the service sends it: a test's
   // way to put noise, NUL bytes, eighth bits or overlong text on the line.
   std::function<std::string(int n, std::string line)> rewrite_line;

@@ -24,6 +24,11 @@ constexpr int kTextLineCount = static_cast<int>(std::size(kTextLines));
 // it as a measurement of the line's delay.
 constexpr int64_t kMeasureWindowUs = kMicrosPerSecond / 2;
 
+// The round trips the estimate is the median of: enough to outvote a late
+// wake-up or a character returned late, few enough to follow a line whose
+// delay drifts.
+constexpr size_t kRoundTripsKept = 9;
+
 // The length of a time-code line as the service makes it.
 constexpr size_t kTimeCode1200Length = 28;  // "\r\nYY-MM-DD HH:MM:SS CC UTC *"
 constexpr size_t kTimeCode300Length = 12;   // "\r\nHH:MM:SS *"
@@ -69,7 +74,7 @@ bool Service::sends_text() const {
 // that starts after the previous line can end.
 int64_t Service::next_mark_us() const {
   const size_t length = bits_per_second_ >= 1200 ? kTimeCode1200Length : kTimeCode300Length;
-  const int64_t earliest_utc = utc_at_zero_us_ + line_free_us_ + line_us(length);
+  const int64_t earliest_utc = utc_at_zero_us_ + line_free_us_ + line_us(length) + advance_us();
   const int64_t second = -floor_div(-earliest_utc, kMicrosPerSecond);  // rounded up
   return second * kMicrosPerSecond - utc_at_zero_us_;
 }
@@ -81,7 +86,7 @@ int64_t Service::next_line_us() const {
   bool leap = false;
   if (to_micros(utc_at(mark_us, &leap)) >= kServiceEndUs) return kNever;
   const size_t length = bits_per_second_ >= 1200 ? kTimeCode1200Length : kTimeCode300Length;
-  return mark_us - line_us(length);
+  return mark_us - advance_us() - line_us(length);
 }
 
 CivilTime Service::utc_at(int64_t at_us, bool* leap) const {
@@ -91,11 +96,26 @@ CivilTime Service::utc_at(int64_t at_us, bool* leap) const {
   return from_micros(clock_us - kMicrosPerSecond);
 }
 
+int64_t Service::round_trip_us() const {
+  if (round_trips_us_.empty()) return 0;
+  std::deque<int64_t> sorted = round_trips_us_;
+  std::sort(sorted.begin(), sorted.end());
+  return sorted[(sorted.size() - 1) / 2];
+}
+
+int64_t Service::advance_us() const {
+  const bool measured =
+      setup_.service_round_trips > 0 && round_trips_timed_ >= setup_.service_round_trips;
+  return measured ? round_trip_us() / 2 : 0;
+}
+
 std::string Service::time_code(int64_t mark_us) const {
   bool leap = false;
   const CivilTime utc = utc_at(mark_us, &leap);
   const int second = utc.second + (leap ? 1 : 0);
-  const char on_time = delay_measured_ ? '#' : '*';
+  const bool measured =
+      setup_.service_round_trips > 0 && round_trips_timed_ >= setup_.service_round_trips;
+  const char on_time = measured ? '#' : '*';
   char text[64];
   if (bits_per_second_ >= 1200) {
     std::snprintf(text, sizeof text, "\r\n%02d-%02d-%02d %02d:%02d:%02d %02d UTC %c",
@@ -115,10 +135,13 @@ ServiceLine Service::take_line(int64_t at_us) {
   if (setup_.rewrite_line) text = setup_.rewrite_line(lines_sent_, std::move(text));
   // A time-code line ends at its mark; one made longer than planned starts
   // at once and ends late.
-  const int64_t planned = text_line ? line_free_us_ : mark_us - line_us(text.size());
+  const int64_t planned = text_line ? line_free_us_ : mark_us - advance_us() - line_us(text.size());
   const int64_t start_us = std::max({planned, line_free_us_, at_us});
   line_free_us_ = start_us + line_us(text.size());
-  if (!text_line) last_mark_us_ = line_free_us_;
+  if (!text_line) {
+    last_mark_us_ = line_free_us_;
+    last_mark_tied_ = false;
+  }
   ++lines_sent_;
   if (lines_sent_ == setup_.service_stops_after_lines) silent_ = true;
   return ServiceLine{start_us, std::move(text)};
@@ -127,10 +150,21 @@ ServiceLine Service::take_line(int64_t at_us) {
 void Service::receive(uint8_t byte, int64_t at_us) {
   received_ += static_cast<char>(byte);
   if (byte == '%') silent_ = true;
-  if ((byte == '*' || byte == '#') && last_mark_us_ != kNever && at_us >= last_mark_us_ &&
-      at_us - last_mark_us_ <= kMeasureWindowUs) {
-    delay_measured_ = true;
+  time_round_trip(byte, at_us);
+}
+
+// Only the first return after a mark can be its echo; one that comes later
+// than the window may belong to an older line, and is left out.
+void Service::time_round_trip(uint8_t byte, int64_t at_us) {
+  if (setup_.service_round_trips == 0 || (byte != '*' && byte != '#')) return;
+  if (last_mark_us_ == kNever || last_mark_tied_ || at_us < last_mark_us_ ||
+      at_us - last_mark_us_ > kMeasureWindowUs) {
+    return;
   }
+  last_mark_tied_ = true;
+  ++round_trips_timed_;
+  round_trips_us_.push_back(std::max<int64_t>(0, at_us - last_mark_us_ - byte_us_));
+  if (round_trips_us_.size() > kRoundTripsKept) round_trips_us_.pop_front();
 }
 
 }  // namespace chronex::sim

@@ -11,9 +11,19 @@
 // of the day's last minute. The service ends at the end of 2079, the last
 // year its two-digit year names: it falls silent after 2079-12-31 23:59:59.
 //
-// When an on-time character comes back within half a second of its second,
-// the service has measured the line's delay and ends its later lines with "#".
 // After a "%" it sends nothing more.
+//
+// The service measures the line as a telephone time service does. Each
+// on-time character that comes back ("*" or "#") within half a second of
+// leaving it is tied to that line, once: the time from the on-time
+// character's leaving to its return having fully arrived, less the byte
+// time the returned character itself took, is one round trip. The median of
+// the last few round trips is the service's estimate; once it has timed
+// SimSetup::service_round_trips of them it sends every later line early by
+// half the estimate, so that the on-time character reaches the caller on
+// its second when the line is as slow back as it is out, and ends those
+// lines with "#" instead of "*". Through a line without delay the estimate
+// is the caller's own turnaround, nothing in virtual time.
 //
 // A test may rewrite any line before it goes out (SimSetup::rewrite_line). A
 // time-code line rewritten to the same length or shorter still ends on its
@@ -27,6 +37,7 @@
 #define CHRONEX_SIM_TIME_SERVICE_H_
 
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "sim/line_timing.h"
@@ -61,6 +72,9 @@ class Service {
   // A byte from the caller that arrived at `at_us`.
   void receive(uint8_t byte, int64_t at_us);
   [[nodiscard]] const std::string& received() const { return received_; }
+  // The median of the last round trips timed, microseconds; 0 before the
+  // first. Half of it is the advance once the service has measured.
+  [[nodiscard]] int64_t round_trip_us() const;
 
  private:
   [[nodiscard]] bool sends_text() const;
@@ -72,6 +86,9 @@ class Service {
   [[nodiscard]] int64_t line_us(size_t length) const {
     return static_cast<int64_t>(length) * byte_us_;
   }
+  // How early a time-code line goes out: half the estimate once measured.
+  [[nodiscard]] int64_t advance_us() const;
+  void time_round_trip(uint8_t byte, int64_t at_us);
 
   const SimSetup setup_;
   int64_t utc_at_zero_us_;  // the service's UTC at time 0, in microseconds
@@ -86,7 +103,9 @@ class Service {
   int text_lines_sent_ = 0;
   int64_t line_free_us_ = 0;       // when the last line's last byte ended
   int64_t last_mark_us_ = kNever;  // when the last time-code line ended
-  bool delay_measured_ = false;
+  bool last_mark_tied_ = false;    // a returned character was tied to it
+  int round_trips_timed_ = 0;
+  std::deque<int64_t> round_trips_us_;  // the last few, oldest first
   std::string received_;
 };
 

@@ -30,6 +30,15 @@ bool parse_lead(const char* text, int64_t* lead_us) {
   return true;
 }
 
+// Milliseconds, a decimal fraction allowed, from 0 to `most_ms`.
+bool parse_ms(const char* text, double most_ms, int64_t* us) {
+  char* end = nullptr;
+  const double ms = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(ms >= 0 && ms <= most_ms)) return false;
+  *us = std::llround(ms * 1e3);
+  return true;
+}
+
 // A date and time in the years a time code can name: no other can reach the
 // client, and none far beyond them fits the calendar arithmetic.
 bool parse_start(const char* text, CivilTime* time) {
@@ -80,6 +89,9 @@ void add_noise(SimSetup* setup, int every) {
   };
 }
 
+// The longest delay or jitter of a way: well beyond a satellite hop.
+constexpr double kMostDelayMs = 1000;
+
 const char kUsage[] =
     "Usage: zabsim [--rate 1200|300] [--start \"YYYY-MM-DD HH:MM:SS\" | --lead SECONDS]\n"
     "              [--busy | --no-carrier | --no-dialtone | --no-answer | --error |\n"
@@ -87,6 +99,8 @@ const char kUsage[] =
     "              [--carrier-lost N] [--stops N] [--noise N] [--record FILE]\n"
     "              [--error-correction MS] [--connect LINE]... [--refuse TEXT]\n"
     "              [--leap-second YYYY-MM-DD]\n"
+    "              [--delay MS] [--delay-back MS] [--jitter MS] [--seed N]\n"
+    "              [--measure-after N | --no-measure]\n"
     "       zabsim --help | --version\n"
     "\n"
     "Plays a Hayes modem and the dial-up time service on a pseudo-terminal, in\n"
@@ -113,6 +127,16 @@ const char kUsage[] =
     "  --refuse TEXT     answers ERROR to a command line that holds TEXT\n"
     "  --leap-second DAY the service's UTC day DAY ends in a leap second,\n"
     "                    23:59:60\n"
+    "  --delay MS        the telephone line's delay each way (default 0)\n"
+    "  --delay-back MS   its delay from the caller back to the service\n"
+    "                    (default: the same as --delay)\n"
+    "  --jitter MS       each way's delay grows by up to MS, drawn afresh for\n"
+    "                    each line out and each byte back\n"
+    "  --seed N          the jitter's seed: the same seed, the same draws\n"
+    "  --measure-after N the service times N returned on-time characters\n"
+    "                    before it sends its lines early by half the round\n"
+    "                    trip and ends them with # (default 1)\n"
+    "  --no-measure      the service never measures: every line ends with *\n"
     "\n"
     "zabsim(1) has the details.\n";
 
@@ -126,6 +150,9 @@ bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* opt
                           std::string* error) {
   SimSetup& setup = options->setup;
   bool lead_given = false;
+  bool delay_back_given = false;
+  bool measure_given = false;
+  bool never_measures = false;
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
     options->request = ZabsimOptions::Request::kHelp;
     return true;
@@ -154,6 +181,8 @@ bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* opt
       setup.modem_silent = true;
     } else if (option == "--manual") {
       setup.on_line_at_start = true;
+    } else if (option == "--no-measure") {
+      never_measures = true;
     } else if (value == nullptr) {
       *error = "unknown option or missing value: " + option;
       return false;
@@ -187,6 +216,22 @@ bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* opt
       ++i;
     } else if (option == "--leap-second" && parse_day(value, &setup.leap_second_day)) {
       ++i;
+    } else if (option == "--delay" && parse_ms(value, kMostDelayMs, &setup.line_delay_us)) {
+      if (!delay_back_given) setup.line_delay_back_us = setup.line_delay_us;
+      ++i;
+    } else if (option == "--delay-back" &&
+               parse_ms(value, kMostDelayMs, &setup.line_delay_back_us)) {
+      delay_back_given = true;
+      ++i;
+    } else if (option == "--jitter" && parse_ms(value, kMostDelayMs, &setup.line_jitter_us)) {
+      ++i;
+    } else if (option == "--seed" && parse_count(value, &n)) {
+      setup.line_seed = static_cast<uint32_t>(n);
+      ++i;
+    } else if (option == "--measure-after" && parse_count(value, &n) && n >= 1 && n <= 100) {
+      setup.service_round_trips = n;
+      measure_given = true;
+      ++i;
     } else if (option == "--noise" && parse_count(value, &n) && n > 0) {
       add_noise(&setup, n);
       ++i;
@@ -199,6 +244,11 @@ bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* opt
     *error = "--lead and --start exclude each other";
     return false;
   }
+  if (never_measures && measure_given) {
+    *error = "--measure-after and --no-measure exclude each other";
+    return false;
+  }
+  if (never_measures) setup.service_round_trips = 0;
   return true;
 }
 

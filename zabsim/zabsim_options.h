@@ -7,6 +7,8 @@
 //          [--carrier-lost N] [--stops N] [--noise N] [--record FILE]
 //          [--error-correction MS] [--connect LINE]... [--refuse TEXT]
 //          [--leap-second YYYY-MM-DD]
+//          [--delay MS] [--delay-back MS] [--jitter MS] [--seed N]
+//          [--measure-after N | --no-measure]
 //   zabsim --help | --version
 //
 //   --rate          run the line at this speed instead of the one the client
@@ -42,6 +44,17 @@
 //   --leap-second   the service's UTC day that ends in a leap second: its
 //                   line 23:59:60 comes between 23:59:59 and 00:00:00, and
 //                   the service is one second behind its start from then on
+//   --delay         the telephone line's delay each way, milliseconds (a
+//                   decimal fraction allowed, 0 to 1000; default 0)
+//   --delay-back    its delay from the client back to the service, when it
+//                   differs (default: --delay)
+//   --jitter        each line out, and each byte back, is late by its way's
+//                   delay plus a draw from 0 up to MS milliseconds
+//   --seed          the seed of the jitter's draws (a run can be repeated)
+//   --measure-after the service times N returned on-time characters (1 to
+//                   100; default 1) before it sends its lines early by half
+//                   the round trip and ends them with "#"
+//   --no-measure    the service never measures: every line ends with "*"
 #ifndef CHRONEX_ZABSIM_ZABSIM_OPTIONS_H_
 #define CHRONEX_ZABSIM_ZABSIM_OPTIONS_H_
 
