@@ -199,13 +199,31 @@ TEST(ModemTest, ConnectLineShowsErrorCorrectionUntilACommandTurnsItOff) {
 
 // The service's bytes as they reach the computer over ten seconds of a call,
 // with the times they had fully arrived.
-ModemLine ten_seconds_on_line(int64_t hold_us) {
-  SimSetup setup;
+ModemLine ten_seconds_on_line(int64_t hold_us, SimSetup setup = {}) {
   setup.on_line_at_start = true;
   setup.error_correction_hold_us = hold_us;
   ModemLine line{setup};
   line.run_to(10 * kSecond);
   return line;
+}
+
+// How much later each byte of `late` arrived than the same byte of `early`;
+// the bytes must be the same, in the same order, as far as both went.
+// `late_text` gets the bytes of `late`.
+std::vector<int64_t> delays_of(ModemLine& early, ModemLine& late, std::string* late_text_out) {
+  const std::string early_text = early.take();
+  const std::string late_text = late.take();
+  *late_text_out = late_text;
+  EXPECT_GT(late_text.size(), early_text.size() - 60);
+  EXPECT_EQ(late_text, early_text.substr(0, late_text.size()));
+  std::vector<int64_t> delays;
+  for (size_t i = 0; i < late_text.size(); ++i) {
+    delays.push_back(late.arrivals()[i] - early.arrivals()[i]);
+    if (i > 0) {
+      EXPECT_GE(late.arrivals()[i] - late.arrivals()[i - 1], kByteUs) << i;
+    }
+  }
+  return delays;
 }
 
 TEST(ModemTest, ErrorCorrectionHoldsTheServicesBytesInBlocks) {
@@ -343,6 +361,63 @@ TEST(ModemTest, ServiceStopsWithTheCarrierUp) {
   line.run_to(30 * kSecond);
   EXPECT_EQ(line.last_output_us(), last);
   EXPECT_EQ(line.modem().status(), 0xB0);
+}
+
+// The line's delay out, its jitter and an error-correcting modem's hold add
+// up; a seed gives the same draws again. The service does not measure here,
+// so that only the line moves the bytes.
+TEST(ModemTest, TheLinesDelayAndJitterComeBeforeTheModemsHold) {
+  SimSetup unmeasured;
+  unmeasured.service_round_trips = 0;
+  const struct {
+    int64_t delay_us, jitter_us, hold_us;
+    uint32_t seed;
+  } cases[] = {
+      {60000, 0, 0, 1}, {60000, 20000, 0, 1}, {60000, 20000, 0, 2}, {140000, 20000, 100000, 1}};
+  std::vector<std::vector<int64_t>> on_time_delays;
+  for (const auto& c : cases) {
+    SimSetup setup = unmeasured;
+    setup.line_delay_us = c.delay_us;
+    setup.line_jitter_us = c.jitter_us;
+    setup.line_seed = c.seed;
+    ModemLine plain = ten_seconds_on_line(0, unmeasured);
+    ModemLine delayed = ten_seconds_on_line(c.hold_us, setup);
+    std::string text;
+    const std::vector<int64_t> delays = delays_of(plain, delayed, &text);
+    std::vector<int64_t> on_time;
+    for (size_t i = 0; i < delays.size(); ++i) {
+      EXPECT_GE(delays[i], c.delay_us) << i;
+      EXPECT_LE(delays[i], c.delay_us + c.jitter_us + c.hold_us) << i;
+      if (text[i] == '*') on_time.push_back(delays[i]);
+    }
+    ASSERT_GE(on_time.size(), 6u);
+    const std::set<int64_t> distinct(on_time.begin(), on_time.end());
+    EXPECT_EQ(distinct.size() > 2, c.jitter_us > 0) << c.delay_us << " " << c.jitter_us;
+    on_time_delays.push_back(on_time);
+  }
+  // Another seed, other draws.
+  EXPECT_NE(on_time_delays[1], on_time_delays[2]);
+}
+
+TEST(ModemTest, BytesFromTheComputerReachTheServiceLateByTheDelayBack) {
+  SimSetup setup;
+  setup.on_line_at_start = true;
+  setup.line_delay_us = 60000;
+  setup.line_delay_back_us = 40000;
+  setup.line_jitter_us = 5000;
+  ModemLine line{setup};
+  line.run_to(kSecond);
+  line.type("abc");
+  const int64_t typed = line.now();
+  line.run_to(typed + 40000 - 3 * kByteUs - 1);
+  EXPECT_EQ(line.modem().service().received(), "");
+  line.run_to(typed + 45000);
+  EXPECT_EQ(line.modem().service().received(), "abc");
+  // Bytes under way are lost when the call ends.
+  line.type("d");
+  line.modem().dtr_dropped();
+  line.run_to(line.now() + kSecond);
+  EXPECT_EQ(line.modem().service().received(), "abc");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The simulated service on its own: the lines it sends at both speeds and when
-// they end, the countdown they carry, the switch to "#", falling silent, and
-// lines rewritten by a test.
+// they end, the countdown they carry, its measurement of the line and the
+// switch to "#", falling silent, and lines rewritten by a test.
 #include "sim/time_service.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +159,70 @@ TEST(ServiceTest, ReturnedOnTimeCharacterInTimeMakesLaterLinesEndInHash) {
     EXPECT_EQ(later[0].text.back(), c.later_end) << c.delay_us << " " << c.byte;
     EXPECT_EQ(later[1].text.back(), c.later_end);
   }
+}
+
+// Each time-code line's on-time character comes back `round_trip_us` after
+// it left, plus the byte time it takes itself; the lines' ends and marks.
+struct Echoed {
+  char on_time;
+  int64_t before_second_us;  // how early the on-time character left
+};
+std::vector<Echoed> echoed_lines(Service& service, int count,
+                                 const std::vector<int64_t>& round_trips_us) {
+  take_lines(service, 3);  // the text
+  std::vector<Echoed> lines;
+  for (int i = 0; i < count; ++i) {
+    const ServiceLine line = take_lines(service, 1).at(0);
+    const int64_t end = end_of(line, 8333);
+    lines.push_back({line.text.back(), (kSecond - end % kSecond) % kSecond});
+    const int64_t trip = round_trips_us[std::min<size_t>(i, round_trips_us.size() - 1)];
+    service.receive(static_cast<uint8_t>(line.text.back()), end + trip + 8333);
+  }
+  return lines;
+}
+
+TEST(ServiceTest, MeasuringServiceSendsLinesEarlyByHalfTheRoundTripOnceItHasTimedEnough) {
+  const struct {
+    int round_trips;  // the service's setting
+    int64_t round_trip_us;
+  } cases[] = {{1, 120000}, {3, 120000}, {1, 280000}, {0, 120000}};
+  for (const auto& c : cases) {
+    SimSetup setup;
+    setup.service_round_trips = c.round_trips;
+    Service service(setup);
+    service.connect(0);
+    const std::vector<Echoed> lines = echoed_lines(service, 6, {c.round_trip_us});
+    for (int i = 0; i < 6; ++i) {
+      const bool measured = c.round_trips > 0 && i >= c.round_trips;
+      EXPECT_EQ(lines[i].on_time, measured ? '#' : '*') << c.round_trips << " line " << i;
+      EXPECT_EQ(lines[i].before_second_us, measured ? c.round_trip_us / 2 : 0)
+          << c.round_trips << " line " << i;
+    }
+    EXPECT_EQ(service.round_trip_us(), c.round_trips > 0 ? c.round_trip_us : 0);
+  }
+}
+
+// The median of the last round trips: a character returned late (by a
+// stalled caller) or a slow wake-up moves it little; a second return after
+// one mark is no echo of it.
+TEST(ServiceTest, EstimateIsTheMedianOfTheTiedRoundTrips) {
+  SimSetup setup;
+  Service service(setup);
+  service.connect(0);
+  const std::vector<Echoed> lines =
+      echoed_lines(service, 6, {120000, 124000, 400000, 118000, 122000, 126000});
+  EXPECT_EQ(lines[3].before_second_us, 124000 / 2);  // of 120, 124 and 400 ms
+  EXPECT_EQ(service.round_trip_us(), 122000);        // the lower middle of six
+
+  SimSetup twice;
+  twice.service_round_trips = 2;
+  Service echoing(twice);
+  echoing.connect(0);
+  take_lines(echoing, 3);
+  const ServiceLine first = take_lines(echoing, 1).at(0);
+  echoing.receive('*', end_of(first, 8333) + 20000);
+  echoing.receive('*', end_of(first, 8333) + 300000);
+  EXPECT_EQ(take_lines(echoing, 1).at(0).text.back(), '*');
 }
 
 TEST(ServiceTest, PercentSilencesTheService) {

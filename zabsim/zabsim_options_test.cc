@@ -148,10 +148,31 @@ TEST(ZabsimOptions, HelpAndVersionAreAskedFirst) {
   ZabsimOptions options;
   std::string error;
   EXPECT_FALSE(parse({"--busy", "--help"}, &options, &error));
-  for (const char* option :
-       {"--rate", "--start", "--lead", "--busy", "--no-carrier", "--no-dialtone", "--no-answer",
-        "--error", "--no-result", "--silent", "--manual", "--carrier-lost", "--stops", "--noise",
-        "--record", "--version"}) {
+  for (const char* option : {"--rate",
+                             "--start",
+                             "--lead",
+                             "--busy",
+                             "--no-carrier",
+                             "--no-dialtone",
+                             "--no-answer",
+                             "--error",
+                             "--no-result",
+                             "--silent",
+                             "--manual",
+                             "--carrier-lost",
+                             "--stops",
+                             "--noise",
+                             "--record",
+                             "--version",
+                             "--error-correction",
+                             "--connect",
+                             "--refuse",
+                             "--delay",
+                             "--delay-back",
+                             "--jitter",
+                             "--seed",
+                             "--measure-after",
+                             "--no-measure"}) {
     EXPECT_NE(zabsim_usage().find(option), std::string::npos) << option;
   }
   EXPECT_EQ(zabsim_version(), "zabsim 1.0.0 (built " __DATE__ ")\n");
@@ -166,6 +187,47 @@ TEST(ZabsimOptions, LeadPutsTheServiceAheadOrBehindTheSystemClock) {
     ASSERT_TRUE(parse({"--lead", text}, &options, &error)) << text << error;
     EXPECT_EQ(options.lead_us, lead_us) << text;
     EXPECT_FALSE(options.start_given);
+  }
+}
+
+TEST(ZabsimOptions, TheLineAndTheServicesMeasurement) {
+  struct Case {
+    std::vector<const char*> args;
+    int64_t delay_us, delay_back_us, jitter_us;
+    int round_trips;
+  };
+  const Case cases[] = {
+      {{}, 0, 0, 0, 1},
+      {{"--delay", "60"}, 60000, 60000, 0, 1},
+      {{"--delay", "60", "--delay-back", "80.5"}, 60000, 80500, 0, 1},
+      {{"--delay-back", "80", "--delay", "60"}, 60000, 80000, 0, 1},
+      {{"--delay", "140", "--jitter", "20", "--measure-after", "4"}, 140000, 140000, 20000, 4},
+      {{"--delay", "1000", "--no-measure"}, 1000000, 1000000, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ZabsimOptions options;
+    std::string error;
+    ASSERT_TRUE(parse(c.args, &options, &error)) << error;
+    EXPECT_EQ(options.setup.line_delay_us, c.delay_us);
+    EXPECT_EQ(options.setup.line_delay_back_us, c.delay_back_us);
+    EXPECT_EQ(options.setup.line_jitter_us, c.jitter_us);
+    EXPECT_EQ(options.setup.service_round_trips, c.round_trips);
+  }
+  ZabsimOptions seeded;
+  std::string error;
+  ASSERT_TRUE(parse({"--seed", "7"}, &seeded, &error));
+  EXPECT_EQ(seeded.setup.line_seed, 7u);
+  for (const std::vector<const char*>& bad :
+       std::vector<std::vector<const char*>>{{"--delay", "-1"},
+                                             {"--delay", "1000.1"},
+                                             {"--delay", "60ms"},
+                                             {"--jitter", "nan"},
+                                             {"--seed", "x"},
+                                             {"--measure-after", "0"},
+                                             {"--measure-after", "101"},
+                                             {"--measure-after", "2", "--no-measure"}}) {
+    ZabsimOptions options;
+    EXPECT_FALSE(parse(bad, &options, &error)) << bad[0] << " " << bad[1];
   }
 }
 
