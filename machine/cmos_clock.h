@@ -31,6 +31,15 @@ class CmosClock {
   // Function 03h; `daylight_saving` is the DL option byte (1 on, 0 off).
   [[nodiscard]] virtual bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) = 0;
   [[nodiscard]] virtual bool rtc_set_date(const RtcDate& date) = 0;  // function 05h
+  // Sets the clock to a time code's local date and time, that of a line
+  // whose on-time character arrived at `arrived_ns` (SerialArrival's
+  // monotonic_ns). A BIOS PC makes the two calls above, the time first. A
+  // machine that can instead writes the clock once, to the line's second
+  // plus the time passed since the arrival, at the moment of the second at
+  // which a write keeps the clock's seconds in phase (the Linux PC does, as
+  // hwclock: platform/rtc_device.h). False when refused.
+  [[nodiscard]] virtual bool rtc_set_clock(const RtcDate& date, const RtcTime& time,
+                                           uint8_t daylight_saving, int64_t arrived_ns) = 0;
 };
 
 }  // namespace chronex

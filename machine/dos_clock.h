@@ -3,6 +3,8 @@
 #ifndef CHRONEX_MACHINE_DOS_CLOCK_H_
 #define CHRONEX_MACHINE_DOS_CLOCK_H_
 
+#include <cstdint>
+
 namespace chronex {
 
 // The DOS clock, in binary. `year` is the full year (1988, 2026).
@@ -35,6 +37,18 @@ class DosClock {
   // without the right to set the clock); the clock is then unchanged.
   [[nodiscard]] virtual bool dos_set_time(const DosTime& time) = 0;
   [[nodiscard]] virtual bool dos_set_date(const DosDate& date) = 0;
+  // Sets the clock to a time code's local date and time, that of a line
+  // whose on-time character arrived at `arrived_ns` (SerialArrival's
+  // monotonic_ns). DOS has only the two calls above: a DOS PC makes them,
+  // the time first, with `time.hundredths` standing for what a slow PC took
+  // between the character and the setting. A machine that can instead sets
+  // both in one step to the line's second plus the time that has really
+  // passed since the arrival, by a clock that setting the time does not
+  // move (the Linux PC does; `time.hundredths` plays no part there), so
+  // that the clock is never a day off for a moment at midnight. False when
+  // refused.
+  [[nodiscard]] virtual bool dos_set_clock(const DosDate& date, const DosTime& time,
+                                           int64_t arrived_ns) = 0;
 
   // Returns once the DOS clock has advanced by `ticks` ticks of 1/18.2 s.
   // Nobody spins: each machine waits in its own way.

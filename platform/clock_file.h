@@ -74,6 +74,8 @@ class ClockFile : public Clocks {
   [[nodiscard]] bool dos_set_us(int64_t unix_us) override;
   [[nodiscard]] bool cmos_read(LocalTime* fields) override;
   [[nodiscard]] bool cmos_write(const LocalTime& fields) override;
+  // The virtual CMOS clock keeps whole seconds from whenever it is set.
+  [[nodiscard]] int64_t cmos_write_phase_us() override { return -1; }
 
  private:
   // The offsets now; none, with the reason reported, when the file cannot

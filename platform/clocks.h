@@ -33,6 +33,9 @@ class Clocks {
   // Sets the CMOS clock's fields (whole seconds). False when refused; the
   // clock is then unchanged.
   [[nodiscard]] virtual bool cmos_write(const LocalTime& fields) = 0;
+  // Where in the second the CMOS clock's second X is best written,
+  // microseconds after X; -1 when any moment will do (rtc_device.h).
+  [[nodiscard]] virtual int64_t cmos_write_phase_us() = 0;
 };
 
 }  // namespace chronex

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,9 +34,35 @@ std::string device_label(const char* variable, const std::string& path) {
 
 std::unique_ptr<Clocks> make_clocks(const LinuxPcSetup& setup, Reasons* reasons) {
   if (!setup.clock_file) {
-    return std::make_unique<SystemClocks>(std::make_unique<LinuxRtc>(setup.rtc, reasons), reasons);
+    return std::make_unique<SystemClocks>(
+        std::make_unique<LinuxRtc>(setup.rtc, reasons, setup.sysfs), reasons);
   }
   return std::make_unique<ClockFile>(*setup.clock_file, reasons);
+}
+
+// The time since an on-time character arrived at `arrived_ns` on
+// CLOCK_MONOTONIC, in microseconds; 0 for an arrival not yet come (or none
+// known).
+int64_t since_arrival_us(int64_t arrived_ns) {
+  return arrived_ns <= 0 ? 0 : std::max<int64_t>(0, monotonic_now_ns() - arrived_ns) / 1000;
+}
+
+// The BIOS's packed-BCD time or date into `local`; false for a value no
+// clock can hold.
+bool decode_rtc_time(const RtcTime& time, LocalTime* local) {
+  return decode_bcd(time.hour, &local->hour) && decode_bcd(time.minute, &local->minute) &&
+         decode_bcd(time.second, &local->second) &&
+         valid_time_of_day(local->hour, local->minute, local->second, 0);
+}
+
+bool decode_rtc_date(const RtcDate& date, LocalTime* local) {
+  int century = 0, year = 0;
+  if (!decode_bcd(date.century, &century) || !decode_bcd(date.year, &year) ||
+      !decode_bcd(date.month, &local->month) || !decode_bcd(date.day, &local->day)) {
+    return false;
+  }
+  local->year = century * 100 + year;
+  return valid_date(local->year, local->month, local->day);
 }
 
 std::unique_ptr<IoPorts> make_printer_ports(const LinuxPcSetup& setup, Reasons* reasons) {
@@ -233,6 +260,17 @@ bool LinuxPc::dos_set_date(const DosDate& date) {
   return clocks_->dos_set_us(unix_time_in_zone(target, zone_offset_s_));
 }
 
+bool LinuxPc::dos_set_clock(const DosDate& date, const DosTime& time, int64_t arrived_ns) {
+  dos_reading_.reset();
+  if (!valid_date(date.year, date.month, date.day) ||
+      !valid_time_of_day(time.hour, time.minute, time.second, 0)) {
+    return false;
+  }
+  const LocalTime line{date.year, date.month, date.day, time.hour, time.minute, time.second, 0};
+  const int64_t line_us = unix_time_in_zone(line, zone_offset_s_);
+  return clocks_->dos_set_us(line_us + since_arrival_us(arrived_ns));
+}
+
 void LinuxPc::wait_ticks(int ticks) {
   sleep_until_us(monotonic_now_us() + static_cast<int64_t>(ticks * 1e6 / kTicksPerSecond));
 }
@@ -271,32 +309,43 @@ bool LinuxPc::rtc_read_date(RtcDate* date) {
 // The kernel's RTC interface has no daylight-saving option; the byte the
 // BIOS would have stored is not kept.
 bool LinuxPc::rtc_set_time(const RtcTime& time, uint8_t /*daylight_saving*/) {
-  int hour = 0, minute = 0, second = 0;
-  if (!decode_bcd(time.hour, &hour) || !decode_bcd(time.minute, &minute) ||
-      !decode_bcd(time.second, &second) || !valid_time_of_day(hour, minute, second, 0)) {
-    return false;
-  }
+  LocalTime decoded;
   LocalTime target;
-  if (!cmos_local(&target)) return false;
-  target.hour = hour;
-  target.minute = minute;
-  target.second = second;
+  if (!decode_rtc_time(time, &decoded) || !cmos_local(&target)) return false;
+  target.hour = decoded.hour;
+  target.minute = decoded.minute;
+  target.second = decoded.second;
   return set_cmos_local(target);
 }
 
 bool LinuxPc::rtc_set_date(const RtcDate& date) {
-  int century = 0, year = 0, month = 0, day = 0;
-  if (!decode_bcd(date.century, &century) || !decode_bcd(date.year, &year) ||
-      !decode_bcd(date.month, &month) || !decode_bcd(date.day, &day) ||
-      !valid_date(century * 100 + year, month, day)) {
-    return false;
-  }
+  LocalTime decoded;
   LocalTime target;
-  if (!cmos_local(&target)) return false;
-  target.year = century * 100 + year;
-  target.month = month;
-  target.day = day;
+  if (!decode_rtc_date(date, &decoded) || !cmos_local(&target)) return false;
+  target.year = decoded.year;
+  target.month = decoded.month;
+  target.day = decoded.day;
   return set_cmos_local(target);
+}
+
+// The time to write moves on with the time since the arrival; for an RTC
+// that wants its write at a moment of the second, the write waits for that
+// moment of the time it is to keep.
+bool LinuxPc::rtc_set_clock(const RtcDate& date, const RtcTime& time, uint8_t /*daylight_saving*/,
+                            int64_t arrived_ns) {
+  cmos_reading_.reset();
+  LocalTime line;
+  if (!decode_rtc_date(date, &line) || !decode_rtc_time(time, &line)) return false;
+  const int64_t line_us = unix_time_in_zone(line, zone_offset_s_);
+  const int64_t phase_us = clocks_->cmos_write_phase_us();
+  if (phase_us >= 0) {
+    const int64_t now_us = line_us + since_arrival_us(arrived_ns);
+    const int64_t wait_us =
+        ((phase_us - now_us) % kMicrosPerSecond + kMicrosPerSecond) % kMicrosPerSecond;
+    sleep_until_us(monotonic_now_us() + wait_us);
+  }
+  const int64_t instant_s = (line_us + since_arrival_us(arrived_ns)) / kMicrosPerSecond;
+  return clocks_->cmos_write(rtc_fields_of(rtc_mode_, instant_s));
 }
 
 uint8_t LinuxPc::port_in(uint16_t address) { return printer_ports_->port_in(address); }

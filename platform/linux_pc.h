@@ -57,7 +57,7 @@ struct LinuxPcSetup {
   std::string parport_proc = "/proc/sys/dev/parport";
   std::string parport_dev = "/dev";
   std::string lock_folder = "/run/lock";
-  std::string sysfs = "/sys";              // where the serial devices' latency settings are
+  std::string sysfs = "/sys";  // the serial devices' latency settings, the RTC's driver name
   std::optional<RefclockTarget> refclock;  // none: no feed
   // Not empty when an environment variable holds a value that cannot be
   // used: what is wrong and what to change (Machine::environment_fault).
@@ -103,11 +103,20 @@ class LinuxPc : public SerialPort,
   [[nodiscard]] bool dos_get_date(DosDate* date) override;
   [[nodiscard]] bool dos_set_time(const DosTime& time) override;
   [[nodiscard]] bool dos_set_date(const DosDate& date) override;
+  // One step: the clock goes to the line's second plus the time since its
+  // on-time character arrived (CLOCK_MONOTONIC); the hundredths play no part.
+  [[nodiscard]] bool dos_set_clock(const DosDate& date, const DosTime& time,
+                                   int64_t arrived_ns) override;
   void wait_ticks(int ticks) override;
   [[nodiscard]] bool rtc_read_time(RtcTime* time) override;
   [[nodiscard]] bool rtc_read_date(RtcDate* date) override;
   [[nodiscard]] bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) override;
   [[nodiscard]] bool rtc_set_date(const RtcDate& date) override;
+  // One write, of the line's second plus the time since its on-time
+  // character arrived, at the moment of the second the RTC's type asks for
+  // (waited for asleep).
+  [[nodiscard]] bool rtc_set_clock(const RtcDate& date, const RtcTime& time,
+                                   uint8_t daylight_saving, int64_t arrived_ns) override;
   void set_clock_zone(int utc_offset_s) override { zone_offset_s_ = utc_offset_s; }
   [[nodiscard]] uint8_t port_in(uint16_t address) override;
   void port_out(uint16_t address, uint8_t value) override;

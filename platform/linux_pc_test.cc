@@ -11,6 +11,7 @@
 #include "machine/packed_bcd.h"
 #include "platform/clock_file.h"
 #include "platform/local_time.h"
+#include "platform/rtc_device.h"
 #include "platform/system_clocks.h"
 #include "platform/waiting.h"
 #include "testsupport/pty.h"
@@ -199,6 +200,65 @@ TEST(LinuxPc, DateComesFromTheTimesReading) {
     ASSERT_TRUE(write_clock_offsets(*setup.clock_file, offsets(offset_us + five_days_us)));
     EXPECT_TRUE(read_date() == (Date{noon.year, noon.month, noon.day})) << clock.name;
     EXPECT_TRUE(read_date() == (Date{later.year, later.month, later.day})) << clock.name;
+  }
+}
+
+// The clock goes in one step to the line's second plus the time since its
+// on-time character arrived, also across midnight; the DOS clock keeps the
+// microseconds, the CMOS clock of a clock file whole seconds.
+TEST(LinuxPc, SettingInOneStepAddsTheTimeSinceTheArrival) {
+  ScratchFolder folder;
+  LinuxPcSetup setup;
+  setup.clock_file = folder.file("clock");
+  setup.adjtime = folder.file("adjtime");  // none: the CMOS clock keeps UTC
+  setup.lpt_file = folder.file("lpt");
+  LinuxPc pc(setup);
+  pc.set_clock_zone(-7 * 3600);
+  const LocalTime line{2026, 12, 31, 23, 59, 58, 0};
+  const int64_t line_us = unix_time_in_zone(line, -7 * 3600);
+  const int64_t arrived_ns = monotonic_now_ns() - 2'600'000'000;  // 2.6 s ago
+  ASSERT_TRUE(pc.dos_set_clock({2026, 12, 31}, {23, 59, 58, 10}, arrived_ns));
+  ASSERT_TRUE(pc.rtc_set_clock({0x20, 0x26, 0x12, 0x31}, {0x23, 0x59, 0x58}, 0, arrived_ns));
+  // Where each clock should be now, by the clock that nobody sets.
+  const int64_t since_us = (monotonic_now_ns() - arrived_ns) / 1000;
+  const std::optional<ClockOffsets> offsets = read_clock_offsets(*setup.clock_file);
+  ASSERT_TRUE(offsets);
+  const int64_t system_us = system_now_us();
+  const int64_t dos_error_us = system_us + offsets->dos_us - (line_us + since_us);
+  const int64_t cmos_error_us = system_us + offsets->cmos_us - (line_us + since_us);
+  // The DOS clock: only the microseconds between the two clocks' readings
+  // (the bound still catches the hundredths). The CMOS clock: its whole
+  // second, and whatever part of one its phase adds.
+  EXPECT_LT(std::abs(dos_error_us), 5000) << dos_error_us;
+  EXPECT_LT(std::abs(cmos_error_us), 1005000) << cmos_error_us;
+  DosDate date;
+  DosTime time;
+  ASSERT_TRUE(pc.dos_get_time(&time));
+  ASSERT_TRUE(pc.dos_get_date(&date));
+  EXPECT_EQ(date.year * 10000 + date.month * 100 + date.day, 20270101);
+  EXPECT_FALSE(pc.dos_set_clock({2026, 2, 30}, {12, 0, 0, 0}, arrived_ns));
+  EXPECT_FALSE(pc.rtc_set_clock({0x20, 0x26, 0x01, 0x01}, {0x24, 0x00, 0x00}, 0, arrived_ns));
+}
+
+// The moment in the second for an RTC's write, by its driver's name.
+TEST(RtcDevice, WritePhaseFollowsTheDriver) {
+  const struct {
+    const char* name;  // nullptr: no name file
+    int64_t phase_us;
+  } cases[] = {{"rtc_cmos\n", 500000},
+               {"rtc_cmos rtc_cmos\n", 500000},
+               {"rtc-efi\n", RtcDevice::kAnyMoment},
+               {nullptr, RtcDevice::kAnyMoment}};
+  for (const auto& c : cases) {
+    ScratchFolder folder;
+    write_file(folder.file("rtc0"), "");
+    std::filesystem::create_symlink(folder.file("rtc0"), folder.file("rtc"));
+    std::filesystem::create_directories(folder.file("sys/class/rtc/rtc0"));
+    if (c.name != nullptr) write_file(folder.file("sys/class/rtc/rtc0/name"), c.name);
+    EXPECT_EQ(rtc_write_phase_us(folder.file("rtc"), folder.file("sys")), c.phase_us)
+        << (c.name ? c.name : "none");
+    EXPECT_EQ(rtc_write_phase_us(folder.file("missing"), folder.file("sys")),
+              RtcDevice::kAnyMoment);
   }
 }
 

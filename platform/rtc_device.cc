@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <fstream>
 
 #include "common/file_owners.h"
 
@@ -23,6 +25,17 @@ int rtc_ioctl(const std::string& path, int mode, unsigned long request, rtc_time
 }
 
 }  // namespace
+
+int64_t rtc_write_phase_us(const std::string& path, const std::string& sysfs) {
+  std::error_code error;
+  const std::filesystem::path device = std::filesystem::canonical(path, error);
+  if (error) return RtcDevice::kAnyMoment;
+  std::ifstream file(sysfs + "/class/rtc/" + device.filename().string() + "/name");
+  std::string name;
+  std::getline(file, name);
+  // Newer kernels name the device after the driver ("rtc_cmos rtc_cmos").
+  return name.rfind("rtc_cmos", 0) == 0 ? 500000 : RtcDevice::kAnyMoment;
+}
 
 bool LinuxRtc::read(LocalTime* time) {
   rtc_time fields{};

@@ -28,6 +28,7 @@ class SystemClocks : public Clocks {
   [[nodiscard]] bool dos_set_us(int64_t unix_us) override;
   [[nodiscard]] bool cmos_read(LocalTime* fields) override { return rtc_->read(fields); }
   [[nodiscard]] bool cmos_write(const LocalTime& fields) override { return rtc_->write(fields); }
+  [[nodiscard]] int64_t cmos_write_phase_us() override { return rtc_->write_phase_us(); }
 
  private:
   std::unique_ptr<RtcDevice> rtc_;

@@ -219,6 +219,12 @@ bool SimPc::dos_set_date(const DosDate& date) {
   return done;
 }
 
+bool SimPc::dos_set_clock(const DosDate& date, const DosTime& time, int64_t /*arrived_ns*/) {
+  const bool time_set = dos_set_time(time);
+  const bool date_set = dos_set_date(date);
+  return time_set && date_set;
+}
+
 void SimPc::wait_ticks(int ticks) {
   State& s = *state_;
   s.run_line(s.stoppable(tick_time_us(ticks_at(s.now_us) + ticks)), false);
@@ -258,6 +264,13 @@ bool SimPc::rtc_set_date(const RtcDate& date) {
   s.record(format("cmos date %02x %02x %02x %02x%s", date.century, date.year, date.month, date.day,
                   refused(done)));
   return done;
+}
+
+bool SimPc::rtc_set_clock(const RtcDate& date, const RtcTime& time, uint8_t daylight_saving,
+                          int64_t /*arrived_ns*/) {
+  const bool time_set = rtc_set_time(time, daylight_saving);
+  const bool date_set = rtc_set_date(date);
+  return time_set && date_set;
 }
 
 uint8_t SimPc::port_in(uint16_t address) {

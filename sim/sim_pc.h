@@ -57,11 +57,18 @@ class SimPc : public SerialPort,
   [[nodiscard]] bool dos_get_date(DosDate* date) override;
   [[nodiscard]] bool dos_set_time(const DosTime& time) override;
   [[nodiscard]] bool dos_set_date(const DosDate& date) override;
+  // As DOS: the time, then the date (so the transcripts show the written
+  // setting, hundredths and all).
+  [[nodiscard]] bool dos_set_clock(const DosDate& date, const DosTime& time,
+                                   int64_t arrived_ns) override;
   void wait_ticks(int ticks) override;
   [[nodiscard]] bool rtc_read_time(RtcTime* time) override;
   [[nodiscard]] bool rtc_read_date(RtcDate* date) override;
   [[nodiscard]] bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) override;
   [[nodiscard]] bool rtc_set_date(const RtcDate& date) override;
+  // As the BIOS: the time, then the date.
+  [[nodiscard]] bool rtc_set_clock(const RtcDate& date, const RtcTime& time,
+                                   uint8_t daylight_saving, int64_t arrived_ns) override;
   // Like a DOS PC's, the clocks have no zone: they show whatever local time
   // they were given.
   void set_clock_zone(int /*utc_offset_s*/) override {}
