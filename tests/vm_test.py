@@ -126,6 +126,9 @@ class ASettingCall(unittest.TestCase):
         # seconds.
         self.assertAlmostEqual(call["rtc_offset_start_s"], 61, delta=1)
         self.assertLess(abs(rtc - call["rtc_offset_start_s"]), 1)
+        # Its phase is measured to the millisecond: twice, the same.
+        self.assertAlmostEqual(call["rtc_offset_start_again_s"], call["rtc_offset_start_s"],
+                               delta=0.002)
 
     def test_pulses_the_printer_port_at_each_line_on_the_second(self):
         # The probe at the start, then one pulse at each of the 15 time
