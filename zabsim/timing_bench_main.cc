@@ -1,12 +1,20 @@
 // timing_bench: how closely chronex on Linux follows the line.
 //
-//   timing_bench [--lines N] [--error-correction MS]
+//   timing_bench [--lines N] [--error-correction MS] [--delay MS]
+//                [--delay-back MS] [--jitter MS] [--measure-after N |
+//                --no-measure] [--settings N]
 //
 //   --lines             time-code lines in the call (default 300; a call
 //                       lasts N seconds and more)
 //   --error-correction  the simulated modem holds the service's bytes in
 //                       blocks, each up to MS milliseconds, as an
 //                       error-correcting modem does (zabsim's option)
+//   --delay, --delay-back, --jitter, --measure-after, --no-measure
+//                       the telephone line and the service's measurement,
+//                       as zabsim's options of those names
+//   --settings          after the call, N calls that set the clocks (a clock
+//                       file's, five minutes off before each), and how far
+//                       each left the computer clock from the service
 //
 // (a) The on-time latency: from the moment the simulated service writes an
 //     on-time character to the pseudo-terminal until chronex's returned
@@ -25,9 +33,13 @@
 //     each sample's lateness: its arrival time against the second its line
 //     marks (the service runs on the system clock), which is what a time
 //     daemon sees; it holds the floor and whatever the line adds, such as a
-//     modem's hold.
+//     modem's hold or the telephone line's delay. Each kind of line apart:
+//     those the service has measured ("#") and those it has not ("*").
 // (c) The CPU time of that whole call, user and system, as a share of its
 //     wall time; and the same for the simulated line that served it.
+// (d) With --settings: each setting call's computer clock against the
+//     service (which runs on the system clock) just after it ended, and
+//     whether its setting line was one the service had measured.
 //
 // chronex runs in a scratch folder with a clock file and a printer-port
 // file: no real clock or device is touched.
@@ -51,17 +63,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/file_owners.h"
+#include "platform/clock_file.h"
 #include "platform/local_time.h"
 #include "platform/sock_refclock.h"
 #include "platform/waiting.h"
 #include "sim/sim_setup.h"
 #include "zabsim/pty_line.h"
+#include "zabsim/zabsim_options.h"
 
 namespace chronex::sim {
 namespace {
@@ -198,7 +214,8 @@ struct Call {
   std::vector<int64_t> latencies;
   std::vector<int64_t> echoes;
   std::vector<int64_t> sample_errors;
-  std::vector<int64_t> lateness;
+  std::vector<int64_t> lateness;             // samples of "#" lines
+  std::vector<int64_t> unmeasured_lateness;  // of "*" lines
   std::vector<int64_t> one_ways;
   double client_cpu = 0;
   double client_wall = 0;
@@ -206,9 +223,54 @@ struct Call {
   int status = -1;
 };
 
+// chronex's environment for a call on `line` in `folder`; a feed to the
+// bench's socket with `refclock`.
+std::vector<std::string> client_environment(const std::filesystem::path& folder,
+                                            const PtyLine& line, bool refclock) {
+  std::vector<std::string> env = {
+      "CHRONEX_COM1=" + line.slave_path(),
+      "CHRONEX_COM2=" + (folder / "no-com2").string(),
+      "CHRONEX_CLOCK=" + (folder / "clock").string(),
+      "CHRONEX_LPT=" + (folder / "lpt").string(),
+      "TZ=MST7MDT,M3.2.0,M11.1.0",
+  };
+  if (refclock) env.push_back("CHRONEX_REFCLOCK=sock:" + (folder / "samples.sock").string());
+  return env;
+}
+
+// Starts chronex in `folder` with `env`, its standard streams on /dev/null
+// but for standard error, which goes to the file "stderr" there.
+pid_t start_client(const std::string& chronex, const std::filesystem::path& folder,
+                   const std::vector<std::string>& env) {
+  const pid_t client = fork();
+  if (client == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    const int errors = open((folder / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(null, STDIN_FILENO);
+    dup2(null, STDOUT_FILENO);
+    dup2(errors, STDERR_FILENO);
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    std::vector<char*> envp;
+    for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(chronex.c_str()), nullptr};
+    execve(argv[0], argv, envp.data());
+    _exit(127);
+  }
+  return client;
+}
+
+// The line of a call: the simulated service on the system clock behind the
+// given telephone line.
+SimSetup line_setup(const SimSetup& telephone_line) {
+  SimSetup setup = telephone_line;
+  setup.service_utc_start = from_micros(system_now_us());
+  return setup;
+}
+
 // One call of chronex against the simulated service, which stops after
 // `lines` time-code lines; an echo round trip midway between each two.
-Call measured_call(const std::string& chronex, int lines, int64_t hold_us) {
+Call measured_call(const std::string& chronex, int lines, const SimSetup& telephone_line) {
   EchoLoop echo_loop;
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("timing-bench-" + std::to_string(getpid()));
@@ -218,11 +280,9 @@ Call measured_call(const std::string& chronex, int lines, int64_t hold_us) {
   std::ofstream(folder / "chronex.cfg", std::ios::binary) << "T9,5550142\r\n1ehydn\r\nm\r\n1\r\n1";
   SampleSink sink((folder / "samples.sock").string());
 
-  SimSetup setup;
-  setup.service_utc_start = from_micros(system_now_us());
+  SimSetup setup = line_setup(telephone_line);
   const int64_t start_us = monotonic_now_us();
   setup.service_stops_after_lines = lines + 3;  // and the three lines of text
-  setup.error_correction_hold_us = hold_us;
   PtyLine line(setup, start_us, 0);
   Call call;
   int64_t pending_at = -1;
@@ -231,9 +291,13 @@ Call measured_call(const std::string& chronex, int lines, int64_t hold_us) {
   // system clock, by the second it marks (the service runs on the system
   // clock, so the nearest whole second).
   std::map<int64_t, int64_t> on_time_written_us;  // taken as the write starts
+  std::map<int64_t, uint8_t> on_time_byte;        // "#" or "*", by second
   line.on_writing = [&](uint8_t byte) {
     const int64_t system_us = system_now_us();
-    if (byte == '*' || byte == '#') on_time_written_us[(system_us + 500000) / 1000000] = system_us;
+    if (byte == '*' || byte == '#') {
+      on_time_written_us[(system_us + 500000) / 1000000] = system_us;
+      on_time_byte[(system_us + 500000) / 1000000] = byte;
+    }
   };
   line.on_sent = [&](uint8_t byte, int64_t at_us) {
     if (byte == '*' || byte == '#') {
@@ -246,32 +310,8 @@ Call measured_call(const std::string& chronex, int lines, int64_t hold_us) {
     pending_at = -1;
   };
 
-  const std::string env[] = {
-      "CHRONEX_COM1=" + line.slave_path(),
-      "CHRONEX_COM2=" + (folder / "no-com2").string(),
-      "CHRONEX_CLOCK=" + (folder / "clock").string(),
-      "CHRONEX_LPT=" + (folder / "lpt").string(),
-      "TZ=MST7MDT,M3.2.0,M11.1.0",
-      "CHRONEX_REFCLOCK=sock:" + (folder / "samples.sock").string(),
-  };
   const int64_t call_start = monotonic_now_us();
-  const pid_t client = fork();
-  if (client == 0) {
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, STDIN_FILENO);
-    dup2(null, STDOUT_FILENO);
-    if (chdir(folder.c_str()) != 0) _exit(126);
-    char* envp[] = {const_cast<char*>(env[0].c_str()),
-                    const_cast<char*>(env[1].c_str()),
-                    const_cast<char*>(env[2].c_str()),
-                    const_cast<char*>(env[3].c_str()),
-                    const_cast<char*>(env[4].c_str()),
-                    const_cast<char*>(env[5].c_str()),
-                    nullptr};
-    char* argv[] = {const_cast<char*>(chronex.c_str()), nullptr};
-    execve(argv[0], argv, envp);
-    _exit(127);
-  }
+  const pid_t client = start_client(chronex, folder, client_environment(folder, line, true));
   const UniqueFd stop(eventfd(0, EFD_CLOEXEC));
   std::thread driver([&] {
     line.run(stop.get());
@@ -303,7 +343,10 @@ Call measured_call(const std::string& chronex, int lines, int64_t hold_us) {
   driver.join();
   for (const SockSample& sample : sink.finish()) {
     const int64_t second = std::llround(sample.tv_sec + sample.tv_usec / 1e6 + sample.offset);
-    call.lateness.push_back(std::llround(-sample.offset * 1e6));
+    const auto byte = on_time_byte.find(second);
+    const bool measured = byte != on_time_byte.end() && byte->second == '#';
+    (measured ? call.lateness : call.unmeasured_lateness)
+        .push_back(std::llround(-sample.offset * 1e6));
     const auto written = on_time_written_us.find(second);
     if (written == on_time_written_us.end()) continue;
     call.sample_errors.push_back(sample.tv_sec * 1000000 + sample.tv_usec - written->second);
@@ -312,28 +355,79 @@ Call measured_call(const std::string& chronex, int lines, int64_t hold_us) {
   return call;
 }
 
+// A setting call on the telephone line: the clock file five minutes behind
+// before it, and after it the computer clock's offset from the service, in
+// microseconds (+: ahead); the call's standard error beside it.
+struct Setting {
+  int64_t offset_us = 0;
+  int status = -1;
+  std::string errors;
+};
+
+Setting setting_call(const std::string& chronex, const SimSetup& telephone_line) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("timing-bench-set-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  // As the call above, but the clocks set and no pulses, so that the call
+  // ends with the comparison after the setting.
+  std::ofstream(folder / "chronex.cfg", std::ios::binary) << "T9,5550142\r\n1ehnsn\r\nm\r\n1\r\n1";
+  std::ofstream(folder / "clock", std::ios::binary) << "dos -300\ncmos -300\n";
+  SimSetup setup = line_setup(telephone_line);
+  PtyLine line(setup, monotonic_now_us(), 0);
+  const UniqueFd stop(eventfd(0, EFD_CLOEXEC));
+  std::thread driver([&] { line.run(stop.get()); });
+  const pid_t client = start_client(chronex, folder, client_environment(folder, line, false));
+  int status = 0;
+  waitpid(client, &status, 0);
+  const uint64_t one = 1;
+  if (write(stop.get(), &one, sizeof one) < 0) std::perror("timing_bench: stop");
+  driver.join();
+  Setting setting;
+  setting.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const std::optional<ClockOffsets> offsets = read_clock_offsets((folder / "clock").string());
+  if (offsets) setting.offset_us = offsets->dos_us;
+  std::ifstream errors(folder / "stderr");
+  setting.errors.assign(std::istreambuf_iterator<char>(errors), {});
+  std::filesystem::remove_all(folder);
+  return setting;
+}
+
 }  // namespace
 }  // namespace chronex::sim
 
 int main(int argc, char* argv[]) {
   using namespace chronex::sim;
   int lines = 300;
-  int hold_ms = 0;
+  int settings = 0;
+  // The rest are zabsim's options for the line and the modem.
+  std::vector<const char*> line_args = {"timing_bench"};
   bool understood = true;
-  for (int i = 1; i < argc; i += 2) {
+  for (int i = 1; i < argc; ++i) {
     const int value = i + 1 < argc ? std::atoi(argv[i + 1]) : -1;
     if (std::strcmp(argv[i], "--lines") == 0 && value >= 1) {
       lines = value;
-    } else if (std::strcmp(argv[i], "--error-correction") == 0 && value >= 1 && value <= 10000) {
-      hold_ms = value;
+      ++i;
+    } else if (std::strcmp(argv[i], "--settings") == 0 && value >= 0) {
+      settings = value;
+      ++i;
     } else {
-      understood = false;
+      line_args.push_back(argv[i]);
     }
   }
+  ZabsimOptions options;
+  std::string error;
+  understood = parse_zabsim_options(static_cast<int>(line_args.size()), line_args.data(), &options,
+                                    &error) &&
+               options.request == ZabsimOptions::Request::kServe;
   if (!understood) {
-    std::fprintf(stderr, "usage: timing_bench [--lines N] [--error-correction MS]\n");
+    std::fprintf(stderr,
+                 "usage: timing_bench [--lines N] [--settings N] [--error-correction MS]\n"
+                 "                    [--delay MS] [--delay-back MS] [--jitter MS]\n"
+                 "                    [--measure-after N | --no-measure]\n%s%s",
+                 error.c_str(), error.empty() ? "" : "\n");
     return 2;
   }
+  const SimSetup& telephone_line = options.setup;
   prctl(PR_SET_TIMERSLACK, 1UL);
   const std::string chronex =
       (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../client/chronex")
@@ -341,10 +435,21 @@ int main(int argc, char* argv[]) {
           .string();
 
   std::printf("timing_bench: a call of %d time-code lines, about %d s", lines, lines + 35);
-  if (hold_ms > 0) std::printf(", through a modem holding blocks up to %d ms", hold_ms);
-  std::printf("\n");
+  if (telephone_line.error_correction_hold_us > 0) {
+    std::printf(", through a modem holding blocks up to %lld ms",
+                static_cast<long long>(telephone_line.error_correction_hold_us / 1000));
+  }
+  std::printf(", a line of %.1f ms out and %.1f ms back (jitter %.1f ms), a service that %s\n",
+              telephone_line.line_delay_us / 1e3, telephone_line.line_delay_back_us / 1e3,
+              telephone_line.line_jitter_us / 1e3,
+              telephone_line.service_round_trips == 0 ? "never measures"
+              : telephone_line.service_round_trips == 1
+                  ? "measures at once"
+                  : ("measures after " + std::to_string(telephone_line.service_round_trips) +
+                     " round trips")
+                        .c_str());
   std::fflush(stdout);
-  const Call call = measured_call(chronex, lines, hold_ms * int64_t{1000});
+  const Call call = measured_call(chronex, lines, telephone_line);
   const Figures floor = figures_of(call.echoes);
   const Figures on_time = figures_of(call.latencies);
   const Figures one_way = figures_of(call.one_ways);
@@ -363,11 +468,25 @@ int main(int argc, char* argv[]) {
               call.one_ways.size(), one_way.median_us, one_way.p99_us);
   std::printf("sample median above the floor  %7.1f us\n",
               sample_error.median_us - one_way.median_us);
-  std::printf("sample lateness (%3zu samples)   median %7.1f us   p99 %7.1f us   max %7.1f us\n",
+  std::printf("sample lateness, # lines (%3zu)  median %7.1f us   p99 %7.1f us   max %7.1f us\n",
               call.lateness.size(), lateness.median_us, lateness.p99_us, lateness.max_us);
+  const Figures unmeasured = figures_of(call.unmeasured_lateness);
+  std::printf("sample lateness, * lines (%3zu)  median %7.1f us   p99 %7.1f us   max %7.1f us\n",
+              call.unmeasured_lateness.size(), unmeasured.median_us, unmeasured.p99_us,
+              unmeasured.max_us);
   std::printf("chronex CPU                    %.3f s of %.1f s wall = %.3f %%\n", call.client_cpu,
               call.client_wall, 100 * call.client_cpu / call.client_wall);
   std::printf("simulated line CPU             %.3f s = %.3f %%\n", call.line_cpu,
               100 * call.line_cpu / call.client_wall);
+  for (int i = 0; i < settings; ++i) {
+    const Setting setting = setting_call(chronex, telephone_line);
+    // chronex says on standard error when it set the clock from a line the
+    // service had not measured.
+    const bool unmeasured = setting.errors.find("not measured") != std::string::npos;
+    std::printf("setting %d: status %d, computer clock %+8.2f ms from the service%s\n", i + 1,
+                setting.status, setting.offset_us / 1e3,
+                unmeasured ? " (set from a line the service had not measured)" : "");
+    if (setting.status != 0) std::fputs(setting.errors.c_str(), stdout);
+  }
   return 0;
 }
