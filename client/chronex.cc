@@ -66,9 +66,13 @@ struct ReceivedLine {
 };
 
 // The first two actions on a good line: the pulse, then the line's last
-// character back to the service.
-void mark_second(Client& client, const Line& line) {
+// character back to the service. An on-time character read late (`fresh`
+// false) is not returned: the service times its line by the characters
+// that come back, and one returned late would make the line look slow.
+void mark_second(Client& client, const Line& line, bool fresh) {
   if (client.run.pulses) pulse_lpt(client.machine.ports, client.run.printer_control);
+  const char last = line.text[line.count - 1];
+  if (!fresh && (last == '*' || last == '#')) return;
   send_string(client, &line.text[line.count - 1]);
 }
 
@@ -79,8 +83,9 @@ bool time_is_up(Client& client) {
              client.run.longest_call_us;
 }
 
-// Reads a line; a good one has its second marked at once, and only then is
-// its time code judged and its time made, off the time-critical path. Once
+// Reads a line; a good one has its second marked at once (whether it was
+// read late takes a few comparisons), and only then is its time code judged
+// and its time made, off the time-critical path. Once
 // the call's time is up no line is read: the call goes on as after a
 // silence, to its hang-up.
 ReceivedLine read_next(Client& client, const uint8_t (&ends)[3], int wait_periods) {
@@ -94,16 +99,18 @@ ReceivedLine read_next(Client& client, const uint8_t (&ends)[3], int wait_period
         read_line(client, line.text, kLineBufferSize, ends[0], ends[1], ends[2], wait_periods);
   }
   if (line.count == 0) client.outcome.line_end = client.last_read_end;
+  const SerialArrival arrival = client.machine.serial.serial_arrival(client.config.cmport);
   if (line.good()) {
-    mark_second(client, line);
+    mark_second(client, line, client.time_codes.fresh(arrival));
     ++client.outcome.lines;
   }
   const TimeCodeVerdict& verdict =
-      client.time_codes.observe(line.good() ? line.text : nullptr,
-                                client.machine.serial.serial_arrival(client.config.cmport));
+      client.time_codes.observe(line.good() ? line.text : nullptr, arrival);
   const char mark = line.good() ? line.text[line.count - 1] : '\0';
   received.timed = timed_line(verdict, client.config.zone(), mark);
+  client.measured.observe(received.timed.usable(), static_cast<uint8_t>(mark));
   send_sample(client, received.timed);
+  say_late_setting(client);
   return received;
 }
 

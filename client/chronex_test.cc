@@ -611,19 +611,22 @@ TEST_F(WholeCall, StrayBytesInTheServicesLines) {
     const char* compared_at;
     std::string returned;
   } cases[] = {
+      // The two lines read as one end two seconds after the line before:
+      // taken for a line read late, its on-time character is not returned.
       {"a byte 0xAA where the on-time character belongs: stored as \"*\", it ends nothing", 5,
        [](std::string line) { return line.substr(0, line.size() - 1) + "\xaa"; },
        first + shown_time_code("17:03:10") +
            "\n \r\n26-12-15 17:03:11 00 UTC *\r\n26-12-15 17:03:12 00 UTC #" +
            shown_time_codes(13, 21),
-       "10:03:24", "*" + std::string(14, '#') + "%+++"},
+       "10:03:24", "*" + std::string(13, '#') + "%+++"},
       {"a line of 301 characters: 280 of them, the 280th sent back, then the rest", 4,
        [](std::string) { return "\r\n" + std::string(298, 'x') + "*"; },
        // The long line ends 2.5 s late; the service's next line ends on the
-       // next whole second after it.
+       // next whole second after it. Neither is a second after the line
+       // before, so neither on-time character is returned.
        first + "\n \r\n" + std::string(278, 'x') + "\n " + std::string(20, 'x') + "*" +
            shown_time_codes(13, 21),
-       "10:03:24", "*x*" + std::string(12, '#') + "%+++"},
+       "10:03:24", "*x" + std::string(11, '#') + "%+++"},
       {"an escape sequence is shown in caret notation", 4,
        [](std::string line) { return line.replace(line.find("UTC "), 4, "\x1b[2J"); },
        first + "\n \r\n26-12-15 17:03:10 00 ^[[2J#" + shown_time_codes(11, 20), "10:03:23",

@@ -13,6 +13,7 @@
 
 #include "client/clock_reading.h"
 #include "client/configuration.h"
+#include "client/measured_lines.h"
 #include "client/time_code_check.h"
 #include "common/file_owners.h"
 #include "common/site_state.h"
@@ -83,6 +84,10 @@ struct RunState {
   // chronex.dif held lines when the run started: a history that a missing
   // chronex.state does not cover.
   bool earlier_log = false;
+  // The clocks were set from a line the service had not measured ("*"),
+  // and whether that has been said (clock_setting.h).
+  bool set_from_unmeasured = false;
+  bool set_from_unmeasured_said = false;
 };
 
 // How far the call has come, for ending it early on a stop signal and for the
@@ -134,6 +139,8 @@ struct Client {
   std::string unread;
   // The verdict on the time code of every line read so far.
   TimeCodeSequence time_codes;
+  // Which of them the service had measured (measured_lines.h).
+  MeasuredLines measured;
   // What became of it.
   Outcome outcome;
   SampleFeed samples;

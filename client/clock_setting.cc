@@ -11,24 +11,23 @@
 namespace chronex {
 namespace {
 
-// The DOS clock goes to the line's second plus kComputerClockSetHundredths,
-// times before dates. False when DOS refused either.
-bool set_dos_clock(DosClock& dos, const ReceivedTime& time) {
-  const bool time_set =
-      dos.dos_set_time({time.hour, time.minute, time.second, kComputerClockSetHundredths});
-  const bool date_set = dos.dos_set_date({1900 + time.year, time.month, time.day});
-  return time_set && date_set;
+// The DOS clock to the line's local second, with the kComputerClockSetHundredths a
+// DOS PC adds (the Linux PC sets the true moment instead). False when refused.
+bool set_dos_clock(DosClock& dos, const LineTime& line) {
+  const ReceivedTime& time = line.local;
+  return dos.dos_set_clock({1900 + time.year, time.month, time.day},
+                           {time.hour, time.minute, time.second, kComputerClockSetHundredths},
+                           line.arrival.monotonic_ns);
 }
 
 // The CMOS clock, in packed BCD, with the century that matches the year and
-// the daylight-saving option byte. False when the BIOS refused either.
-bool set_cmos_clock(CmosClock& cmos, const ReceivedTime& time, uint8_t daylight_saving) {
+// the daylight-saving option byte. False when refused.
+bool set_cmos_clock(CmosClock& cmos, const LineTime& line, uint8_t daylight_saving) {
+  const ReceivedTime& time = line.local;
   const RtcTime rtc_time{to_bcd(time.hour), to_bcd(time.minute), to_bcd(time.second)};
   const RtcDate rtc_date{to_bcd(time.year >= 100 ? 20 : 19), to_bcd(time.year % 100),
                          to_bcd(time.month), to_bcd(time.day)};
-  const bool time_set = cmos.rtc_set_time(rtc_time, daylight_saving);
-  const bool date_set = cmos.rtc_set_date(rtc_date);
-  return time_set && date_set;
+  return cmos.rtc_set_clock(rtc_date, rtc_time, daylight_saving, line.arrival.monotonic_ns);
 }
 
 }  // namespace
@@ -39,25 +38,43 @@ void set_clocks(Client& client, const TimedLine& line) {
     time_code_reason(client, "clocks not set", line.verdict);
     return;
   }
-  const ReceivedTime& time = line.time->local;
+  const LineTime& time = *line.time;
   const PcClocks clocks = client.clocks();
-  name_zone_to(clocks.zone, *line.time);
-  if (set_dos_clock(clocks.dos, time)) {
+  name_zone_to(clocks.zone, time);
+  bool any_set = set_dos_clock(clocks.dos, time);
+  if (any_set) {
     print(client, "\n Computer clock set.");
     client.outcome.computer_set = true;
   } else {
     print(client, "\n Computer clock could not be set.");
     client.outcome.clock_not_set = true;
   }
-  if (!clocks.has_cmos) return;
-  const uint8_t daylight_saving = static_cast<uint8_t>(client.config.dsflag & 0xFF);
-  if (set_cmos_clock(clocks.cmos, time, daylight_saving)) {
-    print(client, "\n CMOS clock set.");
-    client.outcome.cmos_set = true;
-  } else {
-    print(client, "\n CMOS clock could not be set.");
-    client.outcome.clock_not_set = true;
+  if (clocks.has_cmos) {
+    const uint8_t daylight_saving = static_cast<uint8_t>(client.config.dsflag & 0xFF);
+    if (set_cmos_clock(clocks.cmos, time, daylight_saving)) {
+      print(client, "\n CMOS clock set.");
+      client.outcome.cmos_set = true;
+      any_set = true;
+    } else {
+      print(client, "\n CMOS clock could not be set.");
+      client.outcome.clock_not_set = true;
+    }
   }
+  client.run.set_from_unmeasured = any_set && time.on_time_mark != '#';
+  say_late_setting(client);
+}
+
+void say_late_setting(Client& client) {
+  RunState& run = client.run;
+  if (!run.set_from_unmeasured || run.set_from_unmeasured_said ||
+      !client.measured.service_measures()) {
+    return;
+  }
+  run.set_from_unmeasured_said = true;
+  report(client, Severity::kWarning,
+         "the clocks were set from a line the service had not measured (it ended with \"*\", "
+         "where the service's measured lines end with \"#\"): they are late by the telephone "
+         "line's delay from the service.");
 }
 
 }  // namespace chronex

@@ -1,4 +1,16 @@
 // Setting the DOS clock and the CMOS clock from a time-code line.
+//
+// Each clock is set in one call to its machine (DosClock::dos_set_clock,
+// CmosClock::rtc_set_clock) with the line's second and the arrival of its
+// on-time character: a DOS PC sets the time, then the date, the time at the
+// line's second and 10 hundredths for what it took to get there; the Linux
+// PC sets the clock in one step to the line's second plus the time that has
+// really passed since the arrival.
+//
+// A setting line the service had not measured ("*") is late by the
+// telephone line's delay from the service; once the service has shown that
+// it measures ("#"), before the setting or after it, that is said on
+// standard error, once.
 #ifndef CHRONEX_CLIENT_CLOCK_SETTING_H_
 #define CHRONEX_CLIENT_CLOCK_SETTING_H_
 
@@ -14,6 +26,10 @@ namespace chronex {
 // time code is not usable; a clock that could not be set is marked in
 // client.outcome.
 void set_clocks(Client& client, const TimedLine& line);
+
+// After each line: says that the clocks were set from a line the service
+// had not measured, once the service has shown that it measures.
+void say_late_setting(Client& client);
 
 }  // namespace chronex
 

@@ -11,6 +11,7 @@
 #include "client/clock_reading.h"
 #include "platform/clock_file.h"
 #include "platform/linux_pc.h"
+#include "platform/waiting.h"
 #include "platform/local_time.h"
 #include "sim/sim_pc.h"
 #include "testsupport/checked_lines.h"
@@ -157,8 +158,10 @@ TEST(SetClocks, SetsNothingFromALineTheCheckRefuses) {
 }
 
 // The Linux PC over a clock file, whatever the system's zone: the DOS clock
-// lands on the line's UTC plus 0.10 s, the CMOS clock (an RTC in UTC) on the
-// line's UTC second, and both read back as chronex.cfg's local time.
+// lands on the line's UTC plus the time since its on-time character arrived
+// (a quarter of a second before the setting here), the CMOS clock (an RTC in
+// UTC) on the line's UTC second, and both read back as chronex.cfg's local
+// time.
 TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
   const char kMountain[] = "MST7MDT,M3.2.0,M11.1.0";
   const struct {
@@ -220,15 +223,23 @@ TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
     // The setting reads the system clock somewhere in between; on a loaded
     // machine the two readings may be far apart, so the offsets are
     // bracketed.
-    const TimedLine line = timed_line(verdict_in_steady_run(c.line), client.config.zone());
+    TimedLine line = timed_line(verdict_in_steady_run(c.line), client.config.zone());
+    const int64_t arrived_ns = monotonic_now_ns() - 250'000'000;
+    line.time->arrival.monotonic_ns = arrived_ns;
+    // The system clock minus the monotonic one, which the setting's two
+    // readings share.
+    const int64_t system_ahead_us = system_now_us() - monotonic_now_us();
     const int64_t before = system_now_us();
     set_clocks(client, line);
     const int64_t after = system_now_us();
     EXPECT_FALSE(client.outcome.clock_not_set);
     const ClockOffsets offsets = read_clock_offsets(*setup.clock_file).value();
-    const int64_t dos_us = int64_t{c.utc} * 1000000 + 100000;
-    EXPECT_LE(offsets.dos_us, dos_us - before);
-    EXPECT_GE(offsets.dos_us, dos_us - after);
+    // The clock set to the line's second plus (setting - arrival) on the
+    // monotonic clock: its offset from the system clock is the line's second
+    // less the arrival, by the system clock. A bound of a millisecond for
+    // the readings' own microseconds; 0.10 s or a lost arrival is far out.
+    const int64_t dos_us = int64_t{c.utc} * 1000000 - (arrived_ns / 1000 + system_ahead_us);
+    EXPECT_NEAR(offsets.dos_us, dos_us, 1000);
     // The CMOS clock keeps the phase of its seconds, here the system clock's.
     EXPECT_LE(offsets.cmos_us / 1000000, c.utc - before / 1000000);
     EXPECT_GE(offsets.cmos_us / 1000000, c.utc - after / 1000000);

@@ -42,7 +42,16 @@ void start_samples(Client& client) {
 
 void send_sample(Client& client, const TimedLine& line) {
   SampleFeed& feed = client.samples;
-  if (!feed.on || !line.time) return;
+  if (!feed.on) return;
+  if (client.measured.found_unmeasured()) {
+    report(client, Severity::kWarning,
+           "the service marks none of its lines as measured (\"#\"): its samples are late by "
+           "the telephone line's one-way delay, and show the clock that much fast. Measure it "
+           "once against a good NTP server (the clock kept right, the samples' offset in "
+           "chrony's refclocks log) and give it to chrony, positive, as the offset on the "
+           "refclock line: \"offset 0.060\" for 60 ms.");
+  }
+  if (!line.time || !client.measured.trusted()) return;
   const ClockSample sample{unix_seconds(line.time->utc), line.time->arrival.system_ns};
   std::string failure;
   if (client.machine.refclock.refclock_send(sample, &failure)) {

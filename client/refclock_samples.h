@@ -10,6 +10,11 @@
 // status 7: paying for a call that feeds nobody would look like one that
 // worked. A feed that fails is said once at its first failure, and the call
 // goes on; when not one sample reached it, the call ends with status 4.
+//
+// Only the lines the service has measured give samples (measured_lines.h).
+// A service found never to measure still feeds the daemon; that its
+// samples are late by the line's one-way delay, and what to do about it, is
+// said once.
 #ifndef CHRONEX_CLIENT_REFCLOCK_SAMPLES_H_
 #define CHRONEX_CLIENT_REFCLOCK_SAMPLES_H_
 

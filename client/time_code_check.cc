@@ -36,11 +36,16 @@ long long seconds_since_1900(const ReceivedTime& t) {
   return unix_seconds(t) - unix_seconds(ReceivedTime{0, 1, 1, 0, 0, 0, 0});
 }
 
+bool TimeCodeSequence::fresh(const SerialArrival& on_time) const {
+  if (on_time.overtaken) return false;
+  return !have_previous_mark_ ||
+         std::llabs(on_time.monotonic_ns - previous_mark_ns_ - kLineStepNs) <= kLineStepToleranceNs;
+}
+
 std::string TimeCodeSequence::staleness() const {
+  if (fresh(last_.on_time)) return "";
   if (last_.on_time.overtaken) return "more had come behind its on-time character";
-  if (!have_previous_mark_) return "";
   const int64_t step_ns = last_.on_time.monotonic_ns - previous_mark_ns_;
-  if (std::llabs(step_ns - kLineStepNs) <= kLineStepToleranceNs) return "";
   char text[128];
   std::snprintf(text, sizeof text,
                 "its on-time character was read %.2f s after the previous line's, not one second",

@@ -83,6 +83,12 @@ class TimeCodeSequence {
   // The verdict of the line observed last.
   [[nodiscard]] const TimeCodeVerdict& last() const { return last_; }
 
+  // Whether the line about to be observed, its last character arriving as
+  // `on_time` says, was read as it arrived. The same rule the verdict's
+  // kStale follows, in a few comparisons: the client asks it before it
+  // returns the line's on-time character, and returns none read late.
+  [[nodiscard]] bool fresh(const SerialArrival& on_time) const;
+
  private:
   TimeCodeVerdict last_;
   // Fills in the fault and reason of last_ for `line`.
