@@ -45,6 +45,7 @@ struct FedCall {
   int status;
   std::vector<std::string> events;
   std::vector<std::pair<int64_t, int64_t>> samples;  // UTC second, arrival ns
+  std::string returned;  // what reached the service
 };
 
 FedCall run(const sim::SimSetup& setup) {
@@ -55,7 +56,8 @@ FedCall run(const sim::SimSetup& setup) {
   for (const sim::Event& e : pc.events()) events.push_back(e.what);
   std::vector<std::pair<int64_t, int64_t>> samples;
   for (const ClockSample& s : pc.samples()) samples.emplace_back(s.utc_second, s.arrival_ns);
-  return {pc.console_output(), pc.console_errors(), status, events, samples};
+  return {pc.console_output(), pc.console_errors(), status, events, samples,
+          pc.service_received()};
 }
 
 // The samples of the seconds 17:03:first to 17:03:last, each arriving
@@ -65,6 +67,13 @@ std::vector<std::pair<int64_t, int64_t>> samples_of(std::vector<int> seconds) {
   for (const int s : seconds) {
     samples.emplace_back(k170300 + s, (k170300 + s) * 1'000'000'000 - 250'000'000);
   }
+  return samples;
+}
+
+// The same, each arriving `late_us` later than that.
+std::vector<std::pair<int64_t, int64_t>> samples_of(std::vector<int> seconds, int64_t late_us) {
+  std::vector<std::pair<int64_t, int64_t>> samples = samples_of(std::move(seconds));
+  for (auto& sample : samples) sample.second += late_us * 1000;
   return samples;
 }
 
@@ -110,6 +119,47 @@ TEST_F(Samples, EveryLineWithAUsableTimeCodeGivesOneAfterItsEcho) {
   EXPECT_EQ(fed.console, plain.console);
   EXPECT_EQ(plain.samples.size(), 0u);
   EXPECT_TRUE(sample_events(plain.events).empty());
+}
+
+// Through a telephone line of 60 ms each way, in virtual time, where the
+// service's round trip is exactly the line's: samples come from the lines
+// the service has measured, on their second; a service that never measures
+// feeds chrony 60 ms late from its ninth line on, and says so once.
+TEST_F(Samples, ThroughATelephoneLineTheMeasuredLinesGiveThem) {
+  write_file("chronex.cfg", kFeedingConfig);
+  const char kUnmeasured[] =
+      "chronex: the service marks none of its lines as measured (\"#\"): its samples are late "
+      "by the telephone line's one-way delay, and show the clock that much fast. Measure it "
+      "once against a good NTP server (the clock kept right, the samples' offset in chrony's "
+      "refclocks log) and give it to chrony, positive, as the offset on the refclock line: "
+      "\"offset 0.060\" for 60 ms.\n";
+  const struct {
+    const char* what;
+    int64_t back_us;  // the delay back; out, 60 ms
+    int round_trips;
+    std::vector<int> seconds;
+    int64_t late_us;
+    bool unmeasured_said;
+  } cases[] = {
+      {"measured at once: the first line alone is late", 60'000, 1, range(10, 23), 0, false},
+      {"measured after four round trips: 17:03:09 to 12 late", 60'000, 4, range(13, 23), 0,
+       false},
+      // Half the difference of the two ways stays, and neither end sees it.
+      {"80 ms back: 10 ms early", 80'000, 1, range(10, 23), -10'000, false},
+      {"never measured: eight lines held back", 60'000, 0, range(17, 23), 60'000, true},
+  };
+  for (const auto& c : cases) {
+    sim::SimSetup setup = feeding_setup();
+    setup.line_delay_us = 60'000;
+    setup.line_delay_back_us = c.back_us;
+    setup.service_round_trips = c.round_trips;
+    const FedCall fed = run(setup);
+    EXPECT_EQ(fed.samples, samples_of(c.seconds, c.late_us)) << c.what;
+    EXPECT_EQ(fed.status, 0) << c.what;
+    EXPECT_EQ(fed.errors.find(kUnmeasured) != std::string::npos, c.unmeasured_said)
+        << c.what << ": " << fed.errors;
+    EXPECT_EQ(fed.errors.find(kUnmeasured), fed.errors.rfind(kUnmeasured)) << c.what;
+  }
 }
 
 TEST_F(Samples, AGarbledLineAndTheLineAfterItGiveNone) {
@@ -162,7 +212,8 @@ TEST_F(Samples, ACallThatCannotFeedIsRefusedBeforeDialing) {
 
 // Held up for half a second just before the on-time character of 17:03:14
 // (due at 17 s of virtual time): that line is read late, and the next one
-// too short a step after it; neither gives a sample, the later ones do.
+// too short a step after it; neither gives a sample, the later ones do, and
+// neither's on-time character goes back to the service.
 TEST_F(Samples, ALineReadLateAndTheLineAfterItGiveNone) {
   write_file("chronex.cfg", kFeedingConfig);
   sim::SimSetup setup = feeding_setup();
@@ -175,6 +226,9 @@ TEST_F(Samples, ALineReadLateAndTheLineAfterItGiveNone) {
       seconds.end());
   EXPECT_EQ(fed.samples, samples_of(seconds));
   EXPECT_EQ(fed.status, 0);
+  // 17:03:09 "*", then "#" for 17:03:10 to 13 and 16 to 23, then the hang-up.
+  EXPECT_EQ(fed.returned, "*" + std::string(4 + 8, '#') + "%+++");
+  EXPECT_EQ(run(feeding_setup()).returned, "*" + std::string(14, '#') + "%+++");
 }
 
 // Every sample is still offered, so a daemon that comes up mid-call gets the

@@ -72,6 +72,44 @@ class TimeCodeCall : public InScratchFolder {
  private:
 };
 
+// Through a telephone line of 60 ms each way: a setting line the service
+// had measured ("#") is read, and the clock set, on its second; one it had
+// not ("*") 60 ms after it, so the clock is late by that; once the service
+// shows that it measures, standard error says so.
+TEST_F(TimeCodeCall, ASettingFromALineTheServiceHadNotMeasuredIsSaid) {
+  const std::string kLate =
+      "chronex: the clocks were set from a line the service had not measured (it ended with "
+      "\"*\", where the service's measured lines end with \"#\"): they are late by the "
+      "telephone line's delay from the service.\n";
+  const struct {
+    const char* what;
+    int round_trips;
+    int64_t late_us;
+    std::string errors;
+  } cases[] = {
+      {"measured at once", 1, 0, "chronex: call of 35 s: 15 lines, clocks set, log written\n"},
+      // The setting line is the service's 14th time code, the comparison
+      // line the first "#".
+      {"measured from the comparison line on", 14, 60'000,
+       kLate + "chronex: call of 35 s: 15 lines, clocks set, log written\n"},
+      // Nothing shows what a line of this service is worth.
+      {"never measured", 0, 60'000, "chronex: call of 35 s: 15 lines, clocks set, log written\n"},
+  };
+  for (const auto& c : cases) {
+    setup.line_delay_us = setup.line_delay_back_us = 60'000;
+    setup.service_round_trips = c.round_trips;
+    EXPECT_EQ(call("ehnsa"), 0) << c.what;
+    EXPECT_EQ(pc->console_errors(), c.errors) << c.what;
+    // 17:03:22, the setting line's second, is 25 s into the call.
+    const auto set =
+        std::find_if(pc->events().begin(), pc->events().end(),
+                     [](const sim::Event& e) { return e.what.rfind("dos time", 0) == 0; });
+    ASSERT_NE(set, pc->events().end()) << c.what;
+    EXPECT_EQ(set->what, "dos time 10:03:22.10") << c.what;
+    EXPECT_EQ(set->at_us, 25'000'000 + c.late_us) << c.what;
+  }
+}
+
 TEST_F(TimeCodeCall, LogsThenSetsThenCompares) {
   EXPECT_EQ(call("ehnsa"), 0);
   // The log has the offsets from before the setting: 3 seconds, the DOS
