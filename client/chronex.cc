@@ -66,13 +66,13 @@ struct ReceivedLine {
 };
 
 // The first two actions on a good line: the pulse, then the line's last
-// character back to the service. An on-time character read late (`fresh`
-// false) is not returned: the service times its line by the characters
-// that come back, and one returned late would make the line look slow.
-void mark_second(Client& client, const Line& line, bool fresh) {
+// character back to the service. An on-time character read late is not
+// returned: the service times its line by the characters that come back,
+// and one returned late would make the line look slow.
+void mark_second(Client& client, const Line& line, bool read_late) {
   if (client.run.pulses) pulse_lpt(client.machine.ports, client.run.printer_control);
   const char last = line.text[line.count - 1];
-  if (!fresh && (last == '*' || last == '#')) return;
+  if (read_late && (last == '*' || last == '#')) return;
   send_string(client, &line.text[line.count - 1]);
 }
 
@@ -85,9 +85,8 @@ bool time_is_up(Client& client) {
 
 // Reads a line; a good one has its second marked at once (whether it was
 // read late takes a few comparisons), and only then is its time code judged
-// and its time made, off the time-critical path. Once
-// the call's time is up no line is read: the call goes on as after a
-// silence, to its hang-up.
+// and its time made, off the time-critical path. Once the call's time is up
+// no line is read: the call goes on as after a silence, to its hang-up.
 ReceivedLine read_next(Client& client, const uint8_t (&ends)[3], int wait_periods) {
   ReceivedLine received;
   Line& line = received.line;
@@ -101,7 +100,7 @@ ReceivedLine read_next(Client& client, const uint8_t (&ends)[3], int wait_period
   if (line.count == 0) client.outcome.line_end = client.last_read_end;
   const SerialArrival arrival = client.machine.serial.serial_arrival(client.config.cmport);
   if (line.good()) {
-    mark_second(client, line, client.time_codes.fresh(arrival));
+    mark_second(client, line, client.time_codes.read_late(arrival));
     ++client.outcome.lines;
   }
   const TimeCodeVerdict& verdict =

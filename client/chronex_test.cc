@@ -622,11 +622,10 @@ TEST_F(WholeCall, StrayBytesInTheServicesLines) {
       {"a line of 301 characters: 280 of them, the 280th sent back, then the rest", 4,
        [](std::string) { return "\r\n" + std::string(298, 'x') + "*"; },
        // The long line ends 2.5 s late; the service's next line ends on the
-       // next whole second after it. Neither is a second after the line
-       // before, so neither on-time character is returned.
+       // next whole second after it.
        first + "\n \r\n" + std::string(278, 'x') + "\n " + std::string(20, 'x') + "*" +
            shown_time_codes(13, 21),
-       "10:03:24", "*x" + std::string(11, '#') + "%+++"},
+       "10:03:24", "*x*" + std::string(12, '#') + "%+++"},
       {"an escape sequence is shown in caret notation", 4,
        [](std::string line) { return line.replace(line.find("UTC "), 4, "\x1b[2J"); },
        first + "\n \r\n26-12-15 17:03:10 00 ^[[2J#" + shown_time_codes(11, 20), "10:03:23",

@@ -45,7 +45,7 @@ struct FedCall {
   int status;
   std::vector<std::string> events;
   std::vector<std::pair<int64_t, int64_t>> samples;  // UTC second, arrival ns
-  std::string returned;  // what reached the service
+  std::string returned;                              // what reached the service
 };
 
 FedCall run(const sim::SimSetup& setup) {
@@ -56,8 +56,7 @@ FedCall run(const sim::SimSetup& setup) {
   for (const sim::Event& e : pc.events()) events.push_back(e.what);
   std::vector<std::pair<int64_t, int64_t>> samples;
   for (const ClockSample& s : pc.samples()) samples.emplace_back(s.utc_second, s.arrival_ns);
-  return {pc.console_output(), pc.console_errors(), status, events, samples,
-          pc.service_received()};
+  return {pc.console_output(), pc.console_errors(), status, events, samples, pc.service_received()};
 }
 
 // The samples of the seconds 17:03:first to 17:03:last, each arriving
@@ -142,8 +141,7 @@ TEST_F(Samples, ThroughATelephoneLineTheMeasuredLinesGiveThem) {
     bool unmeasured_said;
   } cases[] = {
       {"measured at once: the first line alone is late", 60'000, 1, range(10, 23), 0, false},
-      {"measured after four round trips: 17:03:09 to 12 late", 60'000, 4, range(13, 23), 0,
-       false},
+      {"measured after four round trips: 17:03:09 to 12 late", 60'000, 4, range(13, 23), 0, false},
       // Half the difference of the two ways stays, and neither end sees it.
       {"80 ms back: 10 ms early", 80'000, 1, range(10, 23), -10'000, false},
       {"never measured: eight lines held back", 60'000, 0, range(17, 23), 60'000, true},
@@ -212,8 +210,9 @@ TEST_F(Samples, ACallThatCannotFeedIsRefusedBeforeDialing) {
 
 // Held up for half a second just before the on-time character of 17:03:14
 // (due at 17 s of virtual time): that line is read late, and the next one
-// too short a step after it; neither gives a sample, the later ones do, and
-// neither's on-time character goes back to the service.
+// too short a step after it; neither gives a sample, the later ones do. The
+// late line's on-time character does not go back to the service; the next
+// one's, read as it came, does.
 TEST_F(Samples, ALineReadLateAndTheLineAfterItGiveNone) {
   write_file("chronex.cfg", kFeedingConfig);
   sim::SimSetup setup = feeding_setup();
@@ -226,8 +225,8 @@ TEST_F(Samples, ALineReadLateAndTheLineAfterItGiveNone) {
       seconds.end());
   EXPECT_EQ(fed.samples, samples_of(seconds));
   EXPECT_EQ(fed.status, 0);
-  // 17:03:09 "*", then "#" for 17:03:10 to 13 and 16 to 23, then the hang-up.
-  EXPECT_EQ(fed.returned, "*" + std::string(4 + 8, '#') + "%+++");
+  // 17:03:09 "*", then "#" for 17:03:10 to 13 and 15 to 23, then the hang-up.
+  EXPECT_EQ(fed.returned, "*" + std::string(4 + 9, '#') + "%+++");
   EXPECT_EQ(run(feeding_setup()).returned, "*" + std::string(14, '#') + "%+++");
 }
 

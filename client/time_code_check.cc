@@ -36,20 +36,20 @@ long long seconds_since_1900(const ReceivedTime& t) {
   return unix_seconds(t) - unix_seconds(ReceivedTime{0, 1, 1, 0, 0, 0, 0});
 }
 
-bool TimeCodeSequence::fresh(const SerialArrival& on_time) const {
-  if (on_time.overtaken) return false;
-  return !have_previous_mark_ ||
-         std::llabs(on_time.monotonic_ns - previous_mark_ns_ - kLineStepNs) <= kLineStepToleranceNs;
+bool TimeCodeSequence::read_late(const SerialArrival& on_time) const {
+  return on_time.overtaken ||
+         (have_previous_mark_ && step_ns(on_time) - kLineStepNs > kLineStepToleranceNs);
 }
 
 std::string TimeCodeSequence::staleness() const {
-  if (fresh(last_.on_time)) return "";
   if (last_.on_time.overtaken) return "more had come behind its on-time character";
-  const int64_t step_ns = last_.on_time.monotonic_ns - previous_mark_ns_;
+  const bool after_a_late_line =
+      have_previous_mark_ && kLineStepNs - step_ns(last_.on_time) > kLineStepToleranceNs;
+  if (!read_late(last_.on_time) && !after_a_late_line) return "";
   char text[128];
   std::snprintf(text, sizeof text,
                 "its on-time character was read %.2f s after the previous line's, not one second",
-                static_cast<double>(step_ns) / 1e9);
+                static_cast<double>(step_ns(last_.on_time)) / 1e9);
   return text;
 }
 

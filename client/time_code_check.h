@@ -84,10 +84,13 @@ class TimeCodeSequence {
   [[nodiscard]] const TimeCodeVerdict& last() const { return last_; }
 
   // Whether the line about to be observed, its last character arriving as
-  // `on_time` says, was read as it arrived. The same rule the verdict's
-  // kStale follows, in a few comparisons: the client asks it before it
-  // returns the line's on-time character, and returns none read late.
-  [[nodiscard]] bool fresh(const SerialArrival& on_time) const;
+  // `on_time` says, was surely read late: more had come behind its on-time
+  // character, or it came more than a second (and the tolerance) after the
+  // previous good line's. A few comparisons: the client asks before it
+  // returns the line's on-time character, and returns none read late. The
+  // verdict's kStale takes these lines, and also the line read too short a
+  // step after the line before, which says that line was late, not this one.
+  [[nodiscard]] bool read_late(const SerialArrival& on_time) const;
 
  private:
   TimeCodeVerdict last_;
@@ -95,6 +98,10 @@ class TimeCodeSequence {
   void judge(const char* line);
   // Why the line just scanned is not fresh; empty when it is.
   [[nodiscard]] std::string staleness() const;
+  // From the previous good line's on-time character to this one's.
+  [[nodiscard]] int64_t step_ns(const SerialArrival& on_time) const {
+    return on_time.monotonic_ns - previous_mark_ns_;
+  }
 
   bool have_previous_ = false;  // the line before had a time code in range
   long long previous_seconds_ = 0;

@@ -41,6 +41,11 @@ namespace {
 // any fault of a whole second, of the hundredths or of the zone.
 constexpr int64_t kLateUs = 200000;
 
+// How early the computer clock may be set: zabsim's service sends its lines
+// early by half the round trips it measured, which a loaded machine makes
+// tens of milliseconds; well short of the tenth of a second a DOS PC adds.
+constexpr int64_t kEarlyUs = 50000;
+
 class Call : public testing::Test {
  protected:
   std::vector<std::string> environment(const std::string& com1) const {
@@ -104,11 +109,12 @@ TEST_F(Call, SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond) {
   expect_only_summary(run.errors,
                       "17 lines, clocks set, log written, ended: the service fell silent");
 
-  // Set on the setting line's on-time character: the DOS clock to the second
-  // plus 0.10 s, a few ms late; the CMOS clock to the second.
+  // Set from the setting line: the DOS clock to the service's time, its
+  // second plus the time since its on-time character was read, so only as
+  // late as that read; the CMOS clock to the second.
   const ClockOffsets offsets = read_clock_offsets(clock_).value();
-  EXPECT_LE(offsets.dos_us, 100000);
-  EXPECT_GE(offsets.dos_us, 100000 - kLateUs);
+  EXPECT_LE(offsets.dos_us, kEarlyUs);
+  EXPECT_GE(offsets.dos_us, -kLateUs);
   // The CMOS clock keeps the phase of its seconds: it started on the
   // system clock's seconds and goes on so.
   EXPECT_EQ(offsets.cmos_us, 0);
@@ -148,8 +154,8 @@ TEST_F(Call, ManualDialingTakesTheAnswerFromStandardInput) {
       << run.output;
   EXPECT_EQ(run.output.find("modem answer"), std::string::npos);
   EXPECT_NE(run.output.find("\n Computer clock set."), std::string::npos) << run.output;
-  EXPECT_LE(read_clock_offsets(clock_)->dos_us, 100000);
-  EXPECT_GE(read_clock_offsets(clock_)->dos_us, 100000 - kLateUs);
+  EXPECT_LE(read_clock_offsets(clock_)->dos_us, kEarlyUs);
+  EXPECT_GE(read_clock_offsets(clock_)->dos_us, -kLateUs);
   // atflag 0: the CMOS clock is neither set nor compared.
   EXPECT_EQ(read_clock_offsets(clock_)->cmos_us, 0);
 }
@@ -366,12 +372,12 @@ TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
   EXPECT_NE(run.output.find("\n Computer clock set.\n CMOS clock set."), std::string::npos)
       << run.output;
 
-  // The DOS clock at the service's UTC plus 0.10 s, a few ms late; the RTC's
-  // fields at its UTC second, or the zone's local time of it, keeping the
-  // phase of its seconds.
+  // The DOS clock at the service's UTC, a few ms late; the RTC's fields at
+  // its UTC second, or the zone's local time of it, keeping the phase of its
+  // seconds.
   const ClockOffsets offsets = read_clock_offsets(clock_).value();
-  EXPECT_LE(offsets.dos_us / 1e6, lead_high + 0.10);
-  EXPECT_GE(offsets.dos_us / 1e6, lead_low + 0.10 - kZoneLateS);
+  EXPECT_LE(offsets.dos_us / 1e6, lead_high + kEarlyUs / 1e6);
+  EXPECT_GE(offsets.dos_us / 1e6, lead_low - kZoneLateS);
   EXPECT_LE(offsets.cmos_us / 1e6, lead_high + c.rtc_zone_s + 1);
   EXPECT_GE(offsets.cmos_us / 1e6, lead_low + c.rtc_zone_s - 1);
 
@@ -393,14 +399,14 @@ TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
   EXPECT_NEAR(cmos, 41.0, 1.0 + window) << log;
 
   // Compared one line after the setting, both clocks in the line's zone:
-  // the DOS clock 0.10 s fast and a little, the CMOS clock within a tick of
-  // its second.
+  // the DOS clock within a little of the service, the CMOS clock within a
+  // tick of its second.
   const double zab = shown_seconds(run.output, "\n ZAB time     = ", true);
   EXPECT_GE(zab - c.zone_s, start) << run.output;
   EXPECT_LE(zab - c.zone_s, start + 120) << run.output;
   const double dos_shown = shown_seconds(run.output, "\n Computer time= ", true);
-  EXPECT_GE(dos_shown - zab, 0.10 - kZoneLateS) << run.output;
-  EXPECT_LE(dos_shown - zab, 0.10 + kZoneLateS) << run.output;
+  EXPECT_GE(dos_shown - zab, -kZoneLateS) << run.output;
+  EXPECT_LE(dos_shown - zab, kZoneLateS) << run.output;
   const double cmos_shown = shown_seconds(run.output, "\nCMOS time= ", false);
   EXPECT_EQ(shown_seconds(run.output, "\nZAB  time= ", false), zab) << run.output;
   EXPECT_LE(std::abs(cmos_shown - zab), 1.0) << run.output;

@@ -110,12 +110,14 @@ class ASettingCall(unittest.TestCase):
         self.assertEqual(call["status"], 0, call["stdout"] + call["stderr"])
         self.assertIn("\n Computer clock set.", call["stdout"])
         self.assertIn("\n CMOS clock set.", call["stdout"])
-        # zabsim keeps the host's time: the system clock is set to the
-        # service's second plus a tenth, as a pty call sets its clock file,
-        # the line's delay through socat, QEMU and the driver a few ms of it.
-        self.assertAlmostEqual(call["clock_offset_s"], 0.1, delta=0.02)
-        # QEMU's RTC keeps its own phase of the second.
-        self.assertLess(abs(call["rtc_offset_s"]), 1)
+        # zabsim keeps the host's time, and its service measures the way
+        # through socat, QEMU and the driver and takes it out: the system
+        # clock is set in one step to the service's second plus the time
+        # since the line's on-time character arrived.
+        self.assertLess(abs(call["clock_offset_s"]), 0.002, call)
+        # The RTC (rtc_cmos) is written at the half second, as hwclock writes
+        # it, so its second turns with the service's.
+        self.assertLess(abs(call["rtc_offset_s"]), 0.010, call)
 
     def test_logs_the_offsets_the_guest_started_with(self):
         call = self.call
@@ -135,8 +137,10 @@ class ASettingCall(unittest.TestCase):
         # codes (the three lines of text come in with the first), as on a pty.
         times = self.call["pulse_times_s"]
         self.assertEqual(self.call["pulses"], 16, times)
+        # The service takes the line's delay out by half its round trip,
+        # so a pulse may come a little before the second as well as after.
         for at in times[1:]:
-            self.assertLess(at % 1, 0.1, times)
+            self.assertLess(min(at % 1, 1 - at % 1), 0.1, times)
 
     def test_leaves_the_port_as_it_found_it(self):
         call = self.call
