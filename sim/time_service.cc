@@ -24,6 +24,8 @@ constexpr int kTextLineCount = static_cast<int>(std::size(kTextLines));
 // it as a measurement of the line's delay.
 constexpr int64_t kMeasureWindowUs = kMicrosPerSecond / 2;
 
+constexpr int64_t kMicrosPerMilli = 1000;
+
 // The round trips the estimate is the median of: enough to outvote a late
 // wake-up or a character returned late, few enough to follow a line whose
 // delay drifts.
@@ -163,7 +165,9 @@ void Service::time_round_trip(uint8_t byte, int64_t at_us) {
   }
   last_mark_tied_ = true;
   ++round_trips_timed_;
-  round_trips_us_.push_back(std::max<int64_t>(0, at_us - last_mark_us_ - byte_us_));
+  // The service's clock counts whole milliseconds.
+  const int64_t trip_us = std::max<int64_t>(0, at_us - last_mark_us_ - byte_us_);
+  round_trips_us_.push_back(trip_us / kMicrosPerMilli * kMicrosPerMilli);
   if (round_trips_us_.size() > kRoundTripsKept) round_trips_us_.pop_front();
 }
 

@@ -17,13 +17,15 @@
 // on-time character that comes back ("*" or "#") within half a second of
 // leaving it is tied to that line, once: the time from the on-time
 // character's leaving to its return having fully arrived, less the byte
-// time the returned character itself took, is one round trip. The median of
+// time the returned character itself took, in the whole milliseconds of the
+// service's clock, is one round trip. The median of
 // the last few round trips is the service's estimate; once it has timed
 // SimSetup::service_round_trips of them it sends every later line early by
 // half the estimate, so that the on-time character reaches the caller on
 // its second when the line is as slow back as it is out, and ends those
 // lines with "#" instead of "*". Through a line without delay the estimate
-// is the caller's own turnaround, nothing in virtual time.
+// is the caller's own turnaround: nothing in virtual time, and less than a
+// millisecond, so nothing, on a pseudo-terminal.
 //
 // A test may rewrite any line before it goes out (SimSetup::rewrite_line). A
 // time-code line rewritten to the same length or shorter still ends on its

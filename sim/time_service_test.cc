@@ -185,7 +185,14 @@ TEST(ServiceTest, MeasuringServiceSendsLinesEarlyByHalfTheRoundTripOnceItHasTime
   const struct {
     int round_trips;  // the service's setting
     int64_t round_trip_us;
-  } cases[] = {{1, 120000}, {3, 120000}, {1, 280000}, {0, 120000}};
+    int64_t timed_us;  // as the service's clock counts it, in whole ms
+  } cases[] = {{1, 120000, 120000},
+               {3, 120000, 120000},
+               {1, 280000, 280000},
+               {0, 120000, 120000},
+               {1, 120700, 120000},
+               // A pseudo-terminal's turnaround: measured, and nothing to take out.
+               {1, 700, 0}};
   for (const auto& c : cases) {
     SimSetup setup;
     setup.service_round_trips = c.round_trips;
@@ -195,10 +202,10 @@ TEST(ServiceTest, MeasuringServiceSendsLinesEarlyByHalfTheRoundTripOnceItHasTime
     for (int i = 0; i < 6; ++i) {
       const bool measured = c.round_trips > 0 && i >= c.round_trips;
       EXPECT_EQ(lines[i].on_time, measured ? '#' : '*') << c.round_trips << " line " << i;
-      EXPECT_EQ(lines[i].before_second_us, measured ? c.round_trip_us / 2 : 0)
+      EXPECT_EQ(lines[i].before_second_us, measured ? c.timed_us / 2 : 0)
           << c.round_trips << " line " << i;
     }
-    EXPECT_EQ(service.round_trip_us(), c.round_trips > 0 ? c.round_trip_us : 0);
+    EXPECT_EQ(service.round_trip_us(), c.round_trips > 0 ? c.timed_us : 0);
   }
 }
 

@@ -131,13 +131,16 @@ TEST_F(Call, SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond) {
   // The probe (01 then 00), then one pulse at each of the 17 good lines:
   // the service's 20 lines less the three lines of text that the first read
   // takes in with the first time code. Each pulse comes within a few ms of
-  // the second its on-time character marks.
+  // the second its on-time character marks: after it, or before it by what
+  // the service took out for a round trip that a loaded machine made a
+  // millisecond or more.
   const auto writes = port_writes(read_file(lpt_));
   ASSERT_EQ(writes.size(), 2u * 18) << read_file(lpt_);
   for (size_t i = 0; i < writes.size(); ++i) {
     EXPECT_EQ(writes[i].second, i % 2 == 0 ? 0x01 : 0x00) << i;
     if (i >= 2 && i % 2 == 0) {
-      EXPECT_LT(writes[i].first - static_cast<int64_t>(writes[i].first), kLateUs / 1e6) << i;
+      const double phase = writes[i].first - static_cast<int64_t>(writes[i].first);
+      EXPECT_TRUE(phase < kLateUs / 1e6 || phase > 1 - kEarlyUs / 1e6) << i << " " << phase;
     }
   }
 }
