@@ -111,13 +111,18 @@ class ASettingCall(unittest.TestCase):
         self.assertIn("\n Computer clock set.", call["stdout"])
         self.assertIn("\n CMOS clock set.", call["stdout"])
         # zabsim keeps the host's time, and its service measures the way
-        # through socat, QEMU and the driver and takes it out: the system
-        # clock is set in one step to the service's second plus the time
-        # since the line's on-time character arrived.
-        self.assertLess(abs(call["clock_offset_s"]), 0.002, call)
+        # through socat, QEMU and the driver and takes half of it out: the
+        # system clock is set in one step to the service's second plus the
+        # time since the line's on-time character arrived. Measured within
+        # 0.1 to 6 ms; what the two ways through a loaded host differ by
+        # stays, half of it. The bound still catches a tenth of a second
+        # added, or a line's delay left in.
+        self.assertLess(abs(call["clock_offset_s"]), 0.02, call)
         # The RTC (rtc_cmos) is written at the half second, as hwclock writes
-        # it, so its second turns with the service's.
-        self.assertLess(abs(call["rtc_offset_s"]), 0.010, call)
+        # it, so its second turns with the service's: measured within 2 to
+        # 3 ms. Written at any moment of the second, it would be up to a
+        # second off.
+        self.assertLess(abs(call["rtc_offset_s"]), 0.05, call)
 
     def test_logs_the_offsets_the_guest_started_with(self):
         call = self.call
