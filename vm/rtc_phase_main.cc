@@ -2,20 +2,26 @@
 // millisecond. It runs inside the test guest only (scripts/vm), whose RTC
 // shows whole seconds: reading its fields says nothing of where in the
 // second it is. So it reads the fields every millisecond, asleep between
-// the reads, until they change, and takes the system clock at the read that
-// saw the change: at most a millisecond and one read after the turn. Prints
+// the reads, until they change: the turn came after the last read that did
+// not see it began and before the first read that did ended. A loaded
+// guest oversleeps now and then, which widens that window; the RTC's
+// seconds are a second apart, so the windows of three turns in a row,
+// each moved back by its whole seconds, are laid over each other and the
+// middle of what they share is taken. Prints
 //
-//   <the RTC's new second, its fields read as UTC, in seconds since 1970> <the system clock then>
+//   <the RTC's last new second, its fields read as UTC, in seconds since 1970> <the system clock
+//   then>
 //
 // (the RTC keeps UTC in the guest). The RTC's update interrupt would say the
 // same without the reads, but in QEMU's guest it comes through the HPET's
 // emulation of it, measured 4 to 5 ms late and a millisecond apart from one
-// second to the next; the reads were within 0.2 ms of each other.
+// second to the next.
 #include <fcntl.h>
 #include <linux/rtc.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -36,17 +42,31 @@ long long epoch_of(const rtc_time& fields) {
   return static_cast<long long>(timegm(&utc));
 }
 
-// Reads until the second changes (three seconds at most); `*at` is the
-// system clock at the read that saw it, `*fields` the new second.
-bool wait_turn(int fd, rtc_time* fields, timespec* at) {
+double now_s() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// One turn of the RTC's second (three seconds at most): the new second in
+// `*second`, and the window of system-clock time it turned in.
+bool wait_turn(int fd, long long* second, double* after_s, double* before_s) {
   rtc_time first{};
+  rtc_time fields{};
+  double last_unchanged_s = now_s();
   if (!read_fields(fd, &first)) return false;
   const timespec millisecond{0, 1000000};
   for (int i = 0; i < 3000; ++i) {
     nanosleep(&millisecond, nullptr);
-    if (!read_fields(fd, fields)) return false;
-    clock_gettime(CLOCK_REALTIME, at);
-    if (fields->tm_sec != first.tm_sec) return true;
+    const double started_s = now_s();
+    if (!read_fields(fd, &fields)) return false;
+    if (fields.tm_sec != first.tm_sec) {
+      *second = epoch_of(fields);
+      *after_s = last_unchanged_s;
+      *before_s = now_s();
+      return true;
+    }
+    last_unchanged_s = started_s;
   }
   errno = ETIMEDOUT;
   return false;
@@ -57,13 +77,21 @@ bool wait_turn(int fd, rtc_time* fields, timespec* at) {
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : "/dev/rtc0";
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  rtc_time fields{};
-  timespec at{};
-  if (fd < 0 || !wait_turn(fd, &fields, &at)) {
-    std::fprintf(stderr, "vm_rtc_phase: %s: %s\n", path, std::strerror(errno));
-    return 1;
+  // The turn's time less its second, bounded from below and above.
+  double low = -1e18, high = 1e18;
+  long long second = 0;
+  for (int turn = 0; turn < 3; ++turn) {
+    double after_s = 0, before_s = 0;
+    if (fd < 0 || !wait_turn(fd, &second, &after_s, &before_s)) {
+      std::fprintf(stderr, "vm_rtc_phase: %s: %s\n", path, std::strerror(errno));
+      return 1;
+    }
+    low = std::max(low, after_s - second);
+    high = std::min(high, before_s - second);
   }
-  std::printf("%lld %lld.%06ld\n", epoch_of(fields), static_cast<long long>(at.tv_sec),
-              at.tv_nsec / 1000);
+  // Windows that share nothing would mean an RTC that does not keep time
+  // with the system clock: the last one's middle is all there is then.
+  const double phase = low <= high ? (low + high) / 2 : high;
+  std::printf("%lld %.6f\n", second, second + phase);
   return 0;
 }
