@@ -364,12 +364,11 @@ class UnitCalls(UnitTestCase):
         call = self.result("setting_call")
         self.assertEqual((call["result"], call["exit_status"], call["restarts"]),
                          ("success", 0, 0), call["journal"])
-        # As a call in the busybox guest (ASettingCall): the service's second
-        # plus a tenth. The RTC takes whole seconds, at no set moment of the
-        # second: it ends anywhere within a second of the service (from
-        # -0.03 to +0.98 s in 25 runs), and the measure adds a few ms.
-        self.assertAlmostEqual(call["clock_offset_s"], 0.1, delta=0.02)
-        self.assertLess(abs(call["rtc_offset_s"]), 1.05)
+        # As a call in the busybox guest (ASettingCall): the clock at the
+        # service's time, the RTC written at the half second so that its
+        # second turns with the service's.
+        self.assertLess(abs(call["clock_offset_s"]), 0.02, call)
+        self.assertLess(abs(call["rtc_offset_s"]), 0.05, call)
         system, rtc = dif_offsets(call["dif"])
         self.assertAlmostEqual(system, -267.3, delta=0.02)
         self.assertLess(abs(rtc - call["rtc_offset_start_s"]), 1)
