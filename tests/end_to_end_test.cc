@@ -472,11 +472,11 @@ TEST_F(Call, ALeapSecondIsShownAndTheLinesAfterItCount) {
   EXPECT_EQ(read_file(folder_.file("chronex.dif")).substr(0, 17), "17-01-01 00:00:00");
   expect_only_summary(run.errors, "15 lines, clocks set, log written");
   // The service's start minus the system clock's, less the leap second; the
-  // DOS clock set 0.10 s ahead of it, a little late.
+  // DOS clock set to it, a little late.
   const int64_t start_us = 1483228777LL * 1000000;  // 2016-12-31 23:59:37 UTC
   const ClockOffsets offsets = read_clock_offsets(clock_).value();
-  EXPECT_LE(offsets.dos_us, start_us - before_us - 1000000 + 100000);
-  EXPECT_GE(offsets.dos_us, start_us - after_us - 1000000 + 100000 - kLateUs);
+  EXPECT_LE(offsets.dos_us, start_us - before_us - 1000000 + kEarlyUs);
+  EXPECT_GE(offsets.dos_us, start_us - after_us - 1000000 - kLateUs);
 }
 
 // A stall while chronex waits for the log line: that line, when at last
