@@ -84,7 +84,7 @@ std::optional<Rate> rate_since(const Call& before, const ClockOffset& before_off
 void add_rates(const Call& before, Call& now) {
   if (!before.in_state || !now.in_state) return;
   now.computer_rate = rate_since(before, before.computer, *before.set_computer,
-                                 kComputerClockSetHundredths / 100.0, now, now.computer);
+                                 kComputerClockAheadAfterSetting, now, now.computer);
   now.cmos_rate = rate_since(before, before.cmos, *before.set_cmos, 0, now, now.cmos);
 }
 

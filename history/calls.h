@@ -5,8 +5,9 @@
 //
 // A clock's rate over that time is its offset now less where the call before
 // left it, over the time between: where a call set the clock, it left the
-// computer clock kComputerClockSetHundredths ahead and the CMOS clock on the
-// second, one second after its logged line; where it did not, the clock
+// computer clock kComputerClockAheadAfterSetting ahead (on the service's
+// time) and the CMOS clock on the second, one second after its logged line;
+// where it did not, the clock
 // stayed at the offset it logged. A line of chronex.dif that chronex.state
 // does not know (written before it existed, or by a chronex without it) is
 // shown, but neither it nor the call after it gets a rate: whether it set

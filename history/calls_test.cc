@@ -23,13 +23,13 @@ TEST(Calls, RatesFollowTheSettingOfTheCallBeforeAndOnlyKnownCalls) {
   // which set both clocks; the clock gains 0.35 s a day.
   const std::string log =
       "26-12-01 00:10:05    -3.00d    41.00s\r\n"
-      "26-12-01 12:10:05     0.28s     0.00s\r\n"
-      "26-12-02 00:10:05     0.28s    -1.00s\r\n"
-      "26-12-02 12:10:05     0.27s     0.00\r\n";
+      "26-12-01 12:10:05     0.18s     0.00s\r\n"
+      "26-12-02 00:10:05     0.18s    -1.00s\r\n"
+      "26-12-02 12:10:05     0.17s     0.00\r\n";
   StateFile state;
-  state.logged = {logged(kDay1 + kHalfDay, 0.2751, 0, true, true),
-                  logged(kDay1 + 2 * kHalfDay, 0.2752, -1, true, true),
-                  logged(kDay1 + 3 * kHalfDay, 0.2749, std::nullopt, true, false)};
+  state.logged = {logged(kDay1 + kHalfDay, 0.1751, 0, true, true),
+                  logged(kDay1 + 2 * kHalfDay, 0.1752, -1, true, true),
+                  logged(kDay1 + 3 * kHalfDay, 0.1749, std::nullopt, true, false)};
   const CallHistory history = build_call_history(log, kUtc, state);
   ASSERT_EQ(history.calls.size(), 4u);
   EXPECT_TRUE(history.unreadable_lines.empty());
@@ -46,16 +46,16 @@ TEST(Calls, RatesFollowTheSettingOfTheCallBeforeAndOnlyKnownCalls) {
   // Known, but what the call before did is not: no rate yet.
   const Call& first = history.calls[1];
   EXPECT_TRUE(first.in_state);
-  EXPECT_DOUBLE_EQ(first.computer.seconds, 0.2751);
+  EXPECT_DOUBLE_EQ(first.computer.seconds, 0.1751);
   EXPECT_FALSE(first.computer_rate);
   EXPECT_FALSE(first.since_setting_s);
 
-  // Set 0.10 s ahead one second after the call before's line.
+  // Set on the service's time one second after the call before's line.
   const Call& second = history.calls[2];
   ASSERT_TRUE(second.computer_rate);
   ASSERT_TRUE(second.since_setting_s);
   EXPECT_EQ(*second.since_setting_s, kHalfDay - 1);
-  EXPECT_NEAR(second.computer_rate->ppm, (0.2752 - 0.10) / (kHalfDay - 1) * 1e6, 1e-9);
+  EXPECT_NEAR(second.computer_rate->ppm, 0.1752 / (kHalfDay - 1) * 1e6, 1e-9);
   EXPECT_NEAR(second.computer_rate->seconds_a_day(), 0.35, 0.001);
   EXPECT_TRUE(second.computer_rate->plausible);
   ASSERT_TRUE(second.cmos_rate);
@@ -109,11 +109,11 @@ TEST(Calls, MatchesTheDaylightSavingHourAndDoubtsItWhereTheStateIsSilent) {
   const int64_t summer = utc_seconds(2026, 7, 1, 18, 10, 5);
   const std::string log =
       "26-07-01 12:10:05     0.10s     0.00s\r\n"
-      "26-07-02 12:10:05     0.45s     0.00s\r\n"
-      "26-07-03 12:10:05     0.45s     0.00s\r\n";
+      "26-07-02 12:10:05     0.35s     0.00s\r\n"
+      "26-07-03 12:10:05     0.35s     0.00s\r\n";
   StateFile state;
   state.logged = {logged(summer, 0.1, 0, true, true),
-                  logged(summer + 2 * kHalfDay, 0.45, 0, true, true)};
+                  logged(summer + 2 * kHalfDay, 0.35, 0, true, true)};
   const CallHistory history = build_call_history(log, kMountain, state);
   ASSERT_EQ(history.calls.size(), 3u);
   EXPECT_EQ(history.calls[0].utc, summer);

@@ -53,10 +53,10 @@ TEST_F(History, ReportsTheCallsWithTheirRatesAndSaysWhatItLacks) {
   write_file("chronex.cfg", "T9,5550142\r\n1ehysa\r\nz\r\n0\r\n1");
   write_file("chronex.dif",
              "26-12-18 00:10:05    -3.00d    41.00s\r\n"
-             "26-12-18 12:10:05     0.28s     0.00s\r\n"
-             "26-12-19 00:10:05     0.27s    -1.00s\r\n"
+             "26-12-18 12:10:05     0.18s     0.00s\r\n"
+             "26-12-19 00:10:05     0.17s    -1.00s\r\n"
              "garbage\r\n"
-             "26-12-19 12:10:05     0.29s     0.00s\r\n");
+             "26-12-19 12:10:05     0.19s     0.00s\r\n");
   EXPECT_EQ(run({}), kHistoryShown);
   EXPECT_EQ(err_.str(),
             "chronex-history: no chronex.state: without it, no call's rate is known\n"
@@ -69,16 +69,16 @@ TEST_F(History, ReportsTheCallsWithTheirRatesAndSaysWhatItLacks) {
 
   write_file("chronex.state",
              "chronex-state 1\n"
-             "logged 2026-12-18T12:10:05Z +0.280000 0 computer+cmos\n"
-             "logged 2026-12-19T00:10:05Z +0.270000 -1 computer+cmos\n"
-             "logged 2026-12-19T12:10:05Z +0.290000 0 computer+cmos\n");
+             "logged 2026-12-18T12:10:05Z +0.180000 0 computer+cmos\n"
+             "logged 2026-12-19T00:10:05Z +0.170000 -1 computer+cmos\n"
+             "logged 2026-12-19T12:10:05Z +0.190000 0 computer+cmos\n");
   EXPECT_EQ(run({}), kHistoryShown);
   const std::string report = out_.str();
   EXPECT_NE(report.find("2026-12-18 00:10:05       -3.00d      +41 s           -          -"
                         "         -          -         -  a\n"),
             std::string::npos)
       << report;
-  EXPECT_NE(report.find("2026-12-19 00:10:05      +0.27 s       -1 s 12 h 00 min      +3.94"
+  EXPECT_NE(report.find("2026-12-19 00:10:05      +0.17 s       -1 s 12 h 00 min      +3.94"
                         "    +0.340     -23.15    -2.000\n"),
             std::string::npos)
       << report;

@@ -32,11 +32,11 @@ constexpr int64_t kHalfDay = 43200;
 // The clocks' drift, and where a setting leaves the computer clock.
 constexpr double kGainSecondsADay = 0.35;
 constexpr double kCmosGainSecondsADay = -2;
-constexpr double kSetAhead = 0.10;
+constexpr double kSetAhead = 0;
 // How far a call's rate may be from the clock's over half a day: the log's
 // hundredths and how late the logged line's character was read, which on a
 // quiet machine is milliseconds (30 ms would still pass), against faults of
-// sign, of the setting's 0.10 s (0.55 s a day) or of the interval.
+// sign, of a setting's 0.10 s (0.2 s a day) or of the interval.
 constexpr double kRateTolerance = 0.06;
 
 // Universal time without daylight saving, the CMOS clock or not; no pulses,
