@@ -377,7 +377,8 @@ class UnitCalls(UnitTestCase):
         # line of its own; standard output's lines lost only their CR.
         self.assertEqual(call["journal"][-1][0], 6, call["journal"])
         self.assertRegex(call["journal"][-1][1],
-                         r"^chronex: call of \d+ s: 15 lines, clocks set, log written$")
+                         r"^chronex: call of \d+ s: 15 lines, clocks set, log written, "
+                         r"ended: the service fell silent$")
         # The printer port, the RTC and the UART all passed the device
         # policy: no warning.
         self.assertEqual([line for line in call["journal"] if line[0] < 6], [])
