@@ -150,6 +150,16 @@ class ChronexRow : public testing::TestWithParam<Row> {};
 
 TEST_P(ChronexRow, EndsInTimeWithoutSpinningAndSaysWhy) {
   const Row& row = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime checks a virtual call it has not met before by
+  // testing the object's memory through a pipe of its own; out of
+  // descriptors it cannot, and it reports a fault that is none and ends the
+  // run (whether it meets such a call depends on where the program was
+  // loaded). The normal build runs these rows.
+  if (row.options.open_files_limit >= 0) {
+    GTEST_SKIP() << "too few descriptors for the sanitizers' own checks";
+  }
+#endif
   World world;
   if (row.config != nullptr) write_file(world.path("chronex.cfg"), row.config);
   if (row.prepare) row.prepare(world);
