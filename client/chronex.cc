@@ -73,7 +73,7 @@ void mark_second(Client& client, const Line& line, bool read_late) {
   if (client.run.pulses) pulse_lpt(client.machine.ports, client.run.printer_control);
   const char last = line.text[line.count - 1];
   if (read_late && (last == '*' || last == '#')) return;
-  send_string(client, &line.text[line.count - 1]);
+  send_string(client.modem_line, &line.text[line.count - 1]);
 }
 
 // Whether the call has lasted as long as CHRONEX_CALL_SECONDS lets it.
@@ -92,12 +92,12 @@ ReceivedLine read_next(Client& client, const uint8_t (&ends)[3], int wait_period
   Line& line = received.line;
   if (time_is_up(client)) {
     line.count = 0;
-    client.last_read_end = LineEnd::kTimeUp;
+    client.modem_line.last_read_end = LineEnd::kTimeUp;
   } else {
-    line.count =
-        read_line(client, line.text, kLineBufferSize, ends[0], ends[1], ends[2], wait_periods);
+    line.count = read_line(client.modem_line, line.text, kLineBufferSize, ends[0], ends[1], ends[2],
+                           wait_periods);
   }
-  if (line.count == 0) client.outcome.line_end = client.last_read_end;
+  if (line.count == 0) client.outcome.line_end = client.modem_line.last_read_end;
   const SerialArrival arrival = client.machine.serial.serial_arrival(client.config.cmport);
   if (line.good()) {
     mark_second(client, line, client.time_codes.read_late(arrival));
@@ -188,8 +188,10 @@ void pulse_phase(Client& client) {
 
 int call(Client& client, Configuration& settings, int argc, const char* const argv[]) {
   start_up(client, settings, argc, argv);
-  predial_check(client);
-  const Status connected = dial_service(client);
+  predial_check(client.modem_line, client.machine.ports, client.config, client.progress, client.run,
+                client.outcome);
+  const Status connected = dial_service(client.modem_line, client.config, client.modem_init,
+                                        client.progress, client.outcome);
   if (!connected.ok()) {
     client.outcome.why = connected.failure().why;
     return kExitNoConnection;
@@ -229,7 +231,7 @@ int call(Client& client, Configuration& settings, int argc, const char* const ar
   outcome.comparison_missed = failed || !compared_usable;
   if (outcome.comparison_missed) outcome.action_missed = true;
   if (client.run.pulses && !failed) pulse_phase(client);
-  hang_up(client);
+  hang_up(client.modem_line, config);
   outcome.hung_up = true;
   // At 300 bit/s the lines carry no time code by design: a call that
   // showed its lines did all it could.
@@ -295,7 +297,7 @@ int run_chronex(const Machine& machine, int argc, const char* const argv[],
     // A second signal ends the run before the hang-up is done: its summary
     // is the one of now.
     machine.stop.prepare_insistent_stop(call_summary(client, kExitSignalBase + stop.signal));
-    hang_up_quickly(client);
+    hang_up_quickly(client.modem_line, client.progress);
     status = kExitSignalBase + stop.signal;
   }
   close_difference_log(client);

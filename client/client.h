@@ -14,16 +14,13 @@
 #include "client/clock_reading.h"
 #include "client/configuration.h"
 #include "client/measured_lines.h"
+#include "client/modem_line.h"
 #include "client/time_code_check.h"
 #include "common/file_owners.h"
 #include "common/site_state.h"
 #include "machine/machine.h"
 
 namespace chronex {
-
-// The line buffer: up to 280 received characters and a closing zero byte.
-inline constexpr int kLineLength = 280;
-inline constexpr int kLineBufferSize = kLineLength + 1;
 
 // The reference-clock feed over one call (refclock_samples.h).
 struct SampleFeed {
@@ -33,12 +30,6 @@ struct SampleFeed {
   int sent = 0;               // samples the feed took
   int lost = 0;               // samples it refused
 };
-
-// Why the service's lines stopped coming, for the summary: the last read
-// of the call found silence, or the carrier gone (every modem signal
-// dropped, or no carrier at the end of its wait), or the call's time
-// (CHRONEX_CALL_SECONDS) was up before it.
-enum class LineEnd { kNone, kSilence, kCarrierLost, kTimeUp };
 
 // What became of the call's actions, as far as the exit status after the
 // hang-up, the summary and chronex.state need to know. Each failure has
@@ -91,12 +82,11 @@ struct RunState {
 };
 
 // How far the call has come, for ending it early on a stop signal and for the
-// summary.
+// summary. Whether it is being ended is the line's (ModemLine::ending).
 struct CallProgress {
   bool port_locked = false;  // the serial device is locked for us
   bool dialled = false;      // the modem got the dial command
   bool connected = false;    // the service is on line (by the modem or by hand)
-  bool ending = false;       // the call is being ended
   // chronex.cfg has been read without a fault: the run is a call, and
   // leaves chronex.state.
   bool settings_read = false;
@@ -114,7 +104,8 @@ struct Client {
         config(config),
         modem_init(std::move(modem_init)),
         call_seconds(std::move(call_seconds)),
-        run(config) {}
+        run(config),
+        modem_line(machine) {}
 
   // What the run is on.
   const Machine machine;
@@ -132,11 +123,8 @@ struct Client {
   // chronex.dif, open for appending while run.log_on (difference_log.h).
   UniqueFile difference_log;
   CallProgress progress;
-  // How the last read of the line ended when it got no line (modem_line.h).
-  LineEnd last_read_end = LineEnd::kNone;
-  // Bytes received that a read took beyond the end it looked for, all eight
-  // bits, for the next read to take first (modem_line.h).
-  std::string unread;
+  // The line to the modem, with what it keeps between reads.
+  ModemLine modem_line;
   // The verdict on the time code of every line read so far.
   TimeCodeSequence time_codes;
   // Which of them the service had measured (measured_lines.h).

@@ -42,6 +42,13 @@ void report(Client& client, Severity severity, const char* format, ...) {
   va_end(args);
 }
 
+void report(Console& console, Severity severity, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  say(console, severity, format, args);
+  va_end(args);
+}
+
 void reason(Client& client, const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -100,19 +107,22 @@ std::string shown(const char* received) { return shown_with(received, true); }
 
 std::string shown_in_one_line(const char* received) { return shown_with(received, false); }
 
-void check_stop(Client& client) {
-  if (client.progress.ending) return;
-  if (const int signal = client.machine.stop.take_stop_signal()) throw StopRequest{signal};
+void end_program(Client& client, int status, const std::string& why) {
+  end_program(client.outcome, status, why);
 }
 
-void end_program(Client& client, int status, const std::string& why) {
-  client.outcome.why = why;
+void end_program(Outcome& outcome, int status, const std::string& why) {
+  outcome.why = why;
   throw ProgramEnd{status};
 }
 
 void abnormal_end(Client& client, const std::string& why) {
-  client.machine.console.console_report_line(Severity::kError, "Abnormal program termination\r\n");
-  end_program(client, kExitFatal, why);
+  abnormal_end(client.machine.console, client.outcome, why);
+}
+
+void abnormal_end(Console& console, Outcome& outcome, const std::string& why) {
+  console.console_report_line(Severity::kError, "Abnormal program termination\r\n");
+  end_program(outcome, kExitFatal, why);
 }
 
 }  // namespace chronex

@@ -20,6 +20,8 @@ void print(Console& console, const char* format, ...) __attribute__((format(prin
 // builds the line and says it once, and on the journal with its priority.
 void report(Client& client, Severity severity, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
+void report(Console& console, Severity severity, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 
 // An error: report with Severity::kError.
 void reason(Client& client, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -64,19 +66,17 @@ struct StopRequest {
   int signal;
 };
 
-// Throws StopRequest when a stop signal has come, unless the call is
-// already being ended. Every wait of the client passes here.
-void check_stop(Client& client);
-
 // Ends the run through the normal exit (files flushed and closed), before a
 // call was made or when none could be; `why` is for the summary on standard
 // error ("the modem shows no CTS", "BUSY").
 [[noreturn]] void end_program(Client& client, int status, const std::string& why);
+[[noreturn]] void end_program(Outcome& outcome, int status, const std::string& why);
 
 // The fatal stop: "Abnormal program termination" and CR LF on standard error,
 // exit status 3. The caller has printed its own message first; `why` says
 // it again for the summary.
 [[noreturn]] void abnormal_end(Client& client, const std::string& why);
+[[noreturn]] void abnormal_end(Console& console, Outcome& outcome, const std::string& why);
 
 }  // namespace chronex
 

@@ -71,9 +71,9 @@ bool is_report(const std::string& start) {
 
 // Reads the rest of a line up to its LF and appends it to `line`, without
 // its CR and LF; every byte as it came goes to `raw` when that is not null.
-bool read_rest(Client& client, std::string* line, std::string* raw) {
+bool read_rest(ModemLine& modem, std::string* line, std::string* raw) {
   char rest[kLineBufferSize];
-  if (read_on(client, rest, sizeof rest, '\n', 0x00, 0x00, kRestWait, raw) == 0) return false;
+  if (read_on(modem, rest, sizeof rest, '\n', 0x00, 0x00, kRestWait, raw) == 0) return false;
   for (const char* p = rest; *p != '\0'; ++p) {
     if (*p != '\r' && *p != '\n') *line += *p;
   }
@@ -100,23 +100,23 @@ bool names_something(std::string_view value) {
 
 }  // namespace
 
-int read_dial_result(Client& client, char* answer, int size, int wait_periods,
+int read_dial_result(ModemLine& modem, char* answer, int size, int wait_periods,
                      std::vector<std::string>* lines) {
   for (int reports = 0;; ++reports) {
     // After a report the result follows it at once, maybe in the same burst.
-    const int count = reports == 0 ? read_line(client, answer, size, 'Y', 'T', 'R', wait_periods)
-                                   : read_on(client, answer, size, 'Y', 'T', 'R', wait_periods);
+    const int count = reports == 0 ? read_line(modem, answer, size, 'Y', 'T', 'R', wait_periods)
+                                   : read_on(modem, answer, size, 'Y', 'T', 'R', wait_periods);
     if (count == 0) return 0;
     std::string line = last_line(answer);
     if (reports < kMostReports && is_report(line)) {
-      if (!read_rest(client, &line, nullptr)) return 0;
+      if (!read_rest(modem, &line, nullptr)) return 0;
       lines->push_back(line);
       continue;
     }
     if (line.size() >= 7 && line.compare(line.size() - 7, 7, "CONNECT") == 0) {
       std::string raw;
-      read_rest(client, &line, &raw);  // a rest cut short still shows what came
-      client.unread = raw;
+      read_rest(modem, &line, &raw);  // a rest cut short still shows what came
+      modem.unread = raw;
       lines->push_back(line);
     }
     return count;
@@ -138,10 +138,10 @@ bool shows_error_correction(std::string_view text) {
   return false;
 }
 
-void warn_of_error_correction(Client& client, const std::vector<std::string>& lines) {
+void warn_of_error_correction(Console& console, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     if (!shows_error_correction(line)) continue;
-    report(client, Severity::kWarning,
+    report(console, Severity::kWarning,
            "the modem connected with error correction or compression (\"%s\"): it passes the "
            "service's characters on in blocks, so every on-time character comes late by an "
            "amount that changes from line to line, commonly tens to hundreds of milliseconds, "

@@ -10,7 +10,7 @@
 // after the "T" with the speed and the error correction in use ("CONNECT
 // 1200/ARQ"). So report lines are read whole and passed over, and a
 // CONNECT line is read to its end; what came after its "T" is handed to the
-// next read (Client::unread), which takes it in as it always has, so the
+// next read (ModemLine::unread), which takes it in as it always has, so the
 // service's first line shows as before.
 //
 // Error correction and compression make the modem pass the service's
@@ -25,7 +25,8 @@
 #include <string_view>
 #include <vector>
 
-#include "client/client.h"
+#include "client/modem_line.h"
+#include "machine/console.h"
 
 namespace chronex {
 
@@ -34,7 +35,7 @@ namespace chronex {
 // Every whole line read (the reports and the CONNECT line), without its line
 // end, is appended to `lines`. Returns the result's character count, or 0
 // when no result came.
-[[nodiscard]] int read_dial_result(Client& client, char* answer, int size, int wait_periods,
+[[nodiscard]] int read_dial_result(ModemLine& modem, char* answer, int size, int wait_periods,
                                    std::vector<std::string>* lines);
 
 // Whether one line the modem sent while connecting shows error correction
@@ -46,7 +47,7 @@ namespace chronex {
 [[nodiscard]] bool shows_error_correction(std::string_view line);
 
 // The warning on standard error when one of `lines` shows error correction.
-void warn_of_error_correction(Client& client, const std::vector<std::string>& lines);
+void warn_of_error_correction(Console& console, const std::vector<std::string>& lines);
 
 }  // namespace chronex
 

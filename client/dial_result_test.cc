@@ -115,14 +115,13 @@ TEST(ReadDialResult, TakesAWholeAnswerThatCameAtOnce) {
   };
   for (const auto& c : cases) {
     BurstPc pc(c.answer);
-    Configuration config;
-    Client client(pc, config);
+    ModemLine modem(pc);
     char answer[30];
     std::vector<std::string> lines;
-    ASSERT_GT(read_dial_result(client, answer, sizeof answer, 40, &lines), 0) << c.answer;
+    ASSERT_GT(read_dial_result(modem, answer, sizeof answer, 40, &lines), 0) << c.answer;
     EXPECT_STREQ(answer, c.result);
     EXPECT_EQ(lines, c.lines) << c.answer;
-    EXPECT_EQ(client.unread, c.unread) << c.answer;
+    EXPECT_EQ(modem.unread, c.unread) << c.answer;
   }
 }
 

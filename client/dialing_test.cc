@@ -34,12 +34,15 @@ TEST(PredialCheck, OnlyToneAndPulseDialingNeedTheModemSignals) {
     sim::SimSetup setup;
     setup.cts = false;
     sim::SimPc pc(setup);
+    ModemLine line(pc);
     Configuration config;
-    Client client(pc, config);
     set_dial_text(config, c.dial_text);
+    CallProgress progress;
+    RunState run(config);
+    Outcome outcome;
     int status = -1;
     try {
-      predial_check(client);
+      predial_check(line, pc, config, progress, run, outcome);
     } catch (const ProgramEnd& end) {
       status = end.status;
     }
@@ -59,19 +62,22 @@ TEST(PredialCheck, ADeviceThatCannotBeSetUpIsTheReason) {
     setup.cts = false;
     setup.serial_fault = fault;
     sim::SimPc pc(setup);
+    ModemLine line(pc);
     Configuration config;
-    Client client(pc, config);
     set_dial_text(config, "T5550142");
+    CallProgress progress;
+    RunState run(config);
+    Outcome outcome;
     int status = -1;
     try {
-      predial_check(client);
+      predial_check(line, pc, config, progress, run, outcome);
     } catch (const ProgramEnd& end) {
       status = end.status;
     }
     EXPECT_EQ(status, kExitNoModemSignals);
     EXPECT_EQ(pc.console_output(),
               "\nCannot dial because modem does not show clear to send (CTS).");
-    EXPECT_EQ(client.outcome.why,
+    EXPECT_EQ(outcome.why,
               *fault != '\0' ? fault : "the modem shows no CTS; is it on, and its cable in?");
   }
 }
@@ -96,9 +102,9 @@ TEST(HangUp, TellsTheServiceThenEscapesHangsUpAndResetsTheModem) {
   sim::SimSetup setup;
   setup.on_line_at_start = true;
   sim::SimPc pc(setup);
-  Configuration config;
-  Client client(pc, config);
-  hang_up(client);
+  ModemLine line(pc);
+  const Configuration config;
+  hang_up(line, config);
   const std::vector<Sent> all = sent(pc);
   std::string bytes;
   for (const Sent& s : all) bytes += s.bytes;
@@ -120,10 +126,10 @@ TEST(HangUp, AfterManualDialingOnlyTellsTheService) {
   sim::SimSetup setup;
   setup.on_line_at_start = true;
   sim::SimPc pc(setup);
+  ModemLine line(pc);
   Configuration config;
-  Client client(pc, config);
   set_dial_text(config, "Manual Dialing");
-  hang_up(client);
+  hang_up(line, config);
   EXPECT_EQ(pc.service_received(), "%");
   EXPECT_TRUE(pc.modem_commands().empty());
   EXPECT_NEAR(pc.now_us(), 5 * kSecond, kSecond / 10);

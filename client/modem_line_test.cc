@@ -32,9 +32,9 @@ struct Read {
   std::string stored;  // the characters stored and the closing zero
 };
 
-Read read(Client& client, int size, uint8_t end1, uint8_t end2, uint8_t end3, int periods) {
+Read read(ModemLine& line, int size, uint8_t end1, uint8_t end2, uint8_t end3, int periods) {
   std::vector<char> buffer(size, '?');
-  const int count = read_line(client, buffer.data(), size, end1, end2, end3, periods);
+  const int count = read_line(line, buffer.data(), size, end1, end2, end3, periods);
   return {count, count > 0 ? std::string(buffer.data(), count + 1) : ""};
 }
 
@@ -89,9 +89,8 @@ TEST(ReadLine, EndsAtItsEndCharactersAndLengthLimits) {
   };
   for (const auto& c : cases) {
     sim::SimPc pc(service_sending({c.sent}));
-    Configuration config;
-    Client client(pc, config);
-    const Read got = read(client, c.size, c.ends[0], c.ends[1], c.ends[2], 3);
+    ModemLine line(pc);
+    const Read got = read(line, c.size, c.ends[0], c.ends[1], c.ends[2], 3);
     EXPECT_EQ(got.count, c.count) << c.name;
     EXPECT_EQ(got.stored, c.stored) << c.name;
   }
@@ -99,20 +98,18 @@ TEST(ReadLine, EndsAtItsEndCharactersAndLengthLimits) {
 
 TEST(ReadLine, WhatFollowsTheLengthLimitBelongsToTheNextRead) {
   sim::SimPc pc(service_sending({std::string(300, 'x') + "*"}));
-  Configuration config;
-  Client client(pc, config);
-  EXPECT_EQ(read(client, kLineBufferSize, '*', '#', 'M', 3).count, 280);
-  EXPECT_EQ(read(client, kLineBufferSize, '*', '#', 'M', 3).stored,
+  ModemLine line(pc);
+  EXPECT_EQ(read(line, kLineBufferSize, '*', '#', 'M', 3).count, 280);
+  EXPECT_EQ(read(line, kLineBufferSize, '*', '#', 'M', 3).stored,
             std::string(20, 'x') + "*" + '\0');
 }
 
 TEST(ReadLine, ThePortKeepsOnlyTheLastByteBetweenReads) {
   sim::SimPc pc(service_sending({"first*", "second*", "third#"}));
-  Configuration config;
-  Client client(pc, config);
-  EXPECT_EQ(read(client, kLineBufferSize, '*', '#', 'M', 3).stored, std::string("first*\0", 7));
-  wait_second(client);  // "second*third#" arrives meanwhile
-  EXPECT_EQ(read(client, kLineBufferSize, '*', '#', 'M', 3).stored, std::string("#\0", 2));
+  ModemLine line(pc);
+  EXPECT_EQ(read(line, kLineBufferSize, '*', '#', 'M', 3).stored, std::string("first*\0", 7));
+  wait_second(line);  // "second*third#" arrives meanwhile
+  EXPECT_EQ(read(line, kLineBufferSize, '*', '#', 'M', 3).stored, std::string("#\0", 2));
 }
 
 TEST(ReadLine, WaitPeriodsAddUpOverTheWholeRead) {
@@ -122,10 +119,9 @@ TEST(ReadLine, WaitPeriodsAddUpOverTheWholeRead) {
   const std::vector<std::string> lines = {"", "", "", "", "a", "b", "*"};
   for (const int periods : {3, 4}) {
     sim::SimPc pc(service_sending(lines));
-    Configuration config;
-    Client client(pc, config);
+    ModemLine line(pc);
     pc.wait_ticks(9);
-    const Read got = read(client, kLineBufferSize, '*', '#', 'M', periods);
+    const Read got = read(line, kLineBufferSize, '*', '#', 'M', periods);
     if (periods == 3) {
       EXPECT_EQ(got.count, 0);
       EXPECT_EQ(pc.now_us(), 4 * kSecond);
@@ -137,10 +133,9 @@ TEST(ReadLine, WaitPeriodsAddUpOverTheWholeRead) {
 
 TEST(ReadLine, SilenceFailsTheReadAfterItsWaitPeriods) {
   sim::SimPc pc(service_sending({}));
-  Configuration config;
-  Client client(pc, config);
+  ModemLine line(pc);
   const int64_t start = pc.now_us();
-  EXPECT_EQ(read(client, kLineBufferSize, '*', '#', 'M', 6).count, 0);
+  EXPECT_EQ(read(line, kLineBufferSize, '*', '#', 'M', 6).count, 0);
   EXPECT_EQ(pc.now_us() - start, 6 * kSecond);
 }
 
@@ -150,20 +145,18 @@ TEST(ReadLine, AByteFromAModemWithoutSignalsFailsTheRead) {
   sim::SimSetup setup = service_sending({"first*", "x"});
   setup.carrier_lost_after_lines = 2;
   sim::SimPc pc(setup);
-  Configuration config;
-  Client client(pc, config);
-  EXPECT_EQ(read(client, kLineBufferSize, '*', '#', 'M', 3).count, 6);
-  EXPECT_EQ(read(client, kLineBufferSize, 'x', 0x00, 0x00, 3).count, 0);
+  ModemLine line(pc);
+  EXPECT_EQ(read(line, kLineBufferSize, '*', '#', 'M', 3).count, 6);
+  EXPECT_EQ(read(line, kLineBufferSize, 'x', 0x00, 0x00, 3).count, 0);
 }
 
 TEST(SendString, AStuckTransmitterCostsOneMessageAndOneLimitPerString) {
   sim::SimSetup setup;
   setup.transmitter_stuck = true;
   sim::SimPc pc(setup);
-  Configuration config;
-  Client client(pc, config);
-  send_string(client, "ATZ\r");
-  send_string(client, "%");
+  ModemLine line(pc);
+  send_string(line, "ATZ\r");
+  send_string(line, "%");
   EXPECT_EQ(pc.console_output(),
             "\n Write failed. Modem not ready.\n Write failed. Modem not ready.");
   EXPECT_TRUE(pc.events().empty());
@@ -172,10 +165,9 @@ TEST(SendString, AStuckTransmitterCostsOneMessageAndOneLimitPerString) {
 
 TEST(WaitSecond, TwoInARowLastEighteenTicksEach) {
   sim::SimPc pc(sim::SimSetup{});
-  Configuration config;
-  Client client(pc, config);
-  wait_second(client);
-  wait_second(client);
+  ModemLine line(pc);
+  wait_second(line);
+  wait_second(line);
   EXPECT_NEAR(pc.now_us(), 1'978'022, 1);  // 36 ticks of 1/18.2 s
 }
 
