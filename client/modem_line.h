@@ -33,6 +33,9 @@ struct ModemLine {
         stop(machine.stop),
         dos(machine.dos),
         console(machine.console) {}
+  // One line per call: a copy would split what it keeps between reads.
+  ModemLine(const ModemLine&) = delete;
+  ModemLine& operator=(const ModemLine&) = delete;
 
   SerialPort& serial;
   LineOwnership& ownership;  // the lock and DTR
