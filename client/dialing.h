@@ -1,7 +1,7 @@
 // Opening and closing the call: the checks before dialing, dialing through
 // the modem or by hand, and hanging up. All of it goes through the call's
-// ModemLine, which also prints what they say; each takes of the rest of
-// the run what it reads or changes.
+// ModemLine, and what it prints goes to the line's console; each function
+// takes of the rest of the run only what it reads or changes.
 #ifndef CHRONEX_CLIENT_DIALING_H_
 #define CHRONEX_CLIENT_DIALING_H_
 
