@@ -13,11 +13,11 @@
 #include "common/file_kind.h"
 #include "common/file_owners.h"
 #include "common/safe_file.h"
+#include "common/time_units.h"
 
 namespace chronex {
 namespace {
 
-constexpr int64_t kMicros = 1'000'000;
 // A state file of kLoggedKept lines is some 300 kB; a file far larger is
 // no state file, and is not read into memory.
 constexpr size_t kLargestFile = 4 << 20;
@@ -39,7 +39,7 @@ std::string seconds_text(int64_t micros, bool trim) {
   const uint64_t magnitude = micros < 0 ? -static_cast<uint64_t>(micros) : micros;
   char text[48];
   std::snprintf(text, sizeof text, "%c%" PRIu64 ".%06" PRIu64, micros < 0 ? '-' : '+',
-                magnitude / kMicros, magnitude % kMicros);
+                magnitude / kMicrosPerSecond, magnitude % kMicrosPerSecond);
   std::string result = text;
   if (trim) {
     while (result.back() == '0') result.pop_back();
@@ -64,7 +64,7 @@ std::optional<int64_t> parse_seconds(std::string_view text) {
   int64_t fraction = 0;
   if (i < text.size() && text[i] == '.') {
     ++i;
-    int64_t scale = kMicros;
+    int64_t scale = kMicrosPerSecond;
     bool round_up = false;
     const size_t fraction_from = i;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
@@ -79,7 +79,7 @@ std::optional<int64_t> parse_seconds(std::string_view text) {
     if (round_up) ++fraction;
   }
   if (i != text.size()) return std::nullopt;
-  const int64_t micros = whole * kMicros + fraction;
+  const int64_t micros = whole * kMicrosPerSecond + fraction;
   return negative ? -micros : micros;
 }
 

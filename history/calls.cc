@@ -4,13 +4,12 @@
 
 #include "common/clock_setting.h"
 #include "common/service.h"
+#include "common/time_units.h"
 #include "history/text_file.h"
 #include "history/utc.h"
 
 namespace chronex {
 namespace {
-
-constexpr int64_t kHour = 3600;
 
 // The full year of a two-digit one: the years the service's time code names.
 int full_year(int year2) {
@@ -23,13 +22,14 @@ int full_year(int year2) {
 int64_t standard_utc(const DifferenceLine& line, const SiteZone& zone) {
   return utc_seconds(full_year(line.year2), line.month, line.day, line.hour, line.minute,
                      line.second) -
-         zone.utcdif * kHour;
+         zone.utcdif * kSecondsPerHour;
 }
 
 // chronex.dif's stamp of a call logged at `utc`, with or without the
 // daylight-saving hour.
 std::string stamp_of(int64_t utc, const SiteZone& zone, bool daylight_hour) {
-  const std::string text = utc_stamp(utc + zone.utcdif * kHour + (daylight_hour ? kHour : 0));
+  const std::string text =
+      utc_stamp(utc + zone.utcdif * kSecondsPerHour + (daylight_hour ? kSecondsPerHour : 0));
   // "2026-12-19 01:00:30" to "26-12-19 01:00:30"
   const int year = std::stoi(text.substr(0, 4));
   return stamp_text(year % 100, std::stoi(text.substr(5, 2)), std::stoi(text.substr(8, 2)),
@@ -75,8 +75,9 @@ std::optional<Rate> rate_since(const Call& before, const ClockOffset& before_off
   if (interval <= 0) return std::nullopt;
   Rate rate;
   rate.interval_s = interval;
-  rate.ppm = (now_offset.seconds - start_offset) / interval * 1e6;
-  rate.uncertainty_ppm = (now_offset.uncertainty + start_uncertainty) / interval * 1e6;
+  // ppm: microseconds gained a second.
+  rate.ppm = (now_offset.seconds - start_offset) / interval * kMicrosPerSecond;
+  rate.uncertainty_ppm = (now_offset.uncertainty + start_uncertainty) / interval * kMicrosPerSecond;
   rate.plausible = std::fabs(rate.ppm) <= kMostPlausibleRatePpm;
   return rate;
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/time_units.h"
 #include "history/difference_line.h"
 #include "history/site_zone.h"
 #include "history/state_file.h"
@@ -36,7 +37,7 @@ struct Rate {
   double interval_s = 0;       // the time it is measured over
   double uncertainty_ppm = 0;  // what the offsets' resolution leaves open
   bool plausible = true;       // within kMostPlausibleRatePpm
-  double seconds_a_day() const { return ppm * 86400e-6; }
+  double seconds_a_day() const { return ppm * kSecondsADayPerPpm; }
 };
 
 struct ClockOffset {

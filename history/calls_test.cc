@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/time_units.h"
 #include "history/utc.h"
 
 namespace chronex {
@@ -55,11 +56,11 @@ TEST(Calls, RatesFollowTheSettingOfTheCallBeforeAndOnlyKnownCalls) {
   ASSERT_TRUE(second.computer_rate);
   ASSERT_TRUE(second.since_setting_s);
   EXPECT_EQ(*second.since_setting_s, kHalfDay - 1);
-  EXPECT_NEAR(second.computer_rate->ppm, 0.1752 / (kHalfDay - 1) * 1e6, 1e-9);
+  EXPECT_NEAR(second.computer_rate->ppm, 0.1752 / (kHalfDay - 1) * kMicrosPerSecond, 1e-9);
   EXPECT_NEAR(second.computer_rate->seconds_a_day(), 0.35, 0.001);
   EXPECT_TRUE(second.computer_rate->plausible);
   ASSERT_TRUE(second.cmos_rate);
-  EXPECT_NEAR(second.cmos_rate->ppm, -1.0 / (kHalfDay - 1) * 1e6, 1e-9);
+  EXPECT_NEAR(second.cmos_rate->ppm, -1.0 / (kHalfDay - 1) * kMicrosPerSecond, 1e-9);
 
   // A CMOS clock that was not read has no rate, and gives none to the next.
   const Call& third = history.calls[3];

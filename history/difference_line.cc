@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "common/time_units.h"
+
 namespace chronex {
 namespace {
 
@@ -30,13 +32,13 @@ std::optional<LoggedOffset> parse_offset(const std::string& field, bool whole_se
       scale = 1;
       break;
     case 'm':
-      scale = 60;
+      scale = kSecondsPerMinute;
       break;
     case 'h':
-      scale = 3600;
+      scale = kSecondsPerHour;
       break;
     case 'd':
-      scale = 86400;
+      scale = kSecondsPerDay;
       break;
     default:
       return std::nullopt;

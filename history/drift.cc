@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/time_units.h"
+
 namespace chronex {
 
 std::optional<Drift> drift_of(const CallHistory& history, WhichClock clock) {
@@ -21,7 +23,7 @@ std::optional<Drift> drift_of(const CallHistory& history, WhichClock clock) {
     ++drift.intervals;
     drift.span_s += rate->interval_s;
     drifted += rate->ppm * rate->interval_s;
-    days.push_back((static_cast<double>(call.utc) - rate->interval_s / 2) / 86400);
+    days.push_back((static_cast<double>(call.utc) - rate->interval_s / 2) / kSecondsPerDay);
     rates.push_back(rate->ppm);
     resolution += rate->uncertainty_ppm;
   }

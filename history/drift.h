@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/time_units.h"
 #include "history/calls.h"
 
 namespace chronex {
@@ -26,7 +27,7 @@ struct Drift {
   double rate_ppm = 0;               // all the drift over all that time
   std::optional<double> spread_ppm;  // the rates' standard deviation; two or more
   std::optional<RateTrend> trend;    // three or more
-  double seconds_a_day() const { return rate_ppm * 86400e-6; }
+  double seconds_a_day() const { return rate_ppm * kSecondsADayPerPpm; }
 };
 
 enum class WhichClock { kComputer, kCmos };

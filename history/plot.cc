@@ -17,6 +17,7 @@
 #include "common/file_owners.h"
 #include "common/safe_file.h"
 #include "common/text_format.h"
+#include "common/time_units.h"
 #include "history/utc.h"
 
 extern char** environ;
@@ -66,7 +67,7 @@ std::string panel(const std::vector<std::string>& clauses, const std::string& no
 
 std::string time_axis(double first, double last) {
   // An hour either side, and some room in proportion.
-  const double pad = std::max(3600.0, (last - first) * 0.05);
+  const double pad = std::max(static_cast<double>(kSecondsPerHour), (last - first) * 0.05);
   return format(
       "set xdata time\nset timefmt \"%%s\"\nset format x \"%%m-%%d\\n%%H:%%M\"\n"
       "set xrange [\"%.0f\":\"%.0f\"]\nset xlabel \"UTC, from %s\"\n",
@@ -125,7 +126,7 @@ std::string gnuplot_script(const SiteHistory& history, PictureFormat picture) {
     for (const ClockSample& sample : history.chrony->log.samples) {
       if (sample.refid != history.chrony->refid) continue;
       span(sample.utc);
-      samples.rows += format("%.6f %.6f\n", sample.utc, sample.offset_s * 1e3);
+      samples.rows += format("%.6f %.6f\n", sample.utc, sample.offset_s * kMillisPerSecond);
     }
   }
 
@@ -173,7 +174,7 @@ std::string gnuplot_script(const SiteHistory& history, PictureFormat picture) {
         "$rates using 1:2 with linespoints pt 7 lc rgb \"dark-violet\" title \"computer clock\"");
     if (history.computer && history.computer->intervals > 0) {
       const double mean = history.computer->seconds_a_day();
-      const double spread = history.computer->spread_ppm.value_or(0) * 86400e-6;
+      const double spread = history.computer->spread_ppm.value_or(0) * kSecondsADayPerPpm;
       clauses.push_back(
           format("%.6f with lines lw 2 lc rgb \"blue\" title \"computer clock, all calls: %+.3f\"",
                  mean, mean));

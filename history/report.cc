@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/text_format.h"
+#include "common/time_units.h"
 #include "history/utc.h"
 
 namespace chronex {
@@ -46,7 +47,7 @@ std::string call_line(const Call& call) {
 
 std::string gains(double ppm) {
   return format("%s %.3f s a day (%+.2f ppm)", ppm >= 0 ? "gains" : "loses",
-                std::fabs(ppm) * 86400e-6, ppm);
+                std::fabs(ppm) * kSecondsADayPerPpm, ppm);
 }
 
 std::string drift_text(const char* name, const std::optional<Drift>& drift) {
@@ -61,7 +62,7 @@ std::string drift_text(const char* name, const std::optional<Drift>& drift) {
                    drift->intervals == 1 ? "" : "s", span_text(drift->span_s).c_str());
     if (drift->spread_ppm) {
       text += format("    spread of the calls' rates: %.3f s a day (%.2f ppm)\n",
-                     *drift->spread_ppm * 86400e-6, *drift->spread_ppm);
+                     *drift->spread_ppm * kSecondsADayPerPpm, *drift->spread_ppm);
     }
     if (drift->trend) {
       text += format("    %s: its rate moves by %+.3f ppm a day (+/- %.3f)\n",
@@ -95,8 +96,9 @@ std::string chrony_text(const ChronyHistory& chrony) {
       text +=
           format("%-19s   %-8s %7d  %17.2f %7.2f %8.2f  %s\n",
                  utc_stamp(static_cast<int64_t>(call.start)).c_str(),
-                 span_text(call.end - call.start).c_str(), call.samples, call.median_offset_s * 1e3,
-                 call.lowest_offset_s * 1e3, call.highest_offset_s * 1e3, after.c_str());
+                 span_text(call.end - call.start).c_str(), call.samples,
+                 call.median_offset_s * kMillisPerSecond, call.lowest_offset_s * kMillisPerSecond,
+                 call.highest_offset_s * kMillisPerSecond, after.c_str());
     }
   }
   if (!chrony.log.updates.empty()) {

@@ -1,6 +1,7 @@
 #include "history/state_file.h"
 
 #include "common/site_state.h"
+#include "common/time_units.h"
 
 namespace chronex {
 
@@ -15,8 +16,8 @@ std::optional<StateFile> parse_state_file(const std::string& text, std::string* 
   for (const LoggedOffsets& offsets : reading.state.logged) {
     LoggedCall call;
     call.utc = offsets.line_utc_s;
-    call.computer = static_cast<double>(offsets.computer_us) / 1e6;
-    if (offsets.cmos_us) call.cmos = static_cast<double>(*offsets.cmos_us) / 1e6;
+    call.computer = micros_as_seconds(offsets.computer_us);
+    if (offsets.cmos_us) call.cmos = micros_as_seconds(*offsets.cmos_us);
     call.set_computer =
         offsets.set == ClocksSet::kComputer || offsets.set == ClocksSet::kComputerAndCmos;
     call.set_cmos = offsets.set == ClocksSet::kCmos || offsets.set == ClocksSet::kComputerAndCmos;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "common/time_units.h"
+
 namespace chronex {
 
 int64_t utc_seconds(int year, int month, int day, int hour, int minute, int second) {
@@ -71,23 +73,26 @@ std::string span_text(double seconds) {
   const bool negative = seconds < 0;
   int64_t s = std::llround(std::fabs(seconds));
   // Shown to the minute from an hour on, to the hour from a day on: rounded.
-  if (s >= 86400 - 1800) {
-    s = (s + 1800) / 3600 * 3600;
-  } else if (s >= 3600 - 30) {
-    s = (s + 30) / 60 * 60;
+  constexpr int64_t kHalfHour = kSecondsPerHour / 2, kHalfMinute = kSecondsPerMinute / 2;
+  if (s >= kSecondsPerDay - kHalfHour) {
+    s = (s + kHalfHour) / kSecondsPerHour * kSecondsPerHour;
+  } else if (s >= kSecondsPerHour - kHalfMinute) {
+    s = (s + kHalfMinute) / kSecondsPerMinute * kSecondsPerMinute;
   }
   char text[64];
-  if (s < 60) {
+  if (s < kSecondsPerMinute) {
     std::snprintf(text, sizeof text, "%lld s", static_cast<long long>(s));
-  } else if (s < 3600) {
-    std::snprintf(text, sizeof text, "%lld min %lld s", static_cast<long long>(s / 60),
-                  static_cast<long long>(s % 60));
-  } else if (s < 86400) {
-    std::snprintf(text, sizeof text, "%lld h %02lld min", static_cast<long long>(s / 3600),
-                  static_cast<long long>(s % 3600 / 60));
+  } else if (s < kSecondsPerHour) {
+    std::snprintf(text, sizeof text, "%lld min %lld s",
+                  static_cast<long long>(s / kSecondsPerMinute),
+                  static_cast<long long>(s % kSecondsPerMinute));
+  } else if (s < kSecondsPerDay) {
+    std::snprintf(text, sizeof text, "%lld h %02lld min",
+                  static_cast<long long>(s / kSecondsPerHour),
+                  static_cast<long long>(s % kSecondsPerHour / kSecondsPerMinute));
   } else {
-    std::snprintf(text, sizeof text, "%lld d %02lld h", static_cast<long long>(s / 86400),
-                  static_cast<long long>(s % 86400 / 3600));
+    std::snprintf(text, sizeof text, "%lld d %02lld h", static_cast<long long>(s / kSecondsPerDay),
+                  static_cast<long long>(s % kSecondsPerDay / kSecondsPerHour));
   }
   return negative ? "-" + std::string(text) : text;
 }

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/time_units.h"
 #include "platform/shm_refclock.h"
 #include "tests/chronyd.h"
 #include "testsupport/processes.h"
@@ -274,7 +275,7 @@ TEST_F(Feed, ASiteServerOnTheExampleConfigurationServesTheCallsTime) {
             6)
       << shown.out;
   EXPECT_GE(samples, 40) << shown.out;
-  EXPECT_NEAR(median_ms, -250, kToleranceSeconds * 1e3) << shown.out;
+  EXPECT_NEAR(median_ms, -250, kToleranceSeconds * kMillisPerSecond) << shown.out;
   EXPECT_LE(lowest_ms, median_ms);
   EXPECT_GE(highest_ms, median_ms);
 }

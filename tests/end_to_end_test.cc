@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "common/site_state.h"
+#include "common/time_units.h"
 #include "platform/clock_file.h"
 #include "platform/local_time.h"
 #include "platform/sock_refclock.h"
@@ -125,7 +126,7 @@ TEST_F(Call, SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond) {
   ASSERT_TRUE(logged_offsets(log, &dos, &cmos)) << log;
   EXPECT_EQ(log.size(), 17u + 10 + 10 + 2) << log;
   EXPECT_EQ(log.substr(log.size() - 2), "\r\n");
-  EXPECT_NEAR(dos, -267.3, 0.01 + kLateUs / 1e6);
+  EXPECT_NEAR(dos, -267.3, 0.01 + micros_as_seconds(kLateUs));
   EXPECT_NEAR(cmos, 41.0, 0.01);
 
   // The probe (01 then 00), then one pulse at each of the 17 good lines:
@@ -140,7 +141,8 @@ TEST_F(Call, SetsTheClocksToTheMillisecondLogsAndPulsesOnTheSecond) {
     EXPECT_EQ(writes[i].second, i % 2 == 0 ? 0x01 : 0x00) << i;
     if (i >= 2 && i % 2 == 0) {
       const double phase = writes[i].first - static_cast<int64_t>(writes[i].first);
-      EXPECT_TRUE(phase < kLateUs / 1e6 || phase > 1 - kEarlyUs / 1e6) << i << " " << phase;
+      EXPECT_TRUE(phase < micros_as_seconds(kLateUs) || phase > 1 - micros_as_seconds(kEarlyUs))
+          << i << " " << phase;
     }
   }
 }
@@ -211,10 +213,11 @@ TEST_F(Call, ACallOfAChosenLengthHangsUpHavingDoneAll) {
   EXPECT_EQ(state.state.last_call->status, 0);
   EXPECT_EQ("chronex: " + state.state.last_call->summary + "\n", run.errors);
   ASSERT_EQ(state.state.logged.size(), 1u);
-  EXPECT_NEAR(state.state.logged[0].computer_us / 1e6, -267.3, 0.01 + kLateUs / 1e6);
+  EXPECT_NEAR(micros_as_seconds(state.state.logged[0].computer_us), -267.3,
+              0.01 + micros_as_seconds(kLateUs));
   EXPECT_EQ(state.state.logged[0].cmos_us, 41'000'000);
   EXPECT_EQ(state.state.logged[0].set, ClocksSet::kNone);
-  EXPECT_LE(state.state.last_call->end_utc_s, system_now_us() / 1'000'000);
+  EXPECT_LE(state.state.last_call->end_utc_s, system_now_us() / kMicrosPerSecond);
 }
 
 TEST_F(Call, NoDeviceIsRefusedForWantOfCtsAndNamedByItsVariable) {
@@ -272,32 +275,33 @@ void PrintTo(const ZoneCase& c, std::ostream* out) { *out << c.name; }
 // Central European time; US Mountain time. POSIX rules, no zone database.
 constexpr char kBerlin[] = "CET-1CEST,M3.5.0,M10.5.0/3";
 constexpr char kDenver[] = "MST7MDT,M3.2.0,M11.1.0";
-constexpr int kHour = 3600;
 
 // 20 March 2027 lies in the weeks when the US already keeps daylight time
 // (the service's countdown says so) and the EU does not yet; 5 July in
 // summer for both.
 const ZoneCase kZoneCases[] = {
-    {"BerlinDaylightSavingOnBetweenTheChanges", kBerlin, "+1", 1, "2027-03-20 12:00:00", 2 * kHour,
+    {"BerlinDaylightSavingOnBetweenTheChanges", kBerlin, "+1", 1, "2027-03-20 12:00:00",
+     2 * kSecondsPerHour, false, 0, -267.3},
+    {"BerlinDaylightSavingOnInSummer", kBerlin, "+1", 1, "2027-07-05 12:00:00", 2 * kSecondsPerHour,
      false, 0, -267.3},
-    {"BerlinDaylightSavingOnInSummer", kBerlin, "+1", 1, "2027-07-05 12:00:00", 2 * kHour, false, 0,
-     -267.3},
-    {"BerlinDaylightSavingOffBetweenTheChanges", kBerlin, "+1", 0, "2027-03-20 12:00:00", kHour,
+    {"BerlinDaylightSavingOffBetweenTheChanges", kBerlin, "+1", 0, "2027-03-20 12:00:00",
+     kSecondsPerHour, false, 0, -267.3},
+    {"BerlinDaylightSavingOffInSummer", kBerlin, "+1", 0, "2027-07-05 12:00:00", kSecondsPerHour,
      false, 0, -267.3},
-    {"BerlinDaylightSavingOffInSummer", kBerlin, "+1", 0, "2027-07-05 12:00:00", kHour, false, 0,
-     -267.3},
     {"DenverWithUniversalTime", kDenver, "z", 0, "2027-07-05 12:00:00", 0, false, 0, -267.3},
-    {"TzUnset", nullptr, "m", 1, "2026-12-15 17:03:00", -7 * kHour, false, 0, -267.3},
-    {"TzInvalid", "No/Such/Zone", "m", 1, "2026-12-15 17:03:00", -7 * kHour, false, 0, -267.3},
-    {"HalfHourSystemZoneWholeHourLine3", "IST-5:30", "+5", 0, "2026-12-15 17:03:00", 5 * kHour,
-     false, 0, -267.3},
+    {"TzUnset", nullptr, "m", 1, "2026-12-15 17:03:00", -7 * kSecondsPerHour, false, 0, -267.3},
+    {"TzInvalid", "No/Such/Zone", "m", 1, "2026-12-15 17:03:00", -7 * kSecondsPerHour, false, 0,
+     -267.3},
+    {"HalfHourSystemZoneWholeHourLine3", "IST-5:30", "+5", 0, "2026-12-15 17:03:00",
+     5 * kSecondsPerHour, false, 0, -267.3},
     // 01:30 daylight time on the day the zone repeats that hour, from a DOS
     // clock a day behind: the time of day is set on the wrong date first.
-    {"FirstPassOfTheRepeatedHourFromADayOff", kDenver, "m", 1, "2026-11-01 07:30:00", -6 * kHour,
-     false, 0, -86400 - 267.3},
+    {"FirstPassOfTheRepeatedHourFromADayOff", kDenver, "m", 1, "2026-11-01 07:30:00",
+     -6 * kSecondsPerHour, false, 0, -86400 - 267.3},
     // The RTC gets the zone's standard time, an hour behind the service's
     // daylight time.
-    {"RtcInLocalTime", kBerlin, "+1", 1, "2027-03-20 12:00:00", 2 * kHour, true, kHour, -267.3},
+    {"RtcInLocalTime", kBerlin, "+1", 1, "2027-03-20 12:00:00", 2 * kSecondsPerHour, true,
+     kSecondsPerHour, -267.3},
 };
 
 class ZoneCall : public Call, public testing::WithParamInterface<ZoneCase> {};
@@ -337,11 +341,11 @@ double shown_seconds(const std::string& text, const std::string& label, bool wit
 double logged_seconds(double value, char unit) {
   switch (unit) {
     case 'd':
-      return value * 86400;
+      return value * kSecondsPerDay;
     case 'h':
-      return value * 3600;
+      return value * kSecondsPerHour;
     case 'm':
-      return value * 60;
+      return value * kSecondsPerMinute;
   }
   return value;
 }
@@ -353,9 +357,9 @@ TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
   const int64_t start = utc_seconds(c.start);
   // The service's UTC minus the system clock lies between these two, by
   // when zabsim took its start.
-  const double lead_high = start - system_now_us() / 1e6;
+  const double lead_high = start - micros_as_seconds(system_now_us());
   Zabsim zabsim({"--start", c.start, "--stops", "20"});
-  const double lead_low = start - system_now_us() / 1e6;
+  const double lead_low = start - micros_as_seconds(system_now_us());
   const double lead = (lead_low + lead_high) / 2;
   const double window = lead_high - lead_low;
   // The CMOS clock 41 s fast, in whole seconds of the system clock.
@@ -379,10 +383,10 @@ TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
   // its UTC second, or the zone's local time of it, keeping the phase of its
   // seconds.
   const ClockOffsets offsets = read_clock_offsets(clock_).value();
-  EXPECT_LE(offsets.dos_us / 1e6, lead_high + kEarlyUs / 1e6);
-  EXPECT_GE(offsets.dos_us / 1e6, lead_low - kZoneLateS);
-  EXPECT_LE(offsets.cmos_us / 1e6, lead_high + c.rtc_zone_s + 1);
-  EXPECT_GE(offsets.cmos_us / 1e6, lead_low + c.rtc_zone_s - 1);
+  EXPECT_LE(micros_as_seconds(offsets.dos_us), lead_high + micros_as_seconds(kEarlyUs));
+  EXPECT_GE(micros_as_seconds(offsets.dos_us), lead_low - kZoneLateS);
+  EXPECT_LE(micros_as_seconds(offsets.cmos_us), lead_high + c.rtc_zone_s + 1);
+  EXPECT_GE(micros_as_seconds(offsets.cmos_us), lead_low + c.rtc_zone_s - 1);
 
   // Logged before the setting: the service's local time, then the true
   // offsets of both clocks.
@@ -396,7 +400,7 @@ TEST_P(ZoneCall, SetsTheClocksToTheServicesUtcAndComparesInTheLinesZone) {
                         &cmos, &cmos_unit),
             4)
       << log;
-  const double dos_tolerance = dos_unit == 's' ? 0.01 + window + kZoneLateS : 0.01 * 86400;
+  const double dos_tolerance = dos_unit == 's' ? 0.01 + window + kZoneLateS : 0.01 * kSecondsPerDay;
   EXPECT_NEAR(logged_seconds(dos, dos_unit), c.dos_off_s, dos_tolerance) << log;
   EXPECT_EQ(cmos_unit, 's') << log;
   EXPECT_NEAR(cmos, 41.0, 1.0 + window) << log;
@@ -473,10 +477,10 @@ TEST_F(Call, ALeapSecondIsShownAndTheLinesAfterItCount) {
   expect_only_summary(run.errors, "15 lines, clocks set, log written");
   // The service's start minus the system clock's, less the leap second; the
   // DOS clock set to it, a little late.
-  const int64_t start_us = 1483228777LL * 1000000;  // 2016-12-31 23:59:37 UTC
+  const int64_t start_us = 1483228777LL * kMicrosPerSecond;  // 2016-12-31 23:59:37 UTC
   const ClockOffsets offsets = read_clock_offsets(clock_).value();
-  EXPECT_LE(offsets.dos_us, start_us - before_us - 1000000 + kEarlyUs);
-  EXPECT_GE(offsets.dos_us, start_us - after_us - 1000000 - kLateUs);
+  EXPECT_LE(offsets.dos_us, start_us - before_us - kMicrosPerSecond + kEarlyUs);
+  EXPECT_GE(offsets.dos_us, start_us - after_us - kMicrosPerSecond - kLateUs);
 }
 
 // A stall while chronex waits for the log line: that line, when at last
@@ -522,7 +526,7 @@ TEST_F(Call, ASettingLineThatWaitedInTheKernelSetsNoClock) {
   double dos = 0, cmos = 0;
   const std::string log = read_file(folder_.file("chronex.dif"));
   ASSERT_TRUE(logged_offsets(log, &dos, &cmos)) << log;
-  EXPECT_NEAR(dos, -267.3, 0.01 + kLateUs / 1e6);
+  EXPECT_NEAR(dos, -267.3, 0.01 + micros_as_seconds(kLateUs));
   EXPECT_NEAR(cmos, 41.0, 0.01);
   EXPECT_NE(run.output.find("\n No time code in line; clocks not set."), std::string::npos)
       << run.output;
@@ -561,7 +565,7 @@ TEST_F(Call, ALineThatWaitedInTheKernelGivesTheFeedNoSample) {
   const Watch stall{nullptr, [&](pid_t pid, const std::string& output) {
                       if (resumed_s != 0 || time_codes_shown(output) < 13) return;
                       hold_up(pid, 5);
-                      resumed_s = system_now_us() / 1000000;
+                      resumed_s = system_now_us() / kMicrosPerSecond;
                     }};
   const Finished run = run_chronex(folder_.file(""), env, folder_.file("input"), stall);
   ended = true;
@@ -575,7 +579,7 @@ TEST_F(Call, ALineThatWaitedInTheKernelGivesTheFeedNoSample) {
   // The service runs a quarter of a second ahead of the system clock.
   size_t after_stall = 0;
   for (const SockSample& sample : samples) {
-    EXPECT_NEAR(sample.offset, 0.25, kLateUs / 1e6) << sample.tv_sec;
+    EXPECT_NEAR(sample.offset, 0.25, micros_as_seconds(kLateUs)) << sample.tv_sec;
     if (sample.tv_sec >= resumed_s) ++after_stall;
   }
   EXPECT_GE(samples.size(), 15u);

@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "common/time_units.h"
 #include "testsupport/processes.h"
 #include "testsupport/pty.h"
 
@@ -53,7 +54,7 @@ class LinePeer {
       const double left = seconds - seconds_since(start);
       if (left <= 0) return -1;
       pollfd p{pty_.master(), POLLIN, 0};
-      if (poll(&p, 1, std::min(static_cast<int>(left * 1000) + 1, 50)) <= 0) continue;
+      if (poll(&p, 1, std::min(static_cast<int>(left * kMillisPerSecond) + 1, 50)) <= 0) continue;
       unsigned char c = 0;
       if (read(pty_.master(), &c, 1) == 1) {
         received_ += static_cast<char>(c);

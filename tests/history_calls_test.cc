@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "common/time_units.h"
 #include "platform/clock_file.h"
 #include "testsupport/processes.h"
 #include "testsupport/scratch_folder.h"
@@ -79,10 +80,12 @@ class History : public testing::Test {
     ClockOffsets moved;
     // From where the setting should leave it: its own lateness of a few
     // milliseconds is no drift.
-    moved.dos_us = std::llround((next_lead + kSetAhead + seconds * kGainSecondsADay / 86400) * 1e6);
+    moved.dos_us = std::llround(
+        (next_lead + kSetAhead + seconds * kGainSecondsADay / kSecondsPerDay) * kMicrosPerSecond);
     // The CMOS clock keeps the phase of its seconds.
-    moved.cmos_us = now.cmos_us + (next_lead - lead) * 1000000 +
-                    std::llround(seconds * kCmosGainSecondsADay / 86400) * 1000000;
+    moved.cmos_us =
+        now.cmos_us + (next_lead - lead) * kMicrosPerSecond +
+        std::llround(seconds * kCmosGainSecondsADay / kSecondsPerDay) * kMicrosPerSecond;
     ASSERT_TRUE(write_clock_offsets(folder_.file("clock"), moved));
   }
 
@@ -131,8 +134,8 @@ TEST_F(History, RatesFromRealCallsOnADriftingClock) {
   // fast.
   const int64_t leads[] = {-2 * kHalfDay, -2 * kHalfDay + 600, -kHalfDay, 0,
                            kHalfDay,      2 * kHalfDay};
-  write_file(folder_.file("clock"), "dos " + std::to_string(leads[0] - 3 * 86400 - 5) + "\ncmos " +
-                                        std::to_string(leads[0] + 41) + "\n");
+  write_file(folder_.file("clock"), "dos " + std::to_string(leads[0] - 3 * kSecondsPerDay - 5) +
+                                        "\ncmos " + std::to_string(leads[0] + 41) + "\n");
   std::vector<Made> made;
   for (size_t i = 0; i < std::size(leads); ++i) {
     if (i > 0) drift(leads[i - 1], leads[i], static_cast<double>(leads[i] - leads[i - 1]));
@@ -181,7 +184,7 @@ TEST_F(History, RatesFromRealCallsOnADriftingClock) {
     int hours = 0, minutes = 0;
     ASSERT_EQ(std::sscanf(columns[2].c_str(), "%d h %d min", &hours, &minutes), 2) << report;
     const int64_t since = std::llabs(utc_seconds(made[i].line) - utc_seconds(made[i - 1].line) - 1 -
-                                     (hours * 3600 + minutes * 60));
+                                     (hours * kSecondsPerHour + minutes * kSecondsPerMinute));
     EXPECT_LE(since, 30) << report;
     EXPECT_NEAR(std::atof(columns[4].c_str()), kGainSecondsADay, kRateTolerance) << report;
     if (i == 4) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "client/time_code_check.h"
+#include "common/time_units.h"
 #include "sim/civil_time.h"
 
 namespace chronex {
@@ -46,7 +47,7 @@ inline std::string line_before(const std::string& line) {
   const sim::CivilTime now{1900 + t.year, t.month, t.day, t.hour, t.minute, t.second};
   const size_t at = line.find(text_of(now));
   if (at == std::string::npos) return "";
-  const sim::CivilTime before = sim::from_micros(sim::to_micros(now) - 1'000'000);
+  const sim::CivilTime before = sim::from_micros(sim::to_micros(now) - kMicrosPerSecond);
   return line.substr(0, at) + text_of(before) + line.substr(at + text_of(now).size());
 }
 
@@ -73,7 +74,7 @@ inline std::vector<RefusedLine> refused_lines() {
       {"a day the month does not have", verdict_after(before, "\r\n88-02-30 10:30:05 00*")},
       {"not the second after the line before", verdict_after("\r\n88-02-26 10:30:03 00*", line)},
       {"more had come behind it", verdict_after(before, line, {kLineStepNs, true})},
-      {"read half a second late", verdict_after(before, line, {kLineStepNs + 500'000'000})},
+      {"read half a second late", verdict_after(before, line, {kLineStepNs + kNanosPerSecond / 2})},
   };
 }
 

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <thread>
 
+#include "common/time_units.h"
+
 namespace chronex {
 namespace {
 
@@ -38,8 +40,8 @@ void take_input(const std::string& input) {
 }
 
 double cpu_seconds_of(const rusage& usage) {
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-         usage.ru_stime.tv_usec / 1e6;
+  return usage.ru_utime.tv_sec + micros_as_seconds(usage.ru_utime.tv_usec) + usage.ru_stime.tv_sec +
+         micros_as_seconds(usage.ru_stime.tv_usec);
 }
 
 // The child's part of run_bounded: its streams, limits and user, then the
@@ -83,7 +85,7 @@ bool collect(pid_t pid, int out_fd, int err_fd, double deadline_seconds,
       kill(pid, SIGKILL);
       killed = true;
     }
-    if (poll(fds, 2, killed ? 1000 : static_cast<int>(left * 1000) + 1) <= 0) {
+    if (poll(fds, 2, killed ? 1000 : static_cast<int>(left * kMillisPerSecond) + 1) <= 0) {
       if (killed) break;
       continue;
     }
@@ -153,7 +155,7 @@ std::optional<int> wait_for_exit(pid_t pid, double bound_seconds) {
   const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   if (process < 0) return std::nullopt;
   pollfd p{process, POLLIN, 0};
-  const int ready = poll(&p, 1, static_cast<int>(bound_seconds * 1000));
+  const int ready = poll(&p, 1, static_cast<int>(bound_seconds * kMillisPerSecond));
   close(process);
   int status = 0;
   if (ready != 1 || waitpid(pid, &status, 0) != pid) return std::nullopt;

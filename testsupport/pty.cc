@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include "common/time_units.h"
+
 namespace chronex {
 
 Pty::Pty(int flags) {
@@ -43,7 +45,7 @@ bool Pty::wait_queued(size_t count, double bound_seconds) {
   // first byte. A large write may come over in pieces: the rest is looked
   // for again a millisecond later.
   pollfd p{slave, POLLIN, 0};
-  const int bound_ms = static_cast<int>(bound_seconds * 1000);
+  const int bound_ms = static_cast<int>(bound_seconds * kMillisPerSecond);
   bool queued = false;
   while (poll(&p, 1, bound_ms) == 1 && std::chrono::steady_clock::now() < deadline) {
     int waiting = 0;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <ctime>
 
+#include "common/time_units.h"
 #include "platform/waiting.h"
 
 namespace chronex::sim {
@@ -91,8 +92,9 @@ void PtyLine::run(int stop_fd) {
     pollfd p[2] = {{master_.get(), POLLIN, 0}, {stop_fd, POLLIN, 0}};
     timespec timeout{};
     const int64_t wait = next - (monotonic_now_us() - start_us_);
-    timeout.tv_sec = static_cast<time_t>(std::max<int64_t>(wait, 0) / 1000000);
-    timeout.tv_nsec = static_cast<long>(std::max<int64_t>(wait, 0) % 1000000) * 1000;
+    timeout.tv_sec = static_cast<time_t>(std::max<int64_t>(wait, 0) / kMicrosPerSecond);
+    timeout.tv_nsec =
+        static_cast<long>(std::max<int64_t>(wait, 0) % kMicrosPerSecond * kNanosPerMicro);
     const int ready = ppoll(p, 2, next == kNever ? nullptr : &timeout, nullptr);
     if (ready < 0 && errno != EINTR) break;
     if (ready > 0 && (p[0].revents & POLLIN)) take_input();

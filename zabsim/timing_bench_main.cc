@@ -71,6 +71,7 @@
 #include <vector>
 
 #include "common/file_owners.h"
+#include "common/time_units.h"
 #include "platform/clock_file.h"
 #include "platform/local_time.h"
 #include "platform/sock_refclock.h"
@@ -98,8 +99,8 @@ Figures figures_of(std::vector<int64_t> samples) {
 }
 
 double cpu_seconds(const rusage& usage) {
-  return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
-         usage.ru_stime.tv_usec / 1e6;
+  return usage.ru_utime.tv_sec + micros_as_seconds(usage.ru_utime.tv_usec) + usage.ru_stime.tv_sec +
+         micros_as_seconds(usage.ru_stime.tv_usec);
 }
 
 // One byte through the echo loop: the round trip on CLOCK_MONOTONIC, and the
@@ -206,8 +207,8 @@ class SampleSink {
 // of the service's on-time characters, which come on the whole seconds.
 void sleep_to_half_second() {
   const int64_t now = system_now_us();
-  const int64_t phase = (now + 500000) % 1000000;
-  sleep_until_us(monotonic_now_us() + 1000000 - phase);
+  const int64_t phase = (now + kMicrosPerSecond / 2) % kMicrosPerSecond;
+  sleep_until_us(monotonic_now_us() + kMicrosPerSecond - phase);
 }
 
 struct Call {
@@ -295,8 +296,9 @@ Call measured_call(const std::string& chronex, int lines, const SimSetup& teleph
   line.on_writing = [&](uint8_t byte) {
     const int64_t system_us = system_now_us();
     if (byte == '*' || byte == '#') {
-      on_time_written_us[(system_us + 500000) / 1000000] = system_us;
-      on_time_byte[(system_us + 500000) / 1000000] = byte;
+      const int64_t second = (system_us + kMicrosPerSecond / 2) / kMicrosPerSecond;
+      on_time_written_us[second] = system_us;
+      on_time_byte[second] = byte;
     }
   };
   line.on_sent = [&](uint8_t byte, int64_t at_us) {
@@ -335,21 +337,23 @@ Call measured_call(const std::string& chronex, int lines, const SimSetup& teleph
   wait4(client, &status, 0, &usage);
   call_over = true;
   echoes.join();
-  call.client_wall = (monotonic_now_us() - call_start) / 1e6;
+  call.client_wall = micros_as_seconds(monotonic_now_us() - call_start);
   call.client_cpu = cpu_seconds(usage);
   call.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   const uint64_t one = 1;
   if (write(stop.get(), &one, sizeof one) < 0) std::perror("timing_bench: stop");
   driver.join();
   for (const SockSample& sample : sink.finish()) {
-    const int64_t second = std::llround(sample.tv_sec + sample.tv_usec / 1e6 + sample.offset);
+    const int64_t second =
+        std::llround(sample.tv_sec + micros_as_seconds(sample.tv_usec) + sample.offset);
     const auto byte = on_time_byte.find(second);
     const bool measured = byte != on_time_byte.end() && byte->second == '#';
     (measured ? call.lateness : call.unmeasured_lateness)
-        .push_back(std::llround(-sample.offset * 1e6));
+        .push_back(std::llround(-sample.offset * kMicrosPerSecond));
     const auto written = on_time_written_us.find(second);
     if (written == on_time_written_us.end()) continue;
-    call.sample_errors.push_back(sample.tv_sec * 1000000 + sample.tv_usec - written->second);
+    call.sample_errors.push_back(sample.tv_sec * kMicrosPerSecond + sample.tv_usec -
+                                 written->second);
   }
   std::filesystem::remove_all(folder);
   return call;
@@ -436,12 +440,14 @@ int main(int argc, char* argv[]) {
 
   std::printf("timing_bench: a call of %d time-code lines, about %d s", lines, lines + 35);
   if (telephone_line.error_correction_hold_us > 0) {
-    std::printf(", through a modem holding blocks up to %lld ms",
-                static_cast<long long>(telephone_line.error_correction_hold_us / 1000));
+    std::printf(
+        ", through a modem holding blocks up to %lld ms",
+        static_cast<long long>(telephone_line.error_correction_hold_us / chronex::kMicrosPerMilli));
   }
   std::printf(", a line of %.1f ms out and %.1f ms back (jitter %.1f ms), a service that %s\n",
-              telephone_line.line_delay_us / 1e3, telephone_line.line_delay_back_us / 1e3,
-              telephone_line.line_jitter_us / 1e3,
+              chronex::micros_as_millis(telephone_line.line_delay_us),
+              chronex::micros_as_millis(telephone_line.line_delay_back_us),
+              chronex::micros_as_millis(telephone_line.line_jitter_us),
               telephone_line.service_round_trips == 0 ? "never measures"
               : telephone_line.service_round_trips == 1
                   ? "measures at once"
@@ -484,7 +490,7 @@ int main(int argc, char* argv[]) {
     // service had not measured.
     const bool unmeasured = setting.errors.find("not measured") != std::string::npos;
     std::printf("setting %d: status %d, computer clock %+8.2f ms from the service%s\n", i + 1,
-                setting.status, setting.offset_us / 1e3,
+                setting.status, chronex::micros_as_millis(setting.offset_us),
                 unmeasured ? " (set from a line the service had not measured)" : "");
     if (setting.status != 0) std::fputs(setting.errors.c_str(), stdout);
   }

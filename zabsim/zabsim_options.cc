@@ -9,6 +9,7 @@
 
 #include "common/package_version.h"
 #include "common/service.h"
+#include "common/time_units.h"
 
 namespace chronex::sim {
 namespace {
@@ -25,8 +26,9 @@ bool parse_count(const char* text, int* value) {
 bool parse_lead(const char* text, int64_t* lead_us) {
   char* end = nullptr;
   const double seconds = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !(seconds >= -86400 && seconds <= 86400)) return false;
-  *lead_us = std::llround(seconds * 1e6);
+  if (end == text || *end != '\0' || !(seconds >= -kSecondsPerDay && seconds <= kSecondsPerDay))
+    return false;
+  *lead_us = std::llround(seconds * kMicrosPerSecond);
   return true;
 }
 
@@ -35,7 +37,7 @@ bool parse_ms(const char* text, double most_ms, int64_t* us) {
   char* end = nullptr;
   const double ms = std::strtod(text, &end);
   if (end == text || *end != '\0' || !(ms >= 0 && ms <= most_ms)) return false;
-  *us = std::llround(ms * 1e3);
+  *us = std::llround(ms * kMicrosPerMilli);
   return true;
 }
 
@@ -206,7 +208,7 @@ bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* opt
       options->record_path = value;
       ++i;
     } else if (option == "--error-correction" && parse_count(value, &n) && n >= 1 && n <= 10000) {
-      setup.error_correction_hold_us = n * int64_t{1000};
+      setup.error_correction_hold_us = n * kMicrosPerMilli;
       ++i;
     } else if (option == "--connect" && printable(value)) {
       setup.connect_lines.push_back(value);
