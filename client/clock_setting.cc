@@ -5,7 +5,7 @@
 
 #include "client/console_output.h"
 #include "client/time_code.h"
-#include "common/clock_setting.h"
+#include "common/clocks_after_setting.h"
 #include "machine/packed_bcd.h"
 
 namespace chronex {

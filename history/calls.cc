@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/clock_setting.h"
+#include "common/clocks_after_setting.h"
 #include "common/service.h"
 #include "common/time_units.h"
 #include "history/text_file.h"

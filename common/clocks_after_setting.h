@@ -1,7 +1,7 @@
 // Where a setting leaves the computer's clocks, for chronex, which sets
 // them, and for chronex-history, which reads the drift since.
-#ifndef CHRONEX_COMMON_CLOCK_SETTING_H_
-#define CHRONEX_COMMON_CLOCK_SETTING_H_
+#ifndef CHRONEX_COMMON_CLOCKS_AFTER_SETTING_H_
+#define CHRONEX_COMMON_CLOCKS_AFTER_SETTING_H_
 
 namespace chronex {
 
@@ -23,4 +23,4 @@ inline constexpr int kSettingSecondsAfterLog = 1;
 
 }  // namespace chronex
 
-#endif  // CHRONEX_COMMON_CLOCK_SETTING_H_
+#endif  // CHRONEX_COMMON_CLOCKS_AFTER_SETTING_H_
