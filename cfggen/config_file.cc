@@ -54,31 +54,35 @@ mode_t created_file_mode() {
   return 0666 & ~mask;
 }
 
+Failure failed(int error) { return {std::strerror(error), error}; }
+
 // Links the open file `fd`, which has no name, as `path`. Root may link it
 // by its descriptor; anyone through /proc.
-int link_as(int fd, const std::string& path) {
-  if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
-  if (errno == EEXIST) return errno;
+Status link_as(int fd, const std::string& path) {
+  if (linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return ok_status();
+  if (errno == EEXIST) return failed(errno);
   const std::string by_proc = "/proc/self/fd/" + std::to_string(fd);
-  return linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0
-                                                                                           : errno;
+  if (linkat(AT_FDCWD, by_proc.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    return ok_status();
+  }
+  return failed(errno);
 }
 
 // A link cannot replace a file, so a file that is there is replaced by
 // linking under a passing name and renaming that over it.
-int link_over(int fd, const std::string& target) {
+Status link_over(int fd, const std::string& target) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::string passing =
         target + ".new" + std::to_string(getpid()) + "." + std::to_string(attempt);
-    const int error = link_as(fd, passing);
-    if (error == EEXIST) continue;
-    if (error != 0) return error;
-    if (std::rename(passing.c_str(), target.c_str()) == 0) return 0;
+    const Status linked = link_as(fd, passing);
+    if (!linked.ok() && linked.failure().error == EEXIST) continue;
+    if (!linked.ok()) return linked;
+    if (std::rename(passing.c_str(), target.c_str()) == 0) return ok_status();
     const int rename_error = errno;
     unlink(passing.c_str());
-    return rename_error;
+    return failed(rename_error);
   }
-  return EEXIST;
+  return failed(EEXIST);
 }
 
 // The folder of `path`, for a file to be made in it.
@@ -89,9 +93,9 @@ std::string folder_of(const std::string& path) {
 }
 
 // A stream for writing on `fd`, with the permissions chronex.cfg gets; or
-// null (with errno) and `fd` closed.
-UniqueFile writing_stream(UniqueFd fd) {
-  if (fchmod(fd.get(), created_file_mode()) != 0) return nullptr;
+// the failure, and `fd` closed.
+Result<UniqueFile> writing_stream(UniqueFd fd) {
+  if (fchmod(fd.get(), created_file_mode()) != 0) return failed(errno);
   return stream_on(std::move(fd), "w");
 }
 
@@ -114,8 +118,11 @@ ConfigFile::~ConfigFile() { drop(); }
 void ConfigFile::drop() {
   file_.reset();
   kept_fd_.reset();
-  if (!path_.empty()) unlink(path_.c_str());
-  unfinished_path[0] = '\0';
+  // Only the file with the name clears it: one moved from has none.
+  if (!path_.empty()) {
+    unlink(path_.c_str());
+    unfinished_path[0] = '\0';
+  }
   path_.clear();
 }
 
@@ -124,7 +131,7 @@ std::string ConfigFile::name() const {
   return path_ + ", the new " + kConfigFileName;
 }
 
-int ConfigFile::write_and_close(const std::string& text) {
+Status ConfigFile::write_and_close(const std::string& text) {
   UniqueFile file = std::move(file_);
   bool good = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
   good = std::fflush(file.get()) == 0 && good;
@@ -133,51 +140,56 @@ int ConfigFile::write_and_close(const std::string& text) {
   // A file without a name lives on in a descriptor of its own until it is
   // linked; the stream's close is checked like any other.
   if (path_.empty()) kept_fd_.reset(fcntl(fileno(file.get()), F_DUPFD_CLOEXEC, 0));
-  if (!close_file(file) && error == 0) error = errno;
+  const Status closed = close_file(file);
+  if (!closed.ok() && error == 0) error = closed.failure().error;
   if (error == 0 && path_.empty() && !kept_fd_) error = EMFILE;
-  return error;
+  if (error != 0) return failed(error);
+  return ok_status();
 }
 
-int ConfigFile::put_in_place() {
+Status ConfigFile::put_in_place() {
   // Nothing but SIGKILL may come between the two steps of a replacement.
   sigset_t all, before;
   sigfillset(&all);
   sigprocmask(SIG_BLOCK, &all, &before);
-  int error = 0;
+  Status placed = ok_status();
   if (!path_.empty()) {
-    error = replace_by(path_, target_);
+    placed = replace_by(path_, target_);
   } else {
     // Where there is no file yet the link alone puts it in place.
-    error = link_as(kept_fd_.get(), target_);
-    if (error == EEXIST) error = link_over(kept_fd_.get(), target_);
+    placed = link_as(kept_fd_.get(), target_);
+    if (!placed.ok() && placed.failure().error == EEXIST) {
+      placed = link_over(kept_fd_.get(), target_);
+    }
   }
-  if (error == 0) {
+  if (placed.ok()) {
     path_.clear();
     unfinished_path[0] = '\0';
   }
   sigprocmask(SIG_SETMASK, &before, nullptr);
-  return error;
+  return placed;
 }
 
-ConfigFile open_new_file(const std::string& target, bool anonymous) {
+Result<ConfigFile> open_new_file(const std::string& target, bool anonymous) {
   if (anonymous) {
     UniqueFd fd(open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
-    if (fd) return ConfigFile(writing_stream(std::move(fd)), "", target);
+    if (fd) {
+      Result<UniqueFile> file = writing_stream(std::move(fd));
+      if (!file.ok()) return file.failure();
+      return ConfigFile(std::move(file).value(), "", target);
+    }
     // A file system that cannot make such a file (EOPNOTSUPP, or EPERM where
     // the folder is gone) falls back to a name, which also gives the reason
     // a user knows when that fails too.
   }
-  std::string path;
-  UniqueFd fd = create_beside(target, ".", &path, 0600);
-  if (!fd) return ConfigFile(nullptr, "", target);
-  UniqueFile file = writing_stream(std::move(fd));
-  if (file == nullptr) {
-    const int error = errno;
-    unlink(path.c_str());
-    errno = error;
-    return ConfigFile(nullptr, "", target);
+  Result<NewFile> fresh = create_beside(target, ".", 0600);
+  if (!fresh.ok()) return fresh.failure();
+  Result<UniqueFile> file = writing_stream(std::move(fresh->fd));
+  if (!file.ok()) {
+    unlink(fresh->path.c_str());
+    return file.failure();
   }
-  return ConfigFile(std::move(file), path, target);
+  return ConfigFile(std::move(file).value(), fresh->path, target);
 }
 
 namespace {
@@ -206,10 +218,10 @@ bool read_only_config() {
 void keep_what_the_old_file_had(Generator& generator, ConfigFile* file) {
   struct stat old {};
   if (lstat(file->target().c_str(), &old) != 0 || !S_ISREG(old.st_mode)) return;
-  const std::string lost = keep_owner_and_mode(fileno(file->stream()), old);
-  if (!lost.empty()) {
+  const Status kept = keep_owner_and_mode(fileno(file->stream()), old);
+  if (!kept.ok()) {
     reason(generator, "the new %s will not have %s of the old one", file->target().c_str(),
-           lost.c_str());
+           kept.failure().why.c_str());
   }
   if (!generator.keep_old) file->set_other_names(static_cast<int>(old.st_nlink) - 1);
 }
@@ -227,21 +239,22 @@ ConfigFile create_config_file(Generator& generator) {
     abnormal_end(generator);
   }
   std::string target = kConfigFileName;
-  std::string refusal;
-  if (!generator.keep_old && !link_destination(kConfigFileName, &target, &refusal)) {
-    if (refusal.empty()) cannot_create(generator, kConfigFileName, errno);
-    print(generator, "\n open for write failed.\n\n");
-    reason(generator, "will not replace the file %s leads to: %s", kConfigFileName,
-           refusal.c_str());
-    abnormal_end(generator);
+  if (!generator.keep_old) {
+    Result<std::string> destination = link_destination(kConfigFileName);
+    if (!destination.ok()) {
+      const Failure& failure = destination.failure();
+      if (failure.error != EACCES) cannot_create(generator, kConfigFileName, failure.error);
+      print(generator, "\n open for write failed.\n\n");
+      reason(generator, "will not replace the file %s leads to: %s", kConfigFileName,
+             failure.why.c_str());
+      abnormal_end(generator);
+    }
+    target = std::move(destination).value();
   }
-  ConfigFile file = open_new_file(target, true);
-  if (file.stream() == nullptr) {
-    const int error = errno;
-    cannot_create(generator, file.name(), error);
-  }
-  keep_what_the_old_file_had(generator, &file);
-  return file;
+  Result<ConfigFile> file = open_new_file(target, true);
+  if (!file.ok()) cannot_create(generator, "the new " + target, file.failure().error);
+  keep_what_the_old_file_had(generator, &*file);
+  return std::move(file).value();
 }
 
 int write_config_file(Generator& generator, ConfigFile file) {
@@ -249,8 +262,8 @@ int write_config_file(Generator& generator, ConfigFile file) {
   const std::string text = format("%s\n%1d%c%c%c%c%c", a.dial_text.c_str(), a.port, a.echo, a.speed,
                                   a.pulse, a.set, a.file) +
                            format("\n%s\n%1d\n%1d", a.time_zone.c_str(), a.daylight_saving, a.cmos);
-  if (const int error = file.write_and_close(with_crlf(text))) {
-    reason(generator, "cannot write %s: %s", file.name().c_str(), std::strerror(error));
+  if (const Status written = file.write_and_close(with_crlf(text)); !written.ok()) {
+    reason(generator, "cannot write %s: %s", file.name().c_str(), written.failure().why.c_str());
     return 255;
   }
   // A plain rename would silently replace a config.old that is already
@@ -263,9 +276,9 @@ int write_config_file(Generator& generator, ConfigFile file) {
            std::strerror(error));
     return 1;
   }
-  if (const int error = file.put_in_place()) {
+  if (const Status placed = file.put_in_place(); !placed.ok()) {
     reason(generator, "cannot put %s in place of %s: %s", file.name().c_str(),
-           file.target().c_str(), std::strerror(error));
+           file.target().c_str(), placed.failure().why.c_str());
     return 255;
   }
   if (file.other_names() > 0) {

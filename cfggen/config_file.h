@@ -23,6 +23,7 @@
 
 #include "cfggen/generator.h"
 #include "common/file_owners.h"
+#include "common/result.h"
 
 namespace chronex::cfggen {
 
@@ -44,12 +45,12 @@ class ConfigFile {
   // of its own "chronex.cfg.a1B2c3, the new chronex.cfg".
   [[nodiscard]] std::string name() const;
 
-  // Writes `text`, forces it to disk and closes the stream. Returns 0, or
-  // the errno of the failure.
-  [[nodiscard]] int write_and_close(const std::string& text);
-  // Puts the written file in place of the target. Returns 0, or the errno
-  // of the failure; the target is then as it was.
-  [[nodiscard]] int put_in_place();
+  // Writes `text`, forces it to disk and closes the stream; fails with the
+  // errno of the failure.
+  [[nodiscard]] Status write_and_close(const std::string& text);
+  // Puts the written file in place of the target; fails with the errno of
+  // the failure, the target then as it was.
+  [[nodiscard]] Status put_in_place();
 
   // The names the file it replaces has besides the target (hard links),
   // which keep the old text.
@@ -71,9 +72,9 @@ class ConfigFile {
 [[nodiscard]] ConfigFile create_config_file(Generator& generator);
 
 // The new file for `target` in its folder, without a name when
-// `anonymous` and the file system allows it, else as target.XXXXXX. Returns
-// a file whose stream is null, with errno set, when neither can be made.
-[[nodiscard]] ConfigFile open_new_file(const std::string& target, bool anonymous);
+// `anonymous` and the file system allows it, else as target.XXXXXX. Fails
+// with the errno of the last way tried when neither can be made.
+[[nodiscard]] Result<ConfigFile> open_new_file(const std::string& target, bool anonymous);
 
 // Writes the five lines from generator.answers, forces them to disk, gives
 // an existing chronex.cfg the name config.old when generator.keep_old asks

@@ -37,13 +37,14 @@ char ask_what_to_do(Generator& generator) {
   return choice;
 }
 
-// 0 when the name config.old is free, otherwise why not (EEXIST when a file
-// has it): an older saved file is never replaced (the rename itself comes
-// once the new file is complete, and checks again).
-int old_name_taken() {
+// Whether the name config.old is free; otherwise why not (EEXIST when a
+// file has it): an older saved file is never replaced (the rename itself
+// comes once the new file is complete, and checks again).
+Status old_name_free() {
   struct stat old;
-  if (lstat(kOldConfigFileName, &old) == 0) return EEXIST;
-  return errno == ENOENT ? 0 : errno;
+  const int error = lstat(kOldConfigFileName, &old) == 0 ? EEXIST : errno;
+  if (error == ENOENT) return ok_status();
+  return Failure{std::strerror(error), error};
 }
 
 [[noreturn]] void stop(Generator& generator, const char* message) {
@@ -51,12 +52,15 @@ int old_name_taken() {
   end_generator(1);
 }
 
-// Opens an existing chronex.cfg only to learn that it is there. Without
-// O_NONBLOCK a chronex.cfg that is a FIFO would hold the open until some
-// other process wrote to it, before the first question.
+// Opens an existing chronex.cfg only to learn that it is there; none when it
+// cannot be opened. Without O_NONBLOCK a chronex.cfg that is a FIFO would
+// hold the open until some other process wrote to it, before the first
+// question.
 UniqueFile open_existing() {
-  struct stat opened {};
-  return stream_on(open_without_blocking(kConfigFileName, O_RDONLY, &opened), "r");
+  Result<OpenedFile> opened = open_without_blocking(kConfigFileName, O_RDONLY);
+  if (!opened.ok()) return nullptr;
+  Result<UniqueFile> file = stream_on(std::move(opened->fd), "r");
+  return file.ok() ? std::move(file).value() : nullptr;
 }
 
 }  // namespace
@@ -67,7 +71,7 @@ void settle_existing_file(Generator& generator) {
     return;
   }
   const char choice = ask_what_to_do(generator);
-  const bool closed = close_file(existing);
+  const bool closed = close_file(existing).ok();
   if (choice == 'S') {
     end_generator(1);
   }
@@ -77,11 +81,11 @@ void settle_existing_file(Generator& generator) {
   if (choice == 'R' && !closed) {
     stop(generator, "\n close before rename failed.\n\n");
   }
-  const int taken = choice == 'R' ? old_name_taken() : 0;
-  if (taken != 0) {
+  const Status old_free = choice == 'R' ? old_name_free() : ok_status();
+  if (!old_free.ok()) {
     print(generator, "\n attempt to rename failed\n\n");
     reason(generator, "cannot rename %s to %s: %s", kConfigFileName, kOldConfigFileName,
-           std::strerror(taken));
+           old_free.failure().why.c_str());
     end_generator(1);
   }
   generator.keep_old = choice == 'R';

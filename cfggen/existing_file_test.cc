@@ -295,13 +295,15 @@ TEST_F(InScratchFolder, TheNewFileHasNoNameUntilItIsInPlace) {
   namespace fs = std::filesystem;
   write_file("chronex.cfg", kOldFile);
   {
-    ConfigFile file = open_new_file("chronex.cfg", true);
+    Result<ConfigFile> opened = open_new_file("chronex.cfg", true);
+    ASSERT_TRUE(opened.ok()) << opened.failure().why;
+    ConfigFile file = std::move(opened).value();
     ASSERT_NE(file.stream(), nullptr);
     EXPECT_EQ(file.path(), "");
     EXPECT_EQ(leftover_files(), "");
-    ASSERT_EQ(file.write_and_close("new"), 0);
+    ASSERT_TRUE(file.write_and_close("new").ok());
     EXPECT_EQ(leftover_files(), "");
-    ASSERT_EQ(file.put_in_place(), 0);
+    ASSERT_TRUE(file.put_in_place().ok());
   }
   EXPECT_EQ(file_bytes("chronex.cfg"), "new");
   EXPECT_EQ(leftover_files(), "");
@@ -310,7 +312,9 @@ TEST_F(InScratchFolder, TheNewFileHasNoNameUntilItIsInPlace) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     remove_unfinished_file_on_signals();
-    ConfigFile named = open_new_file("chronex.cfg", false);
+    Result<ConfigFile> opened = open_new_file("chronex.cfg", false);
+    if (!opened.ok()) _exit(1);
+    ConfigFile named = std::move(opened).value();
     if (named.path().rfind("chronex.cfg.", 0) != 0 || !fs::exists(named.path())) _exit(1);
     raise(SIGPIPE);
     _exit(2);

@@ -44,6 +44,9 @@ struct Generator {
 };
 
 // Thrown to end the run early with an exit status; run_chroncfg returns it.
+// The dialogue ends from deep inside a question (the end of input, a stop,
+// a file that cannot be made), in the middle of asking, and every such way
+// leads to the one exit: a jump, not a result each question would hand up.
 struct GeneratorEnd {
   int status;
 };

@@ -88,10 +88,10 @@ void open_difference_log(Client& client) {
 
 void close_difference_log(Client& client) {
   if (client.difference_log == nullptr) return;
-  if (close_file(client.difference_log) || client.outcome.log_failed) return;
-  const int error = errno;
+  const Status closed = close_file(client.difference_log);
+  if (closed.ok() || client.outcome.log_failed) return;
   print(client, "\n Cannot write time difference to chronex.dif");
-  reason(client, "cannot close chronex.dif: %s", std::strerror(error));
+  reason(client, "cannot close chronex.dif: %s", closed.failure().why.c_str());
   client.outcome.log_failed = true;
 }
 

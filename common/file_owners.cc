@@ -3,8 +3,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace chronex {
+namespace {
+
+Failure failed(int error) { return {std::strerror(error), error}; }
+
+}  // namespace
 
 void UniqueFd::reset(int fd) {
   if (fd_ >= 0 && fd_ != fd) {
@@ -15,12 +21,10 @@ void UniqueFd::reset(int fd) {
   fd_ = fd;
 }
 
-bool UniqueFd::close() {
-  if (fd_ < 0) {
-    errno = EBADF;
-    return false;
-  }
-  return ::close(release()) == 0;
+Status UniqueFd::close() {
+  if (fd_ < 0) return failed(EBADF);
+  if (::close(release()) != 0) return failed(errno);
+  return ok_status();
 }
 
 void FileCloser::operator()(std::FILE* file) const {
@@ -29,18 +33,19 @@ void FileCloser::operator()(std::FILE* file) const {
   errno = saved;
 }
 
-bool close_file(UniqueFile& file) {
-  if (file == nullptr) {
-    errno = EBADF;
-    return false;
-  }
-  return std::fclose(file.release()) == 0;
+Status close_file(UniqueFile& file) {
+  if (file == nullptr) return failed(EBADF);
+  if (std::fclose(file.release()) != 0) return failed(errno);
+  return ok_status();
 }
 
-UniqueFile stream_on(UniqueFd fd, const char* mode) {
-  UniqueFile file(fd ? fdopen(fd.get(), mode) : nullptr);
-  // The stream owns the descriptor now; on failure `fd` closes it.
-  if (file != nullptr) (void)fd.release();
+Result<UniqueFile> stream_on(UniqueFd fd, const char* mode) {
+  if (!fd) return failed(errno);
+  UniqueFile file(fdopen(fd.get(), mode));
+  // On failure `fd` closes the descriptor, keeping fdopen's errno.
+  if (file == nullptr) return failed(errno);
+  // The stream owns the descriptor now.
+  (void)fd.release();
   return file;
 }
 

@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/result.h"
+
 namespace chronex {
 
 // One file descriptor, or none (-1). Move-only.
@@ -43,9 +45,9 @@ class UniqueFd {
   }
   // Closes the descriptor held, if any, and takes `fd`.
   void reset(int fd = -1);
-  // Closes the descriptor now. False, with errno set, when the close
-  // reported an error (or none was held: EBADF).
-  [[nodiscard]] bool close();
+  // Closes the descriptor now. Fails with the close's errno when it
+  // reported an error (or EBADF when none was held).
+  [[nodiscard]] Status close();
 
  private:
   int fd_ = -1;
@@ -57,14 +59,14 @@ struct FileCloser {
 // A stdio stream; null for none.
 using UniqueFile = std::unique_ptr<std::FILE, FileCloser>;
 
-// Closes `file` now, flushing what is buffered. False, with errno set, when
-// that failed (or there was no stream: EBADF).
-[[nodiscard]] bool close_file(UniqueFile& file);
+// Closes `file` now, flushing what is buffered. Fails with the errno when
+// that failed (or EBADF when there was no stream).
+[[nodiscard]] Status close_file(UniqueFile& file);
 
-// A stream on `fd` in `mode`, as fdopen. Null when none can be made, the
-// descriptor closed then and errno fdopen's; null also for no descriptor,
-// errno left as it is (that of the open that failed).
-[[nodiscard]] UniqueFile stream_on(UniqueFd fd, const char* mode);
+// A stream on `fd` in `mode`, as fdopen. Fails with fdopen's errno when none
+// can be made, the descriptor closed then; for no descriptor, with errno as
+// it is (that of the open that failed).
+[[nodiscard]] Result<UniqueFile> stream_on(UniqueFd fd, const char* mode);
 
 struct FolderCloser {
   void operator()(DIR* folder) const;

@@ -66,20 +66,23 @@ TEST(UniqueFd, ClosingOnTheWayOutKeepsErrno) {
 TEST(UniqueFd, ClosedByHandSaysWhetherTheCloseWorked) {
   UniqueFd owner(open_null());
   const int fd = owner.get();
-  EXPECT_TRUE(owner.close());
+  EXPECT_TRUE(owner.close().ok());
   EXPECT_FALSE(owner.valid());
   EXPECT_FALSE(is_open(fd));
-  EXPECT_FALSE(owner.close());
-  EXPECT_EQ(errno, EBADF);
+  const Status again = owner.close();
+  EXPECT_FALSE(again.ok());
+  EXPECT_EQ(again.failure().error, EBADF);
 }
 
 TEST(StreamOn, TakesTheDescriptorOrClosesIt) {
   UniqueFd fd(open_null());
   const int number = fd.get();
-  UniqueFile file = stream_on(std::move(fd), "r");
+  Result<UniqueFile> made = stream_on(std::move(fd), "r");
+  ASSERT_TRUE(made.ok());
+  UniqueFile file = std::move(made).value();
   ASSERT_NE(file, nullptr);
   EXPECT_EQ(fileno(file.get()), number);
-  EXPECT_TRUE(close_file(file));
+  EXPECT_TRUE(close_file(file).ok());
   EXPECT_EQ(file, nullptr);
   EXPECT_FALSE(is_open(number));
 
@@ -87,13 +90,16 @@ TEST(StreamOn, TakesTheDescriptorOrClosesIt) {
   // the descriptor is closed all the same, and errno is fdopen's.
   UniqueFd read_only(open_null());
   const int refused = read_only.get();
-  EXPECT_EQ(stream_on(std::move(read_only), "w"), nullptr);
-  EXPECT_EQ(errno, EINVAL);
+  const Result<UniqueFile> writing = stream_on(std::move(read_only), "w");
+  EXPECT_FALSE(writing.ok());
+  EXPECT_EQ(writing.failure().error, EINVAL);
   EXPECT_FALSE(is_open(refused));
 
   // No descriptor (a failed open): no stream, and the open's errno stays.
   errno = ENOENT;
-  EXPECT_EQ(stream_on(UniqueFd(), "r"), nullptr);
+  const Result<UniqueFile> none = stream_on(UniqueFd(), "r");
+  EXPECT_FALSE(none.ok());
+  EXPECT_EQ(none.failure().error, ENOENT);
   EXPECT_EQ(errno, ENOENT);
 }
 

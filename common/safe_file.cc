@@ -50,23 +50,18 @@ std::string protected_link(const std::string& link, const struct stat& status) {
          "fs.protected_symlinks has it), since anyone may have laid it there";
 }
 
+Failure failed(int error) { return {std::strerror(error), error}; }
+
 }  // namespace
 
-bool link_destination(const std::string& path, std::string* destination, std::string* refusal) {
+Result<std::string> link_destination(const std::string& path) {
   std::string at = path;
   for (int links = 0; links <= kMostLinks; ++links) {
     struct stat status {};
     if (lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
-    if (links == kMostLinks) {
-      errno = ELOOP;
-      return false;
-    }
+    if (links == kMostLinks) return failed(ELOOP);
     const std::string why = protected_link(at, status);
-    if (!why.empty()) {
-      if (refusal != nullptr) *refusal = why;
-      errno = EACCES;
-      return false;
-    }
+    if (!why.empty()) return Failure{why, EACCES};
     char target[PATH_MAX];
     const ssize_t n = readlink(at.c_str(), target, sizeof target - 1);
     if (n <= 0) break;
@@ -74,11 +69,10 @@ bool link_destination(const std::string& path, std::string* destination, std::st
     const size_t slash = at.rfind('/');
     at = link[0] == '/' || slash == std::string::npos ? link : at.substr(0, slash + 1) + link;
   }
-  *destination = at;
-  return true;
+  return at;
 }
 
-std::string keep_owner_and_mode(int fd, const struct stat& old) {
+Status keep_owner_and_mode(int fd, const struct stat& old) {
   std::string lost;
   // fchown clears the set-user and set-group bits, so the mode comes last.
   if (fchown(fd, old.st_uid, old.st_gid) != 0 &&
@@ -92,14 +86,15 @@ std::string keep_owner_and_mode(int fd, const struct stat& old) {
   if (fchmod(fd, old.st_mode & 07777) != 0) {
     lost += std::string(lost.empty() ? "" : ", ") + "the permissions";
   }
-  return lost;
+  if (!lost.empty()) return Failure{lost};
+  return ok_status();
 }
 
-UniqueFd open_without_blocking(const std::string& path, int flags, struct stat* opened,
-                               mode_t mode) {
-  UniqueFd fd(open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
-  if (fd && fstat(fd.get(), opened) != 0) return UniqueFd();
-  return fd;
+Result<OpenedFile> open_without_blocking(const std::string& path, int flags, mode_t mode) {
+  OpenedFile opened;
+  opened.fd.reset(open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode));
+  if (!opened.fd || fstat(opened.fd.get(), &opened.status) != 0) return failed(errno);
+  return opened;
 }
 
 void clear_nonblocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK); }
@@ -108,27 +103,28 @@ std::string not_regular_file(mode_t mode) {
   return std::string(file_kind(mode)) + ", not a regular file";
 }
 
-UniqueFd create_beside(const std::string& target, const char* infix, std::string* fresh,
-                       mode_t mode) {
+Result<NewFile> create_beside(const std::string& target, const char* infix, mode_t mode) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   for (int attempt = 0; attempt < 16; ++attempt) {
     unsigned char random[6];
-    if (getrandom(random, sizeof random, 0) != sizeof random) return UniqueFd();
+    if (getrandom(random, sizeof random, 0) != sizeof random) return failed(errno);
     std::string suffix;
     for (const unsigned char r : random) suffix += kLetters[r % (sizeof kLetters - 1)];
-    *fresh = target + infix + suffix;
-    UniqueFd fd(open(fresh->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-    if (fd || errno != EEXIST) return fd;
+    NewFile fresh{UniqueFd(), target + infix + suffix};
+    fresh.fd.reset(
+        open(fresh.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    if (fresh.fd) return fresh;
+    if (errno != EEXIST) return failed(errno);
   }
-  return UniqueFd();
+  return failed(EEXIST);
 }
 
-int replace_by(const std::string& fresh, const std::string& target) {
-  if (std::rename(fresh.c_str(), target.c_str()) == 0) return 0;
+Status replace_by(const std::string& fresh, const std::string& target) {
+  if (std::rename(fresh.c_str(), target.c_str()) == 0) return ok_status();
   const int error = errno;
   unlink(fresh.c_str());
-  return error;
+  return failed(error);
 }
 
 namespace {
@@ -137,35 +133,35 @@ bool refused_kind(mode_t mode) { return S_ISFIFO(mode) || S_ISSOCK(mode) || S_IS
 
 Failure refuse(mode_t mode) { return {not_regular_file(mode), EINVAL}; }
 
-Failure failed(int error) { return {std::strerror(error), error}; }
-
 }  // namespace
 
 Result<UniqueFile> open_regular_file(const char* name, const char* mode) {
   const bool append = std::strcmp(mode, "a") == 0;
-  struct stat st {};
-  UniqueFd fd = open_without_blocking(name, append ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY, &st);
-  if (!fd) {
-    const int error = errno;
+  Result<OpenedFile> opened =
+      open_without_blocking(name, append ? O_WRONLY | O_APPEND | O_CREAT : O_RDONLY);
+  if (!opened.ok()) {
+    const int error = opened.failure().error;
     // A FIFO opened for writing with nobody reading it fails with ENXIO:
     // what it is says more than that.
+    struct stat st {};
     if (error == ENXIO && stat(name, &st) == 0 && refused_kind(st.st_mode)) {
       return refuse(st.st_mode);
     }
-    return failed(error);
+    return opened.failure();
   }
-  if (refused_kind(st.st_mode)) return refuse(st.st_mode);
-  clear_nonblocking(fd.get());
-  UniqueFile file = stream_on(std::move(fd), mode);
-  if (file == nullptr) return failed(errno);
-  return file;
+  if (refused_kind(opened->status.st_mode)) return refuse(opened->status.st_mode);
+  clear_nonblocking(opened->fd.get());
+  return stream_on(std::move(opened->fd), mode);
 }
 
 Status appendable(const char* name) {
+  const Result<OpenedFile> opened = open_without_blocking(name, O_WRONLY | O_APPEND);
+  if (opened.ok()) {
+    const mode_t kind = opened->status.st_mode;
+    return refused_kind(kind) ? Status(refuse(kind)) : ok_status();
+  }
+  const int error = opened.failure().error;
   struct stat st {};
-  const UniqueFd fd = open_without_blocking(name, O_WRONLY | O_APPEND, &st);
-  if (fd) return refused_kind(st.st_mode) ? Status(refuse(st.st_mode)) : ok_status();
-  const int error = errno;
   if ((error == ENXIO || error == EISDIR) && stat(name, &st) == 0 && refused_kind(st.st_mode)) {
     return refuse(st.st_mode);
   }

@@ -27,33 +27,39 @@ inline constexpr int kMostLinks = 40;
 // relative link from the folder of the link), whether or not that path
 // exists. A replacement of the link itself would turn a site's link into a
 // plain file. Returns false (errno ELOOP) for a chain longer than
-// kMostLinks, which is one that leads round in a circle.
+// kMostLinks, which is one that leads round in a circle: the failure's
+// error is ELOOP, its words the system's.
 //
 // Following a link by hand must not follow one the kernel would refuse:
 // with fs.protected_symlinks (Debian's default) the kernel follows a link in
 // a sticky folder that everyone may write to (/tmp) only for the link's
 // owner or when the folder's owner owns the link, since anyone else may
 // have planted it there to make a privileged program write where they
-// cannot. Such a link is refused here too, whatever the sysctl says: false
-// with errno EACCES, and `*refusal` (when given) says which link and why.
-[[nodiscard]] bool link_destination(const std::string& path, std::string* destination,
-                                    std::string* refusal = nullptr);
+// cannot. Such a link is refused here too, whatever the sysctl says: the
+// failure's error is EACCES, and its words say which link and why.
+[[nodiscard]] Result<std::string> link_destination(const std::string& path);
 
 // Gives the new file `fd`, made to replace a file whose status is `old`,
 // the old file's permissions and, as far as this process may set them, its
 // owner and group (root may set both; another user the group, when it is
-// one of theirs). Returns what could not be kept, in words ("the owner
-// nobody"), or an empty string.
-[[nodiscard]] std::string keep_owner_and_mode(int fd, const struct stat& old);
+// one of theirs). Fails with what could not be kept, in words ("the owner
+// nobody"); the new file stays usable then.
+[[nodiscard]] Status keep_owner_and_mode(int fd, const struct stat& old);
+
+// A file opened, and what it is.
+struct OpenedFile {
+  UniqueFd fd;
+  struct stat status {};
+};
 
 // Opens `path` with `flags` (and `mode` for a file it creates), adding
 // O_NONBLOCK, so that a FIFO cannot hold the open up until some other
 // process comes, O_NOCTTY, so that a terminal never becomes the controlling
-// one, and O_CLOEXEC. `*opened` is what was opened, which may have taken the
-// place of what the caller looked at before. None, with errno set, when the
-// open or its fstat fails.
-[[nodiscard]] UniqueFd open_without_blocking(const std::string& path, int flags,
-                                             struct stat* opened, mode_t mode = 0644);
+// one, and O_CLOEXEC. Its status is that of what was opened, which may have
+// taken the place of what the caller looked at before. Fails with the errno
+// of the open or its fstat.
+[[nodiscard]] Result<OpenedFile> open_without_blocking(const std::string& path, int flags,
+                                                       mode_t mode = 0644);
 
 // Clears O_NONBLOCK again, for a file that reads and writes as usual.
 void clear_nonblocking(int fd);
@@ -62,18 +68,24 @@ void clear_nonblocking(int fd);
 // regular file" (common/file_kind.h).
 [[nodiscard]] std::string not_regular_file(mode_t mode);
 
+// A new file, open for writing, and its name.
+struct NewFile {
+  UniqueFd fd;
+  std::string path;
+};
+
 // Creates the new file that will replace `target`, beside it, under a name
 // nobody can have laid out beforehand: `target`, `infix` and six random
 // letters and digits (as mkstemp's), created afresh (O_EXCL) and never
-// through a symbolic link (O_NOFOLLOW).
-// Its name is put in `*fresh`. None, with errno set, when it cannot be made.
-[[nodiscard]] UniqueFd create_beside(const std::string& target, const char* infix,
-                                     std::string* fresh, mode_t mode = 0666);
+// through a symbolic link (O_NOFOLLOW). Fails with the errno of the
+// creation when it cannot be made.
+[[nodiscard]] Result<NewFile> create_beside(const std::string& target, const char* infix,
+                                            mode_t mode = 0666);
 
 // Puts the complete file `fresh` in place of `target` in one step (a
-// rename), or removes it when that fails. Returns 0, or the errno of the
-// failed rename; `target` is then as it was.
-[[nodiscard]] int replace_by(const std::string& fresh, const std::string& target);
+// rename), or removes it when that fails, with the errno of the failed
+// rename; `target` is then as it was.
+[[nodiscard]] Status replace_by(const std::string& fresh, const std::string& target);
 
 // Opens one of chronex's own files (chronex.cfg, chronex.dif) for reading
 // ("r") or appending ("a"; created if missing), but never a FIFO, a socket

@@ -29,55 +29,57 @@ TEST(LinkDestination, FollowsEachLinkFromItsOwnFolder) {
   fs::create_directories(folder.file("site"));
   fs::create_symlink("settings", folder.file("site/hop"));
   fs::create_symlink("site/hop", folder.file("cfg"));
-  std::string destination;
-  ASSERT_TRUE(link_destination(folder.file("cfg"), &destination));
-  EXPECT_EQ(destination, folder.file("site/settings"));  // whether or not it is there
-  ASSERT_TRUE(link_destination(folder.file("plain"), &destination));
-  EXPECT_EQ(destination, folder.file("plain"));
+  Result<std::string> destination = link_destination(folder.file("cfg"));
+  ASSERT_TRUE(destination.ok());
+  EXPECT_EQ(*destination, folder.file("site/settings"));  // whether or not it is there
+  destination = link_destination(folder.file("plain"));
+  ASSERT_TRUE(destination.ok());
+  EXPECT_EQ(*destination, folder.file("plain"));
   fs::create_symlink(folder.file("abs"), folder.file("to_abs"));
-  ASSERT_TRUE(link_destination(folder.file("to_abs"), &destination));
-  EXPECT_EQ(destination, folder.file("abs"));
+  destination = link_destination(folder.file("to_abs"));
+  ASSERT_TRUE(destination.ok());
+  EXPECT_EQ(*destination, folder.file("abs"));
 }
 
 TEST(LinkDestination, AsManyLinksAsTheKernelFollowsAndNoMore) {
   {
     ScratchFolder folder;
     make_chain(folder, kMostLinks);
-    std::string destination;
-    ASSERT_TRUE(link_destination(folder.file("l0"), &destination));
-    EXPECT_EQ(destination, folder.file("end"));
+    const Result<std::string> destination = link_destination(folder.file("l0"));
+    ASSERT_TRUE(destination.ok());
+    EXPECT_EQ(*destination, folder.file("end"));
     write_file(folder.file("end"), "x");
     EXPECT_EQ(read_file(folder.file("l0")), "x");  // the kernel follows them too
   }
   {
     ScratchFolder folder;
     make_chain(folder, kMostLinks + 1);
-    std::string destination;
-    errno = 0;
-    EXPECT_FALSE(link_destination(folder.file("l0"), &destination));
-    EXPECT_EQ(errno, ELOOP);
+    const Result<std::string> destination = link_destination(folder.file("l0"));
+    EXPECT_FALSE(destination.ok());
+    EXPECT_EQ(destination.failure().error, ELOOP);
   }
   ScratchFolder folder;
   fs::create_symlink("loop", folder.file("loop"));
-  std::string destination;
-  EXPECT_FALSE(link_destination(folder.file("loop"), &destination));
-  EXPECT_EQ(errno, ELOOP);
+  const Result<std::string> destination = link_destination(folder.file("loop"));
+  EXPECT_FALSE(destination.ok());
+  EXPECT_EQ(destination.failure().error, ELOOP);
 }
 
 TEST(OpenWithoutBlocking, AFifoOpensAtOnceAndSaysWhatItIs) {
   ScratchFolder folder;
   ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0600), 0);
-  struct stat opened {};
-  const UniqueFd fd = open_without_blocking(folder.file("fifo"), O_RDONLY, &opened);
+  const Result<OpenedFile> opened = open_without_blocking(folder.file("fifo"), O_RDONLY);
+  ASSERT_TRUE(opened.ok());
+  const UniqueFd& fd = opened->fd;
   ASSERT_TRUE(fd.valid());
-  EXPECT_TRUE(S_ISFIFO(opened.st_mode));
-  EXPECT_EQ(not_regular_file(opened.st_mode), "a FIFO, not a regular file");
+  EXPECT_TRUE(S_ISFIFO(opened->status.st_mode));
+  EXPECT_EQ(not_regular_file(opened->status.st_mode), "a FIFO, not a regular file");
   EXPECT_NE(fcntl(fd.get(), F_GETFL) & O_NONBLOCK, 0);
   clear_nonblocking(fd.get());
   EXPECT_EQ(fcntl(fd.get(), F_GETFL) & O_NONBLOCK, 0);
-  errno = 0;
-  EXPECT_FALSE(open_without_blocking(folder.file("none"), O_RDONLY, &opened).valid());
-  EXPECT_EQ(errno, ENOENT);
+  const Result<OpenedFile> none = open_without_blocking(folder.file("none"), O_RDONLY);
+  EXPECT_FALSE(none.ok());
+  EXPECT_EQ(none.failure().error, ENOENT);
 }
 
 TEST(OpenRegularFile, RefusesWhatHoldsNoSettingsOrLog) {
@@ -117,20 +119,27 @@ TEST(ReplaceBy, TheNewFileTakesTheOldOnesPlaceOrGoes) {
   write_file(folder.file("target"), "old");
   std::string fresh;
   {
-    const UniqueFd fd = create_beside(folder.file("target"), ".new.", &fresh);
-    ASSERT_TRUE(fd.valid());
-    ASSERT_EQ(write(fd.get(), "new", 3), 3);
+    const Result<NewFile> made = create_beside(folder.file("target"), ".new.");
+    ASSERT_TRUE(made.ok());
+    ASSERT_TRUE(made->fd.valid());
+    ASSERT_EQ(write(made->fd.get(), "new", 3), 3);
+    fresh = made->path;
   }
   EXPECT_EQ(fresh.size(), folder.file("target.new.").size() + 6);
   EXPECT_EQ(fresh.rfind(folder.file("target.new."), 0), 0u);
-  EXPECT_EQ(replace_by(fresh, folder.file("target")), 0);
+  EXPECT_TRUE(replace_by(fresh, folder.file("target")).ok());
   EXPECT_EQ(read_file(folder.file("target")), "new");
   EXPECT_FALSE(fs::exists(fresh));
 
   // A folder in the target's place cannot be renamed over: the new file goes.
   fs::create_directories(folder.file("dir/inside"));
-  ASSERT_TRUE(create_beside(folder.file("dir"), ".", &fresh).valid());
-  EXPECT_EQ(replace_by(fresh, folder.file("dir")), EISDIR);
+  const Result<NewFile> beside_dir = create_beside(folder.file("dir"), ".");
+  ASSERT_TRUE(beside_dir.ok());
+  ASSERT_TRUE(beside_dir->fd.valid());
+  fresh = beside_dir->path;
+  const Status replaced = replace_by(fresh, folder.file("dir"));
+  EXPECT_FALSE(replaced.ok());
+  EXPECT_EQ(replaced.failure().error, EISDIR);
   EXPECT_FALSE(fs::exists(fresh));
   EXPECT_TRUE(fs::is_directory(folder.file("dir/inside")));
 }

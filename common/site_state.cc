@@ -308,29 +308,31 @@ StateReading read_state_file(const std::string& path) {
 }
 
 Status write_state_file(const std::string& path, const SiteState& state) {
-  std::string target;
-  if (!link_destination(path, &target)) return Failure{std::strerror(errno), errno};
+  const Result<std::string> destination = link_destination(path);
+  if (!destination.ok()) {
+    const int error = destination.failure().error;
+    return Failure{std::strerror(error), error};
+  }
+  const std::string& target = *destination;
   struct stat st {};
   if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     return Failure{std::string(file_kind(st.st_mode)) + " stands in its place", EINVAL};
   }
-  std::string fresh;
-  UniqueFd fd = create_beside(target, ".new.", &fresh, 0644);
-  if (!fd) {
-    const int error = errno;
-    return Failure{"cannot create a new file " + target + ".new.*: " + std::strerror(error), error};
+  Result<NewFile> fresh = create_beside(target, ".new.", 0644);
+  if (!fresh.ok()) {
+    return Failure{"cannot create a new file " + target + ".new.*: " + fresh.failure().why,
+                   fresh.failure().error};
   }
   const std::string text = state_text(state);
-  const bool good = write_all(fd.get(), text) && fsync(fd.get()) == 0;
+  const bool good = write_all(fresh->fd.get(), text) && fsync(fresh->fd.get()) == 0;
   int error = good ? 0 : errno;
-  if (!fd.close() && error == 0) error = errno;
+  const Status closed = fresh->fd.close();
+  if (!closed.ok() && error == 0) error = closed.failure().error;
   if (error != 0) {
-    unlink(fresh.c_str());
+    unlink(fresh->path.c_str());
     return Failure{std::strerror(error), error};
   }
-  error = replace_by(fresh, target);
-  if (error != 0) return Failure{std::strerror(error), error};
-  return ok_status();
+  return replace_by(fresh->path, target);
 }
 
 }  // namespace chronex

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "history/text_file.h"
@@ -11,10 +12,14 @@
 namespace chronex {
 namespace {
 
-bool number(const std::string& field, double* value) {
+// A whole field as a finite number; none when it is not one.
+std::optional<double> number(const std::string& field) {
   char* end = nullptr;
-  *value = std::strtod(field.c_str(), &end);
-  return !field.empty() && end == field.c_str() + field.size() && std::isfinite(*value);
+  const double value = std::strtod(field.c_str(), &end);
+  if (field.empty() || end != field.c_str() + field.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
 }
 
 std::vector<std::string> words(const std::string& line) {
@@ -37,18 +42,20 @@ void parse_tracking_log(const std::string& text, ChronyLog* log) {
   for (const std::string& line : lines_of(text)) {
     const std::vector<std::string> f = words(line);
     if (heading(line, f)) continue;
-    ClockUpdate update;
-    double stratum = 0, offset = 0;
     const std::optional<double> utc = f.size() >= 7 ? parse_log_utc(f[0], f[1]) : std::nullopt;
-    if (!utc || !number(f[3], &stratum) || !number(f[4], &update.frequency_ppm) ||
-        !number(f[5], &update.skew_ppm) || !number(f[6], &offset)) {
+    std::optional<double> stratum, frequency, skew, offset;
+    if (!utc || !(stratum = number(f[3])) || !(frequency = number(f[4])) ||
+        !(skew = number(f[5])) || !(offset = number(f[6]))) {
       ++log->unreadable_lines;
       continue;
     }
+    ClockUpdate update;
     update.utc = *utc;
     update.reference = f[2];
-    update.stratum = static_cast<int>(stratum);
-    update.offset_s = offset;
+    update.stratum = static_cast<int>(*stratum);
+    update.frequency_ppm = *frequency;
+    update.skew_ppm = *skew;
+    update.offset_s = *offset;
     log->updates.push_back(update);
   }
 }
@@ -58,8 +65,8 @@ void parse_refclocks_log(const std::string& text, ChronyLog* log) {
     const std::vector<std::string> f = words(line);
     if (heading(line, f)) continue;
     const std::optional<double> utc = f.size() >= 9 ? parse_log_utc(f[0], f[1]) : std::nullopt;
-    double raw = 0, cooked = 0;
-    if (!utc || !number(f[7], &cooked)) {
+    const std::optional<double> cooked = utc ? number(f[7]) : std::nullopt;
+    if (!cooked) {
       ++log->unreadable_lines;
       continue;
     }
@@ -69,7 +76,8 @@ void parse_refclocks_log(const std::string& text, ChronyLog* log) {
     // service at that moment; the cooked one has chrony's correction still
     // pending taken off. chrony's "local clock error" is positive when the
     // clock is slow.
-    log->samples.push_back({*utc, f[2], number(f[6], &raw) ? -raw : -cooked});
+    const std::optional<double> raw = number(f[6]);
+    log->samples.push_back({*utc, f[2], raw ? -*raw : -*cooked});
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <optional>
+#include <utility>
 
 #include "common/config_format.h"
 #include "common/package_version.h"
@@ -67,15 +68,16 @@ std::optional<int> parse_arguments(const std::vector<std::string>& args, Argumen
 
 // chronex.state, when it is there and of this kind.
 std::optional<StateFile> read_state(std::ostream& err) {
-  std::string text, why;
-  if (!read_text_file(kStateFileName, &text, &why)) {
-    err << "chronex-history: " << (errno == ENOENT ? "no chronex.state" : why)
+  const Result<std::string> text = read_text_file(kStateFileName);
+  if (!text.ok()) {
+    err << "chronex-history: "
+        << (text.failure().error == ENOENT ? "no chronex.state" : text.failure().why)
         << ": without it, no call's rate is known\n";
     return std::nullopt;
   }
-  std::optional<StateFile> state = parse_state_file(text, &why);
-  if (!state) {
-    err << "chronex-history: chronex.state is left aside (" << why
+  Result<StateFile> state = parse_state_file(*text);
+  if (!state.ok()) {
+    err << "chronex-history: chronex.state is left aside (" << state.failure().why
         << "), and no call's rate is known\n";
     return std::nullopt;
   }
@@ -83,7 +85,7 @@ std::optional<StateFile> read_state(std::ostream& err) {
     err << "chronex-history: chronex.state: " << state->unreadable_lines
         << (state->unreadable_lines == 1 ? " line" : " lines") << " not understood, left out\n";
   }
-  return state;
+  return std::move(state).value();
 }
 
 // chrony's two logs in `folder`; none when neither can be read.
@@ -93,16 +95,16 @@ std::optional<ChronyHistory> read_chrony(const Arguments& args, std::ostream& er
   chrony.refid = args.refid;
   int found = 0;
   for (const char* name : {"tracking.log", "refclocks.log"}) {
-    std::string text, why;
-    if (!read_text_file(args.chrony + "/" + name, &text, &why)) {
-      err << "chronex-history: " << why << "\n";
+    const Result<std::string> text = read_text_file(args.chrony + "/" + name);
+    if (!text.ok()) {
+      err << "chronex-history: " << text.failure().why << "\n";
       continue;
     }
     ++found;
     if (name[0] == 't') {
-      parse_tracking_log(text, &chrony.log);
+      parse_tracking_log(*text, &chrony.log);
     } else {
-      parse_refclocks_log(text, &chrony.log);
+      parse_refclocks_log(*text, &chrony.log);
     }
   }
   if (found == 0) return std::nullopt;
@@ -121,19 +123,20 @@ int run_history(const std::vector<std::string>& arguments, std::ostream& out, st
   if (const std::optional<int> status = parse_arguments(arguments, &args, out, err)) {
     return *status;
   }
-  std::string why;
-  const std::optional<SiteZone> zone = read_site_zone(kConfigFileName, &why);
-  if (!zone) {
-    err << "chronex-history: " << why << ": the zone of chronex.dif's times is not known\n";
+  const Result<SiteZone> zone = read_site_zone(kConfigFileName);
+  if (!zone.ok()) {
+    err << "chronex-history: " << zone.failure().why
+        << ": the zone of chronex.dif's times is not known\n";
     return kHistoryUnreadable;
   }
   // A site that feeds chrony may keep no chronex.dif: its calls' history is
   // then chrony's alone.
-  std::string log;
-  const bool logged = read_text_file("chronex.dif", &log, &why);
+  const Result<std::string> difference_log = read_text_file("chronex.dif");
+  const bool logged = difference_log.ok();
+  const std::string log = logged ? *difference_log : "";
   if (!logged) {
-    if (errno != ENOENT || args.chrony.empty()) {
-      err << "chronex-history: " << why
+    if (difference_log.failure().error != ENOENT || args.chrony.empty()) {
+      err << "chronex-history: " << difference_log.failure().why
           << " (run chronex-history in chronex.dif's folder: /var/lib/chronex for the daily "
              "unit)\n";
       return kHistoryUnreadable;
@@ -161,8 +164,9 @@ int run_history(const std::vector<std::string>& arguments, std::ostream& out, st
   }
   out << history_report(history) << std::flush;
   if (args.plot.empty()) return kHistoryShown;
-  if (!draw_picture(history, args.plot, &why)) {
-    err << "chronex-history: " << why << "\n";
+  const Status drawn = draw_picture(history, args.plot);
+  if (!drawn.ok()) {
+    err << "chronex-history: " << drawn.failure().why << "\n";
     return kHistoryNotDrawn;
   }
   return kHistoryShown;

@@ -267,48 +267,45 @@ int run_plotter(const std::string& script, int output, int messages) {
 
 }  // namespace
 
-bool draw_picture(const SiteHistory& history, const std::string& path, std::string* why) {
+Status draw_picture(const SiteHistory& history, const std::string& path) {
   const std::optional<PictureFormat> picture = picture_format(path);
   if (!picture) {
-    *why = "cannot draw " + path + ": the picture's name must end in .png or .svg";
-    return false;
+    return Failure{"cannot draw " + path + ": the picture's name must end in .png or .svg"};
   }
+  const auto unwritable = [&path](int error) {
+    return Failure{format("cannot write %s: %s", path.c_str(), std::strerror(error)), error};
+  };
   // The new picture is made beside the old one (or beside what a link
   // there leads to) under a name of its own, created afresh, and put in its
   // place once gnuplot has finished.
-  std::string target, fresh;
-  if (!link_destination(path, &target)) {
-    *why = format("cannot write %s: %s", path.c_str(), std::strerror(errno));
-    return false;
-  }
-  const UniqueFd output = create_beside(target, ".new.", &fresh, 0644);
-  if (!output) {
-    *why = format("cannot write %s: %s", path.c_str(), std::strerror(errno));
-    return false;
-  }
+  const Result<std::string> target = link_destination(path);
+  if (!target.ok()) return unwritable(target.failure().error);
+  const Result<NewFile> output = create_beside(*target, ".new.", 0644);
+  if (!output.ok()) return unwritable(output.failure().error);
+  const std::string& fresh = output->path;
   const UniqueFd messages(memfd_create("gnuplot-messages", MFD_CLOEXEC));
   const int status =
-      messages ? run_plotter(gnuplot_script(history, *picture), output.get(), messages.get()) : -1;
+      messages ? run_plotter(gnuplot_script(history, *picture), output->fd.get(), messages.get())
+               : -1;
   struct stat drawn {};
-  const bool made = status == 0 && fstat(output.get(), &drawn) == 0 && drawn.st_size > 0;
+  const bool made = status == 0 && fstat(output->fd.get(), &drawn) == 0 && drawn.st_size > 0;
   if (made) {
-    const int error = replace_by(fresh, target);
-    if (error == 0) return true;
-    *why = format("cannot write %s: %s", path.c_str(), std::strerror(error));
-    return false;
+    const Status replaced = replace_by(fresh, *target);
+    if (replaced.ok()) return replaced;
+    return unwritable(replaced.failure().error);
   }
   unlink(fresh.c_str());
   if (status == 127) {
-    *why = "cannot draw " + path +
-           ": gnuplot, which draws it, is not installed (Debian: apt-get install gnuplot-nox)";
-  } else if (status != 0) {
-    const std::string said = messages ? contents(messages.get()) : "";
-    *why = format("cannot draw %s: gnuplot failed (status %d)%s%s", path.c_str(), status,
-                  said.empty() ? "" : ": ", said.c_str());
-  } else {
-    *why = "cannot draw " + path + ": gnuplot drew nothing";
+    return Failure{"cannot draw " + path +
+                   ": gnuplot, which draws it, is not installed (Debian: apt-get install "
+                   "gnuplot-nox)"};
   }
-  return false;
+  if (status != 0) {
+    const std::string said = messages ? contents(messages.get()) : "";
+    return Failure{format("cannot draw %s: gnuplot failed (status %d)%s%s", path.c_str(), status,
+                          said.empty() ? "" : ": ", said.c_str())};
+  }
+  return Failure{"cannot draw " + path + ": gnuplot drew nothing"};
 }
 
 }  // namespace chronex

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "common/result.h"
 #include "history/site_history.h"
 
 namespace chronex {
@@ -26,11 +27,9 @@ enum class PictureFormat { kPng, kSvg };
 // The program that draws it, found on PATH.
 inline constexpr char kPlotter[] = "gnuplot";
 
-// Draws the picture into `path`. False, with the reason in `*why`, when
-// gnuplot is missing or fails, or the file cannot be written; `path` is then
-// as it was.
-[[nodiscard]] bool draw_picture(const SiteHistory& history, const std::string& path,
-                                std::string* why);
+// Draws the picture into `path`. Fails with the reason when gnuplot is
+// missing or fails, or the file cannot be written; `path` is then as it was.
+[[nodiscard]] Status draw_picture(const SiteHistory& history, const std::string& path);
 
 }  // namespace chronex
 

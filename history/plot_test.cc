@@ -41,10 +41,11 @@ TEST(Plot, TheFormatComesFromTheName) {
 TEST(Plot, GnuplotDrawsAPngAndAnSvgWithTheirPanels) {
   ScratchFolder folder;
   SiteHistory history = two_calls();
-  std::string why;
-  ASSERT_TRUE(draw_picture(history, folder.file("drift.png"), &why)) << why;
+  Status drawn = draw_picture(history, folder.file("drift.png"));
+  ASSERT_TRUE(drawn.ok()) << drawn.failure().why;
   EXPECT_EQ(read_file(folder.file("drift.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
-  ASSERT_TRUE(draw_picture(history, folder.file("drift.svg"), &why)) << why;
+  drawn = draw_picture(history, folder.file("drift.svg"));
+  ASSERT_TRUE(drawn.ok()) << drawn.failure().why;
   const std::string svg = read_file(folder.file("drift.svg"));
   EXPECT_NE(svg.find("<svg"), std::string::npos);
   EXPECT_NE(svg.find("Rate between calls"), std::string::npos);
@@ -52,7 +53,8 @@ TEST(Plot, GnuplotDrawsAPngAndAnSvgWithTheirPanels) {
   // With chrony's logs, two panels more; nothing left beside the picture.
   history.chrony = ChronyHistory{"logs", "ZAB", {}, {}};
   history.chrony->log.updates.push_back({history.calls.calls[0].utc + 8.0, "ZAB", 1, -4.2, 51, 0});
-  ASSERT_TRUE(draw_picture(history, folder.file("drift.svg"), &why)) << why;
+  drawn = draw_picture(history, folder.file("drift.svg"));
+  ASSERT_TRUE(drawn.ok()) << drawn.failure().why;
   EXPECT_NE(read_file(folder.file("drift.svg")).find("chrony: frequency"), std::string::npos);
   EXPECT_NE(read_file(folder.file("drift.svg")).find("no samples in refclocks.log"),
             std::string::npos);
@@ -66,8 +68,8 @@ TEST(Plot, GnuplotDrawsAPngAndAnSvgWithTheirPanels) {
 
 TEST(Plot, NothingToDrawYetIsSaidInThePicture) {
   ScratchFolder folder;
-  std::string why;
-  ASSERT_TRUE(draw_picture(SiteHistory{}, folder.file("empty.svg"), &why)) << why;
+  const Status drawn = draw_picture(SiteHistory{}, folder.file("empty.svg"));
+  ASSERT_TRUE(drawn.ok()) << drawn.failure().why;
   EXPECT_NE(read_file(folder.file("empty.svg")).find("no rates yet"), std::string::npos);
 }
 
@@ -76,10 +78,10 @@ TEST(Plot, WithoutGnuplotTheMessageSaysSoAndTheOldPictureStays) {
   write_file(folder.file("drift.png"), "the picture of yesterday");
   const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
   setenv("PATH", folder.file("no-programs-here").c_str(), 1);
-  std::string why;
-  const bool drawn = draw_picture(two_calls(), folder.file("drift.png"), &why);
+  const Status drawn = draw_picture(two_calls(), folder.file("drift.png"));
   setenv("PATH", path.c_str(), 1);
-  EXPECT_FALSE(drawn);
+  ASSERT_FALSE(drawn.ok());
+  const std::string& why = drawn.failure().why;
   EXPECT_NE(why.find("gnuplot, which draws it, is not installed (Debian: apt-get install "
                      "gnuplot-nox)"),
             std::string::npos)
@@ -98,10 +100,10 @@ TEST(Plot, AFailingGnuplotIsReportedWithItsWords) {
   std::filesystem::permissions(folder.file("bin/gnuplot"), std::filesystem::perms::owner_all);
   const std::string path = getenv("PATH") != nullptr ? getenv("PATH") : "";
   setenv("PATH", folder.file("bin").c_str(), 1);
-  std::string why;
-  const bool drawn = draw_picture(two_calls(), folder.file("drift.png"), &why);
+  const Status drawn = draw_picture(two_calls(), folder.file("drift.png"));
   setenv("PATH", path.c_str(), 1);
-  EXPECT_FALSE(drawn);
+  ASSERT_FALSE(drawn.ok());
+  const std::string& why = drawn.failure().why;
   EXPECT_NE(why.find("gnuplot failed (status 1): cannot open font"), std::string::npos) << why;
   EXPECT_FALSE(std::filesystem::exists(folder.file("drift.png")));
 }

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 
 #include "common/config_format.h"
 #include "history/text_file.h"
@@ -15,24 +16,24 @@
 namespace chronex {
 namespace {
 
-// An optionally signed decimal integer at `*at`, moving past it.
-bool read_integer(const std::string& text, size_t* at, long* value) {
+// An optionally signed decimal integer at `*at`, moving past it; none when
+// there is none there.
+std::optional<long> read_integer(const std::string& text, size_t* at) {
   size_t i = *at;
   const bool negative = i < text.size() && text[i] == '-';
   if (i < text.size() && (text[i] == '-' || text[i] == '+')) ++i;
-  if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+  if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
   long magnitude = 0;
   for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
     magnitude = std::min(magnitude * 10 + (text[i] - '0'), 100000L);
   }
-  *value = negative ? -magnitude : magnitude;
   *at = i;
-  return true;
+  return negative ? -magnitude : magnitude;
 }
 
 }  // namespace
 
-std::optional<SiteZone> site_zone_of(const std::string& raw, std::string* why) {
+Result<SiteZone> site_zone_of(const std::string& raw) {
   std::string text;
   for (char c : raw) {
     if (c != '\r') text += c;
@@ -40,10 +41,8 @@ std::optional<SiteZone> site_zone_of(const std::string& raw, std::string* why) {
   size_t at = 0;
   for (int line = 1; line < 3; ++line) {
     at = text.find('\n', at);
-    if (at == std::string::npos) {
-      *why = "chronex.cfg ends before its line 3, the time zone";
-      return std::nullopt;
-    }
+    if (at == std::string::npos)
+      return Failure{"chronex.cfg ends before its line 3, the time zone"};
     ++at;
   }
   SiteZone zone;
@@ -52,33 +51,31 @@ std::optional<SiteZone> site_zone_of(const std::string& raw, std::string* why) {
       zone_of_letter(at < text.size() ? static_cast<unsigned char>(text[at]) : EOF);
   const bool lettered = letter != nullptr;
   if (lettered) zone.utcdif = letter->utc_offset_hours;
-  long value = 0;
-  if (!lettered && (!read_integer(text, &at, &value) || value < -kMaxUtcOffsetHours ||
-                    value > kMaxUtcOffsetHours)) {
-    *why = "chronex.cfg's line 3 is not a time zone";
-    return std::nullopt;
+  if (!lettered) {
+    const std::optional<long> hours = read_integer(text, &at);
+    if (!hours || *hours < -kMaxUtcOffsetHours || *hours > kMaxUtcOffsetHours) {
+      return Failure{"chronex.cfg's line 3 is not a time zone"};
+    }
+    zone.utcdif = static_cast<int>(*hours);
   }
-  if (!lettered) zone.utcdif = static_cast<int>(value);
   at = text.find('\n', at);
   while (at != std::string::npos && at < text.size() &&
          std::isspace(static_cast<unsigned char>(text[at]))) {
     ++at;
   }
-  if (at == std::string::npos || !read_integer(text, &at, &value)) {
-    *why = "chronex.cfg's line 4 is not the daylight-saving flag";
-    return std::nullopt;
-  }
-  zone.daylight_saving = value != 0;
+  const std::optional<long> flag = at == std::string::npos ? std::nullopt : read_integer(text, &at);
+  if (!flag) return Failure{"chronex.cfg's line 4 is not the daylight-saving flag"};
+  zone.daylight_saving = *flag != 0;
   return zone;
 }
 
-std::optional<SiteZone> read_site_zone(const std::string& path, std::string* why) {
-  std::string text;
-  if (!read_text_file(path, &text, why)) {
-    if (errno == ENOENT) return SiteZone{};
-    return std::nullopt;
+Result<SiteZone> read_site_zone(const std::string& path) {
+  const Result<std::string> text = read_text_file(path);
+  if (!text.ok()) {
+    if (text.failure().error == ENOENT) return SiteZone{};
+    return text.failure();
   }
-  return site_zone_of(text, why);
+  return site_zone_of(*text);
 }
 
 std::string zone_text(const SiteZone& zone) {

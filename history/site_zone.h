@@ -5,8 +5,9 @@
 #ifndef CHRONEX_HISTORY_SITE_ZONE_H_
 #define CHRONEX_HISTORY_SITE_ZONE_H_
 
-#include <optional>
 #include <string>
+
+#include "common/result.h"
 
 namespace chronex {
 
@@ -16,14 +17,14 @@ struct SiteZone {
   bool built_in = true;         // no chronex.cfg: chronex's built-in settings
 };
 
-// The zone of the chronex.cfg text `text`; none, with the reason in `*why`,
-// when its lines 3 and 4 are not what chronex reads.
-[[nodiscard]] std::optional<SiteZone> site_zone_of(const std::string& text, std::string* why);
+// The zone of the chronex.cfg text `text`; fails with the reason when its
+// lines 3 and 4 are not what chronex reads.
+[[nodiscard]] Result<SiteZone> site_zone_of(const std::string& text);
 
 // The zone of the file chronex.cfg at `path`; chronex's built-in zone when
-// there is no such file; none, with the reason, when it cannot be read or
+// there is no such file; fails with the reason when it cannot be read or
 // holds no zone.
-[[nodiscard]] std::optional<SiteZone> read_site_zone(const std::string& path, std::string* why);
+[[nodiscard]] Result<SiteZone> read_site_zone(const std::string& path);
 
 // "UTC-7, with the service's daylight-saving hour" and the like.
 [[nodiscard]] std::string zone_text(const SiteZone& zone);

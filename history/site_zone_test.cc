@@ -24,9 +24,8 @@ TEST(SiteZone, ReadsLineThreeAndFourAsChronexDoes) {
       {"T9,5550142\r\n1ehysa\r\nPacific\r\n\r\n  2 1", -8, true},
   };
   for (const Case& c : cases) {
-    std::string why;
-    const std::optional<SiteZone> zone = site_zone_of(c.cfg, &why);
-    ASSERT_TRUE(zone) << c.cfg << why;
+    const Result<SiteZone> zone = site_zone_of(c.cfg);
+    ASSERT_TRUE(zone.ok()) << c.cfg << zone.failure().why;
     EXPECT_EQ(zone->utcdif, c.utcdif) << c.cfg;
     EXPECT_EQ(zone->daylight_saving, c.daylight_saving) << c.cfg;
     EXPECT_FALSE(zone->built_in);
@@ -34,23 +33,24 @@ TEST(SiteZone, ReadsLineThreeAndFourAsChronexDoes) {
   for (const char* bad :
        {"T9,5550142\r\n1ehysa\r\n", "T9,5550142\r\n1ehysa\r\nx\r\n0\r\n1",
         "T9,5550142\r\n1ehysa\r\n30\r\n0\r\n1", "T9,5550142\r\n1ehysa\r\nz\r\n"}) {
-    std::string why;
-    EXPECT_FALSE(site_zone_of(bad, &why)) << bad;
-    EXPECT_NE(why, "");
+    const Result<SiteZone> zone = site_zone_of(bad);
+    ASSERT_FALSE(zone.ok()) << bad;
+    EXPECT_NE(zone.failure().why, "");
   }
 }
 
 TEST(SiteZone, WithoutChronexCfgTheBuiltInZoneOfChronex) {
   ScratchFolder folder;
-  std::string why;
-  const std::optional<SiteZone> zone = read_site_zone(folder.file("chronex.cfg"), &why);
-  ASSERT_TRUE(zone);
+  const Result<SiteZone> zone = read_site_zone(folder.file("chronex.cfg"));
+  ASSERT_TRUE(zone.ok());
   EXPECT_TRUE(zone->built_in);
   EXPECT_EQ(zone->utcdif, -7);
   EXPECT_TRUE(zone->daylight_saving);
   // A folder where the file should be is an error, not the built-in zone.
   std::filesystem::create_directory(folder.file("folder.cfg"));
-  EXPECT_FALSE(read_site_zone(folder.file("folder.cfg"), &why));
+  const Result<SiteZone> in_folder = read_site_zone(folder.file("folder.cfg"));
+  ASSERT_FALSE(in_folder.ok());
+  const std::string& why = in_folder.failure().why;
   EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
 }
 

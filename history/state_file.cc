@@ -5,12 +5,9 @@
 
 namespace chronex {
 
-std::optional<StateFile> parse_state_file(const std::string& text, std::string* why) {
+Result<StateFile> parse_state_file(const std::string& text) {
   const StateReading reading = parse_state(text);
-  if (reading.kind != StateReading::Kind::kRead) {
-    *why = reading.why;
-    return std::nullopt;
-  }
+  if (reading.kind != StateReading::Kind::kRead) return Failure{reading.why};
   StateFile state;
   state.unreadable_lines = reading.lines_skipped;
   for (const LoggedOffsets& offsets : reading.state.logged) {

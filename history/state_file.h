@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace chronex {
 
 struct LoggedCall {
@@ -26,9 +28,9 @@ struct StateFile {
   int unreadable_lines = 0;  // lines passed over, for a warning
 };
 
-// The text of a chronex.state; none, with the reason in `*why`, when it is
-// not one (its first line is not "chronex-state 1").
-[[nodiscard]] std::optional<StateFile> parse_state_file(const std::string& text, std::string* why);
+// The text of a chronex.state; fails with the reason when it is not one
+// (its first line is not "chronex-state 1").
+[[nodiscard]] Result<StateFile> parse_state_file(const std::string& text);
 
 }  // namespace chronex
 

@@ -10,8 +10,7 @@ namespace {
 // What chronex-history takes from the state file's reader: seconds, and the
 // settings of the two clocks.
 TEST(StateFile, TheLoggedCallsInSecondsWithWhatEachSet) {
-  std::string why;
-  const std::optional<StateFile> state = parse_state_file(
+  const Result<StateFile> state = parse_state_file(
       "chronex-state 1\n"
       "last-call 2026-12-19T01:00:30Z 2026-12-19T01:01:05Z 0\n"
       "last-summary call of 35 s: 15 lines, clocks set, log written\n"
@@ -19,9 +18,8 @@ TEST(StateFile, TheLoggedCallsInSecondsWithWhatEachSet) {
       "logged 2026-12-19T01:00:31Z +0.012345 - computer\n"
       "logged 2026-12-19T01:00:32Z +0.100000 +0 cmos\n"
       "logged 2026-12-19T01:00:33Z +0.100000 +0 none\n"
-      "logged 2026-12-19T01:00:34Z +0.100000 +0 rtc\n",
-      &why);
-  ASSERT_TRUE(state) << why;
+      "logged 2026-12-19T01:00:34Z +0.100000 +0 rtc\n");
+  ASSERT_TRUE(state.ok()) << state.failure().why;
   ASSERT_EQ(state->logged.size(), 4u);
   EXPECT_EQ(state->logged[0].utc, utc_seconds(2026, 12, 18, 1, 0, 31));
   EXPECT_DOUBLE_EQ(*state->logged[0].computer, -0.37);
@@ -37,11 +35,11 @@ TEST(StateFile, TheLoggedCallsInSecondsWithWhatEachSet) {
 }
 
 TEST(StateFile, OnlyItsOwnKindAndVersion) {
-  std::string why;
-  EXPECT_FALSE(parse_state_file("chronex-state 2\n", &why));
-  EXPECT_NE(why, "");
-  EXPECT_FALSE(parse_state_file("26-12-19 01:00:30     0.00s    41.00s\r\n", &why));
-  EXPECT_TRUE(parse_state_file("chronex-state 1\n", &why));
+  const Result<StateFile> newer = parse_state_file("chronex-state 2\n");
+  ASSERT_FALSE(newer.ok());
+  EXPECT_NE(newer.failure().why, "");
+  EXPECT_FALSE(parse_state_file("26-12-19 01:00:30     0.00s    41.00s\r\n").ok());
+  EXPECT_TRUE(parse_state_file("chronex-state 1\n").ok());
 }
 
 }  // namespace

@@ -13,28 +13,27 @@
 namespace chronex {
 namespace {
 
-bool fail(const std::string& path, int error, const std::string& what, std::string* why) {
-  *why = "cannot read " + path + ": " + (what.empty() ? std::strerror(error) : what);
-  errno = error;
-  return false;
+Failure unreadable(const std::string& path, int error, const std::string& what = "") {
+  return {"cannot read " + path + ": " + (what.empty() ? std::strerror(error) : what), error};
 }
 
 }  // namespace
 
-bool read_text_file(const std::string& path, std::string* text, std::string* why) {
-  struct stat opened {};
-  const UniqueFd fd = open_without_blocking(path, O_RDONLY, &opened);
-  if (!fd) return fail(path, errno, "", why);
-  if (!S_ISREG(opened.st_mode)) return fail(path, EINVAL, not_regular_file(opened.st_mode), why);
-  clear_nonblocking(fd.get());
-  text->clear();
+Result<std::string> read_text_file(const std::string& path) {
+  const Result<OpenedFile> opened = open_without_blocking(path, O_RDONLY);
+  if (!opened.ok()) return unreadable(path, opened.failure().error);
+  const mode_t kind = opened->status.st_mode;
+  if (!S_ISREG(kind)) return unreadable(path, EINVAL, not_regular_file(kind));
+  const int fd = opened->fd.get();
+  clear_nonblocking(fd);
+  std::string text;
   char buffer[65536];
   for (;;) {
-    const ssize_t n = read(fd.get(), buffer, sizeof buffer);
+    const ssize_t n = read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(path, errno, "", why);
-    if (n == 0) return true;
-    text->append(buffer, static_cast<size_t>(n));
+    if (n < 0) return unreadable(path, errno);
+    if (n == 0) return text;
+    text.append(buffer, static_cast<size_t>(n));
   }
 }
 

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace chronex {
 
-// The whole file at `path` into `*text`. False, with errno as the failure
-// left it and `*why` saying it with the path, when it cannot be read or is
-// not a regular file (a FIFO would block the reading, a folder holds no
-// text).
-[[nodiscard]] bool read_text_file(const std::string& path, std::string* text, std::string* why);
+// The whole file at `path`. Fails, with the errno of the failed call
+// (EINVAL for no regular file) and words that name the path, when it cannot
+// be read or is not a regular file (a FIFO would block the reading, a folder
+// holds no text).
+[[nodiscard]] Result<std::string> read_text_file(const std::string& path);
 
 // The lines of `text`, each without its LF or CR LF; a last line without
 // one counts too.

@@ -49,20 +49,20 @@ bool clock_file_usable(const std::string& path, const char** kind) {
 std::optional<ClockOffsets> read_clock_offsets(const std::string& path, Reasons* reasons) {
   ClockOffsets offsets;
   // Opened without waiting, so a FIFO cannot hold the call up.
-  struct stat st {};
-  UniqueFd fd = open_without_blocking(path, O_RDONLY, &st);
-  if (!fd) {
-    const int error = errno;
+  Result<OpenedFile> opened = open_without_blocking(path, O_RDONLY);
+  if (!opened.ok()) {
+    const int error = opened.failure().error;
     if (error == ENOENT) return offsets;
     report_error(reasons, "cannot read the clock file " + path, error);
     return std::nullopt;
   }
-  const bool regular = S_ISREG(st.st_mode);
-  const UniqueFile file = regular ? stream_on(std::move(fd), "r") : nullptr;
-  if (file == nullptr) {
-    if (regular) report_error(reasons, "cannot read the clock file " + path, errno);
+  if (!S_ISREG(opened->status.st_mode)) return std::nullopt;
+  Result<UniqueFile> stream = stream_on(std::move(opened->fd), "r");
+  if (!stream.ok()) {
+    report_error(reasons, "cannot read the clock file " + path, stream.failure().error);
     return std::nullopt;
   }
+  const UniqueFile file = std::move(stream).value();
   char line[128];
   while (std::fgets(line, sizeof line, file.get()) != nullptr) {
     if (std::strncmp(line, "dos ", 4) == 0) offsets.dos_us = parse_seconds(line + 4);
@@ -80,16 +80,16 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
   }
   // Setting a clock must rewrite the file a link points to, not put a plain
   // file in the link's place.
-  std::string target;
-  std::string refusal;
-  if (!link_destination(path, &target, &refusal)) {
-    if (refusal.empty()) {
-      report_error(reasons, "cannot write the clock file " + path, errno);
+  const Result<std::string> destination = link_destination(path);
+  if (!destination.ok()) {
+    if (destination.failure().error != EACCES) {
+      report_error(reasons, "cannot write the clock file " + path, destination.failure().error);
     } else if (reasons != nullptr) {
-      reasons->report("cannot write the clock file " + path + ": " + refusal);
+      reasons->report("cannot write the clock file " + path + ": " + destination.failure().why);
     }
     return false;
   }
+  const std::string& target = *destination;
   const char* kind = nullptr;
   if (!clock_file_usable(target, &kind)) {
     if (reasons != nullptr) {
@@ -97,31 +97,32 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
     }
     return false;
   }
-  std::string fresh;
   // The clock file's folder may be open to others.
-  UniqueFd fd = create_beside(target, ".new.", &fresh);
-  const bool created = fd.valid();
-  UniqueFile file = stream_on(std::move(fd), "w");
-  if (file == nullptr) {
-    const int error = errno;
-    if (created) unlink(fresh.c_str());
+  Result<NewFile> created = create_beside(target, ".new.");
+  Result<UniqueFile> stream =
+      created.ok() ? stream_on(std::move(created->fd), "w") : Result<UniqueFile>(created.failure());
+  if (!stream.ok()) {
+    if (created.ok()) unlink(created->path.c_str());
     report_error(
         reasons,
         "cannot write the clock file " + path + " (through a new file " + target + ".new.*)",
-        error);
+        stream.failure().error);
     return false;
   }
+  const std::string& fresh = created->path;
+  UniqueFile file = std::move(stream).value();
   // Our written files end their lines in CR LF, like chronex.dif.
   const std::string text = "dos " + format_seconds(offsets.dos_us) + "\r\ncmos " +
                            format_seconds(offsets.cmos_us) + "\r\n";
   const bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();
-  const bool closed = close_file(file);
+  const Status closed = close_file(file);
   int error = 0;
-  if (!written || !closed) {
-    error = errno;
+  if (!written || !closed.ok()) {
+    error = closed.ok() ? errno : closed.failure().error;
     std::remove(fresh.c_str());
   } else {
-    error = replace_by(fresh, target);
+    const Status replaced = replace_by(fresh, target);
+    if (!replaced.ok()) error = replaced.failure().error;
   }
   if (error != 0) {
     report_error(reasons, "cannot write the clock file " + path, error);

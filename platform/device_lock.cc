@@ -81,9 +81,12 @@ Found examine(const std::string& path) {
   }
   if (!S_ISREG(named.st_mode)) return refused(not_regular_file(named.st_mode));
   // What is opened may have taken the place of what was looked at.
-  struct stat opened {};
-  const UniqueFd fd = open_without_blocking(path, O_RDONLY | O_NOFOLLOW, &opened);
-  if (!fd) return errno == ENOENT ? Found{} : unreadable(errno);
+  const Result<OpenedFile> file = open_without_blocking(path, O_RDONLY | O_NOFOLLOW);
+  if (!file.ok()) {
+    return file.failure().error == ENOENT ? Found{} : unreadable(file.failure().error);
+  }
+  const UniqueFd& fd = file->fd;
+  const struct stat& opened = file->status;
   if (!S_ISREG(opened.st_mode)) return refused(not_regular_file(opened.st_mode));
   char text[32] = {};
   const ssize_t n = read(fd.get(), text, sizeof text - 1);

@@ -19,12 +19,14 @@ constexpr size_t kMaxAdjtimeBytes = 4096;
 // The file's first kMaxAdjtimeBytes, read without waiting on a FIFO; empty
 // when it is missing, unreadable or no regular file (said to `reasons`).
 std::string bounded_text(const std::string& path, Reasons* reasons) {
-  struct stat st {};
-  const UniqueFd fd = open_without_blocking(path, O_RDONLY, &st);
-  if (!fd) {
-    if (errno != ENOENT) report_error(reasons, "cannot read the adjtime file " + path, errno);
+  const Result<OpenedFile> opened = open_without_blocking(path, O_RDONLY);
+  if (!opened.ok()) {
+    const int error = opened.failure().error;
+    if (error != ENOENT) report_error(reasons, "cannot read the adjtime file " + path, error);
     return "";
   }
+  const UniqueFd& fd = opened->fd;
+  const struct stat& st = opened->status;
   std::string text;
   if (!S_ISREG(st.st_mode)) {
     if (reasons != nullptr) {

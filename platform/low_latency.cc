@@ -32,7 +32,7 @@ bool write_attribute(const std::string& path, const std::string& value) {
   const bool written =
       write(fd.get(), value.data(), value.size()) == static_cast<ssize_t>(value.size());
   // sysfs may refuse the value only as the file is closed.
-  return fd.close() && written;
+  return fd.close().ok() && written;
 }
 
 }  // namespace
