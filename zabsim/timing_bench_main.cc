@@ -418,11 +418,10 @@ int main(int argc, char* argv[]) {
       line_args.push_back(argv[i]);
     }
   }
-  ZabsimOptions options;
-  std::string error;
-  understood = parse_zabsim_options(static_cast<int>(line_args.size()), line_args.data(), &options,
-                                    &error) &&
-               options.request == ZabsimOptions::Request::kServe;
+  const chronex::Result<ZabsimOptions> parsed =
+      parse_zabsim_options(static_cast<int>(line_args.size()), line_args.data());
+  const std::string error = parsed.ok() ? "" : parsed.failure().why;
+  understood = parsed.ok() && parsed->request == ZabsimOptions::Request::kServe;
   if (!understood) {
     std::fprintf(stderr,
                  "usage: timing_bench [--lines N] [--settings N] [--error-correction MS]\n"
@@ -431,7 +430,7 @@ int main(int argc, char* argv[]) {
                  error.c_str(), error.empty() ? "" : "\n");
     return 2;
   }
-  const SimSetup& telephone_line = options.setup;
+  const SimSetup& telephone_line = parsed->setup;
   prctl(PR_SET_TIMERSLACK, 1UL);
   const std::string chronex =
       (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "../client/chronex")

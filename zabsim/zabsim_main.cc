@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "common/file_owners.h"
 #include "common/standard_streams.h"
@@ -30,12 +31,12 @@ int main(int argc, char* argv[]) {
   using namespace chronex;
   // Before anything is opened: the line must never become standard output.
   if (!fill_standard_streams()) return 1;
-  sim::ZabsimOptions options;
-  std::string error;
-  if (!sim::parse_zabsim_options(argc, argv, &options, &error)) {
-    complain(error + " (zabsim --help shows the options)");
+  Result<sim::ZabsimOptions> parsed = sim::parse_zabsim_options(argc, argv);
+  if (!parsed.ok()) {
+    complain(parsed.failure().why + " (zabsim --help shows the options)");
     return 2;
   }
+  sim::ZabsimOptions options = std::move(parsed).value();
   if (options.request != sim::ZabsimOptions::Request::kServe) {
     const bool help = options.request == sim::ZabsimOptions::Request::kHelp;
     std::fputs((help ? sim::zabsim_usage() : sim::zabsim_version()).c_str(), stdout);

@@ -14,58 +14,60 @@
 namespace chronex::sim {
 namespace {
 
-bool parse_count(const char* text, int* value) {
+// The parsers of option values: none for a value that is not one.
+std::optional<int> parse_count(const char* text) {
   char* end = nullptr;
   const long n = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || n < 0 || n > 1000000) return false;
-  *value = static_cast<int>(n);
-  return true;
+  if (end == text || *end != '\0' || n < 0 || n > 1000000) return std::nullopt;
+  return static_cast<int>(n);
 }
 
-// Seconds with an optional sign and fraction, within a day either way.
-bool parse_lead(const char* text, int64_t* lead_us) {
+// Seconds with an optional sign and fraction, within a day either way; in
+// microseconds.
+std::optional<int64_t> parse_lead(const char* text) {
   char* end = nullptr;
   const double seconds = std::strtod(text, &end);
   if (end == text || *end != '\0' || !(seconds >= -kSecondsPerDay && seconds <= kSecondsPerDay))
-    return false;
-  *lead_us = std::llround(seconds * kMicrosPerSecond);
-  return true;
+    return std::nullopt;
+  return std::llround(seconds * kMicrosPerSecond);
 }
 
-// Milliseconds, a decimal fraction allowed, from 0 to `most_ms`.
-bool parse_ms(const char* text, double most_ms, int64_t* us) {
+// Milliseconds, a decimal fraction allowed, from 0 to `most_ms`; in
+// microseconds.
+std::optional<int64_t> parse_ms(const char* text, double most_ms) {
   char* end = nullptr;
   const double ms = std::strtod(text, &end);
-  if (end == text || *end != '\0' || !(ms >= 0 && ms <= most_ms)) return false;
-  *us = std::llround(ms * kMicrosPerMilli);
-  return true;
+  if (end == text || *end != '\0' || !(ms >= 0 && ms <= most_ms)) return std::nullopt;
+  return std::llround(ms * kMicrosPerMilli);
 }
 
 // A date and time in the years a time code can name: no other can reach the
 // client, and none far beyond them fits the calendar arithmetic.
-bool parse_start(const char* text, CivilTime* time) {
+std::optional<CivilTime> parse_start(const char* text) {
+  CivilTime time;
   char rest = 0;
-  return std::sscanf(text, "%d-%d-%d %d:%d:%d%c", &time->year, &time->month, &time->day,
-                     &time->hour, &time->minute, &time->second, &rest) == 6 &&
-         time->year >= kFirstServiceYear && time->year <= kLastServiceYear && time->month >= 1 &&
-         time->month <= 12 && time->day >= 1 && time->day <= 31 && time->hour >= 0 &&
-         time->hour <= 23 && time->minute >= 0 && time->minute <= 59 && time->second >= 0 &&
-         time->second <= 59;
+  const bool valid = std::sscanf(text, "%d-%d-%d %d:%d:%d%c", &time.year, &time.month, &time.day,
+                                 &time.hour, &time.minute, &time.second, &rest) == 6 &&
+                     time.year >= kFirstServiceYear && time.year <= kLastServiceYear &&
+                     time.month >= 1 && time.month <= 12 && time.day >= 1 && time.day <= 31 &&
+                     time.hour >= 0 && time.hour <= 23 && time.minute >= 0 && time.minute <= 59 &&
+                     time.second >= 0 && time.second <= 59;
+  if (!valid) return std::nullopt;
+  return time;
 }
 
 // A day of the calendar in the years a time code can name.
-bool parse_day(const char* text, std::optional<CivilTime>* day) {
+std::optional<CivilTime> parse_day(const char* text) {
   CivilTime time;
   char rest = 0;
   if (std::sscanf(text, "%d-%d-%d%c", &time.year, &time.month, &time.day, &rest) != 3 ||
       time.year < kFirstServiceYear || time.year > kLastServiceYear || time.month < 1 ||
       time.month > 12 || time.day < 1 || time.day > 31) {
-    return false;
+    return std::nullopt;
   }
   const CivilTime back = from_micros(to_micros(time));
-  if (back.month != time.month || back.day != time.day) return false;  // 31 April
-  *day = time;
-  return true;
+  if (back.month != time.month || back.day != time.day) return std::nullopt;  // 31 April
+  return time;
 }
 
 // A line of the modem's own: not empty, no control characters.
@@ -148,25 +150,28 @@ std::string zabsim_usage() { return kUsage; }
 
 std::string zabsim_version() { return version_line("zabsim"); }
 
-bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* options,
-                          std::string* error) {
-  SimSetup& setup = options->setup;
+Result<ZabsimOptions> parse_zabsim_options(int argc, const char* const argv[]) {
+  ZabsimOptions options;
+  SimSetup& setup = options.setup;
   bool lead_given = false;
   bool delay_back_given = false;
   bool measure_given = false;
   bool never_measures = false;
   if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-    options->request = ZabsimOptions::Request::kHelp;
-    return true;
+    options.request = ZabsimOptions::Request::kHelp;
+    return options;
   }
   if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-    options->request = ZabsimOptions::Request::kVersion;
-    return true;
+    options.request = ZabsimOptions::Request::kVersion;
+    return options;
   }
   for (int i = 1; i < argc; ++i) {
     const std::string option = argv[i];
     const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-    int n = 0;
+    // What a value parsed to, for the branch that parsed it.
+    std::optional<int> n;
+    std::optional<int64_t> us;
+    std::optional<CivilTime> time;
     if (option == "--busy") {
       setup.dial_result = DialResult::kBusy;
     } else if (option == "--no-carrier") {
@@ -186,29 +191,31 @@ bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* opt
     } else if (option == "--no-measure") {
       never_measures = true;
     } else if (value == nullptr) {
-      *error = "unknown option or missing value: " + option;
-      return false;
+      return Failure{"unknown option or missing value: " + option};
     } else if (option == "--rate" &&
                (std::strcmp(value, "1200") == 0 || std::strcmp(value, "300") == 0)) {
-      options->fixed_bit_rate = std::atoi(value);
+      options.fixed_bit_rate = std::atoi(value);
       ++i;
-    } else if (option == "--start" && parse_start(value, &setup.service_utc_start)) {
-      options->start_given = true;
+    } else if (option == "--start" && (time = parse_start(value))) {
+      setup.service_utc_start = *time;
+      options.start_given = true;
       ++i;
-    } else if (option == "--lead" && parse_lead(value, &options->lead_us)) {
+    } else if (option == "--lead" && (us = parse_lead(value))) {
+      options.lead_us = *us;
       lead_given = true;
       ++i;
-    } else if (option == "--carrier-lost" && parse_count(value, &n)) {
-      setup.carrier_lost_after_lines = n;
+    } else if (option == "--carrier-lost" && (n = parse_count(value))) {
+      setup.carrier_lost_after_lines = *n;
       ++i;
-    } else if (option == "--stops" && parse_count(value, &n)) {
-      setup.service_stops_after_lines = n;
+    } else if (option == "--stops" && (n = parse_count(value))) {
+      setup.service_stops_after_lines = *n;
       ++i;
     } else if (option == "--record" && *value != '\0') {
-      options->record_path = value;
+      options.record_path = value;
       ++i;
-    } else if (option == "--error-correction" && parse_count(value, &n) && n >= 1 && n <= 10000) {
-      setup.error_correction_hold_us = n * kMicrosPerMilli;
+    } else if (option == "--error-correction" && (n = parse_count(value)) && *n >= 1 &&
+               *n <= 10000) {
+      setup.error_correction_hold_us = *n * kMicrosPerMilli;
       ++i;
     } else if (option == "--connect" && printable(value)) {
       setup.connect_lines.push_back(value);
@@ -216,42 +223,42 @@ bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* opt
     } else if (option == "--refuse" && *value != '\0') {
       setup.refused_text = value;
       ++i;
-    } else if (option == "--leap-second" && parse_day(value, &setup.leap_second_day)) {
+    } else if (option == "--leap-second" && (time = parse_day(value))) {
+      setup.leap_second_day = *time;
       ++i;
-    } else if (option == "--delay" && parse_ms(value, kMostDelayMs, &setup.line_delay_us)) {
+    } else if (option == "--delay" && (us = parse_ms(value, kMostDelayMs))) {
+      setup.line_delay_us = *us;
       if (!delay_back_given) setup.line_delay_back_us = setup.line_delay_us;
       ++i;
-    } else if (option == "--delay-back" &&
-               parse_ms(value, kMostDelayMs, &setup.line_delay_back_us)) {
+    } else if (option == "--delay-back" && (us = parse_ms(value, kMostDelayMs))) {
+      setup.line_delay_back_us = *us;
       delay_back_given = true;
       ++i;
-    } else if (option == "--jitter" && parse_ms(value, kMostDelayMs, &setup.line_jitter_us)) {
+    } else if (option == "--jitter" && (us = parse_ms(value, kMostDelayMs))) {
+      setup.line_jitter_us = *us;
       ++i;
-    } else if (option == "--seed" && parse_count(value, &n)) {
-      setup.line_seed = static_cast<uint32_t>(n);
+    } else if (option == "--seed" && (n = parse_count(value))) {
+      setup.line_seed = static_cast<uint32_t>(*n);
       ++i;
-    } else if (option == "--measure-after" && parse_count(value, &n) && n >= 1 && n <= 100) {
-      setup.service_round_trips = n;
+    } else if (option == "--measure-after" && (n = parse_count(value)) && *n >= 1 && *n <= 100) {
+      setup.service_round_trips = *n;
       measure_given = true;
       ++i;
-    } else if (option == "--noise" && parse_count(value, &n) && n > 0) {
-      add_noise(&setup, n);
+    } else if (option == "--noise" && (n = parse_count(value)) && *n > 0) {
+      add_noise(&setup, *n);
       ++i;
     } else {
-      *error = "bad option: " + option + " " + value;
-      return false;
+      return Failure{"bad option: " + option + " " + value};
     }
   }
-  if (lead_given && options->start_given) {
-    *error = "--lead and --start exclude each other";
-    return false;
+  if (lead_given && options.start_given) {
+    return Failure{"--lead and --start exclude each other"};
   }
   if (never_measures && measure_given) {
-    *error = "--measure-after and --no-measure exclude each other";
-    return false;
+    return Failure{"--measure-after and --no-measure exclude each other"};
   }
   if (never_measures) setup.service_round_trips = 0;
-  return true;
+  return options;
 }
 
 }  // namespace chronex::sim

@@ -60,6 +60,7 @@
 
 #include <string>
 
+#include "common/result.h"
 #include "sim/sim_setup.h"
 
 namespace chronex::sim {
@@ -77,10 +78,9 @@ struct ZabsimOptions {
   std::string record_path;  // empty: nothing recorded
 };
 
-// Reads the command line into `options`. Returns false, with a message in
-// `error`, for anything it does not know.
-[[nodiscard]] bool parse_zabsim_options(int argc, const char* const argv[], ZabsimOptions* options,
-                                        std::string* error);
+// The options of the command line; fails, with words for a message, for
+// anything it does not know.
+[[nodiscard]] Result<ZabsimOptions> parse_zabsim_options(int argc, const char* const argv[]);
 
 // The texts of --help and --version, each ending in a line end.
 [[nodiscard]] std::string zabsim_usage();

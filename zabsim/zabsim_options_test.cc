@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace chronex::sim {
 namespace {
 
+// The options `args` give, or the message in `*error`.
 bool parse(std::vector<const char*> args, ZabsimOptions* options, std::string* error) {
   args.insert(args.begin(), "zabsim");
-  return parse_zabsim_options(static_cast<int>(args.size()), args.data(), options, error);
+  Result<ZabsimOptions> parsed = parse_zabsim_options(static_cast<int>(args.size()), args.data());
+  if (!parsed.ok()) {
+    *error = parsed.failure().why;
+    return false;
+  }
+  *options = std::move(parsed).value();
+  return true;
 }
 
 TEST(ZabsimOptions, ScenariosReachTheSetup) {
