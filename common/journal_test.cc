@@ -29,6 +29,9 @@ TEST(Journal, KnowsItsStreamByDeviceAndInode) {
   ASSERT_GE(journal, 0);
   ASSERT_GE(other, 0);
   const std::string name = stream_name(journal);
+  // Kept for the whole table: a pointer into a temporary would dangle.
+  const std::string longer = name + "x";
+  const std::string device_only = name.substr(0, name.find(':'));
   const struct {
     int fd;
     const char* value;
@@ -38,8 +41,8 @@ TEST(Journal, KnowsItsStreamByDeviceAndInode) {
       {other, name.c_str(), false},  // a file chosen after systemd gave the stream
       {journal, nullptr, false},
       {journal, "", false},
-      {journal, (name + "x").c_str(), false},
-      {journal, name.substr(0, name.find(':')).c_str(), false},
+      {journal, longer.c_str(), false},
+      {journal, device_only.c_str(), false},
       {-1, name.c_str(), false},
   };
   for (const auto& c : cases) {
