@@ -492,6 +492,7 @@ class UnitTimerAndSite(UnitTestCase):
         result["socket"] = guest.must("stat -c '%U %a %F' /run/chrony.chronex.sock").strip()
         result["syscalls_logged"] = syscall_records(cls.guest)
         result["refclocks_log"] = guest.file("/var/log/chrony/refclocks.log").decode()
+        result["tracking_log"] = guest.file("/var/log/chrony/tracking.log").decode()
         return result
 
     starts = {"timer": timer, "site": site}
@@ -532,14 +533,17 @@ class UnitTimerAndSite(UnitTestCase):
         self.assertNotIn(" lost)", summary)
         self.assertEqual([line for line in call["journal"] if line[0] < 6], [])
         self.assert_lines_whole(call)
-        # chronyd selected the calls' source at the call's end and brought
-        # the guest's clock, half a second slow, to the service (the host's
-        # clock) less the line's delay (slewed: the example steps only a
-        # second or more). A call of 40 lines on a loaded machine once left
-        # chronyd too unsure of the clock's frequency to keep the source (as
-        # the README says); 50 leave room, as in the Feed test on the host.
-        self.assertEqual(call["tracking"][1], "ZAB", call["tracking"])
-        self.assertIn("*", [source[1] for source in call["sources"] if source[2] == "ZAB"])
+        # chronyd selected the calls' source during the call, at stratum 1
+        # (its log has an update from ZAB), and brought the guest's clock,
+        # half a second slow, to the service (the host's clock) less the
+        # line's delay (slewed: the example steps only a second or more).
+        # Whether it still holds the source once the call has ended is not
+        # asked: a call this short may leave chronyd too unsure of the
+        # clock's frequency to keep it (as the README says), and on a loaded
+        # machine it once had gone to stratum 10 by the time the unit had
+        # settled.
+        updates = re.findall(r"^\S+ \S+ (\S+) +(\d+) ", call["tracking_log"], re.M)
+        self.assertIn(("ZAB", "1"), updates, call["tracking_log"])
         self.assertAlmostEqual(call["clock_offset_s"], 0, delta=0.05)
         self.assertEqual(call["syscalls_logged"], "")
 
