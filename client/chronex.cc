@@ -141,8 +141,8 @@ void print_dump(Client& client) {
 }
 
 void start_up(Client& client, Configuration& settings, int argc, const char* const argv[]) {
-  const std::string fault = client.machine.environment_fault;
-  if (!fault.empty()) end_program(client, kExitBadEnvironment, fault);
+  const Status& environment = client.machine.environment;
+  if (!environment.ok()) end_program(client, kExitBadEnvironment, environment.failure().why);
   const Status command = check_modem_init(client.modem_init);
   if (!command.ok()) end_program(client, kExitBadEnvironment, command.failure().why);
   int64_t longest_call_s = 0;

@@ -46,10 +46,10 @@ constexpr int kDialStep = 5;
                                  const char* signal) {
   print(line.console, "\nCannot dial because modem does not ");
   print(line.console, "%s", missing);
-  const std::string fault = line.serial.serial_fault(line.port);
+  const Status init = line.serial.serial_init_result(line.port);
   end_program(outcome, kExitNoModemSignals,
-              !fault.empty()
-                  ? fault
+              !init.ok()
+                  ? init.failure().why
                   : std::string("the modem shows no ") + signal + "; is it on, and its cable in?");
 }
 
@@ -314,8 +314,9 @@ bool dials_by_tone_or_pulse(const Configuration& config) {
 void predial_check(ModemLine& line, IoPorts& ports, const Configuration& config,
                    CallProgress& progress, RunState& run, Outcome& outcome) {
   line.port = config.cmport;
-  const std::string holder = line.ownership.serial_lock(line.port);
-  if (!holder.empty()) end_program(outcome, kExitDeviceLocked, holder + "; nothing sent");
+  const Status locked = line.ownership.serial_lock(line.port);
+  if (!locked.ok())
+    end_program(outcome, kExitDeviceLocked, locked.failure().why + "; nothing sent");
   progress.port_locked = true;
   const uint8_t modem =
       line.serial.serial_init(line.port, config.hs == 1 ? kSerial1200 : kSerial300);

@@ -53,8 +53,8 @@ void send_sample(Client& client, const TimedLine& line) {
   }
   if (!line.time || !client.measured.trusted()) return;
   const ClockSample sample{unix_seconds(line.time->utc), line.time->arrival.system_ns};
-  std::string failure;
-  if (client.machine.refclock.refclock_send(sample, &failure)) {
+  const Status sent = client.machine.refclock.refclock_send(sample);
+  if (sent.ok()) {
     ++feed.sent;
     return;
   }
@@ -62,7 +62,7 @@ void send_sample(Client& client, const TimedLine& line) {
   if (!feed.failure_said) {
     report(client, Severity::kWarning,
            "a sample for the reference clock could not be sent (%s); the call goes on without it.",
-           failure.c_str());
+           sent.failure().why.c_str());
     feed.failure_said = true;
   }
 }

@@ -66,8 +66,8 @@ class Check {
 
 void check_environment(Check& check, Client& client) {
   check.heading("Environment");
-  const std::string fault = client.machine.environment_fault;
-  if (!fault.empty()) check.stop(kExitBadEnvironment, fault);
+  const Status& environment = client.machine.environment;
+  if (!environment.ok()) check.stop(kExitBadEnvironment, environment.failure().why);
   const Status command = check_modem_init(client.modem_init);
   if (!command.ok()) {
     check.stop(kExitBadEnvironment, command.failure().why);
@@ -188,9 +188,9 @@ void check_serial(Check& check, Client& client) {
   // What stands there is tried as a call tries it, and its own status
   // taken: a missing device shows no modem signals.
   if (!finding.problem.empty()) check.info(finding.problem);
-  const std::string holder = client.machine.line.serial_lock(port);
-  if (!holder.empty()) {
-    check.stop(kExitDeviceLocked, holder + "; a call would send nothing");
+  const Status locked = client.machine.line.serial_lock(port);
+  if (!locked.ok()) {
+    check.stop(kExitDeviceLocked, locked.failure().why + "; a call would send nothing");
     return;
   }
   const uint8_t modem =

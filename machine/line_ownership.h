@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/result.h"
+
 namespace chronex {
 
 // How long DTR is dropped to end a call: a modem hangs up after it has been
@@ -18,10 +20,10 @@ class LineOwnership {
   virtual ~LineOwnership() = default;
 
   // Takes the serial device behind `port` for this process alone, before it
-  // is set up. Returns an empty text when it is ours (or nothing stands
-  // behind the port); otherwise a text saying who holds it, such as
-  // "/dev/ttyS0 is in use by process 1234".
-  [[nodiscard]] virtual std::string serial_lock(int port) = 0;
+  // is set up. Succeeds when it is ours (or nothing stands behind the port);
+  // otherwise fails with words saying who holds it, such as "/dev/ttyS0 is
+  // in use by process 1234".
+  [[nodiscard]] virtual Status serial_lock(int port) = 0;
 
   // The run is done with `port`: the device gets its own settings back
   // (without local echo: nothing the modem still says goes back to it), is

@@ -14,6 +14,7 @@
 
 #include <string>
 
+#include "common/result.h"
 #include "machine/clock_zone.h"
 #include "machine/cmos_clock.h"
 #include "machine/console.h"
@@ -46,7 +47,7 @@ struct Machine {
         refclock(pc),
         utc(pc),
         inspection(pc),
-        environment_fault(pc.environment_fault()) {}
+        environment(pc.environment()) {}
 
   SerialPort& serial;
   LineOwnership& line;
@@ -60,10 +61,10 @@ struct Machine {
   ReferenceClock& refclock;
   UtcClock& utc;
   Inspection& inspection;  // for the check before a first call only
-  // Not empty when the environment gave the machine a value it cannot use
-  // (on Linux, a CHRONEX_REFCLOCK that names no feed): what is wrong and
-  // what to change. The run must stop before it opens or dials anything.
-  std::string environment_fault;
+  // Fails when the environment gave the machine a value it cannot use (on
+  // Linux, a CHRONEX_REFCLOCK that names no feed): what is wrong and what to
+  // change. The run must stop before it opens or dials anything.
+  Status environment;
 };
 
 }  // namespace chronex

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/result.h"
+
 namespace chronex {
 
 // One sample for a time daemon's reference clock: the service's UTC second
@@ -23,9 +25,9 @@ class ReferenceClock {
   // The feed as the user named it ("sock:/run/chrony/chronex.sock"); empty
   // when there is none.
   [[nodiscard]] virtual std::string refclock_name() = 0;
-  // Hands one sample to the feed. Returns false when it could not be
-  // delivered, with `failure` naming the feed and the system's reason.
-  [[nodiscard]] virtual bool refclock_send(const ClockSample& sample, std::string* failure) = 0;
+  // Hands one sample to the feed. Fails when it could not be delivered,
+  // with a reason naming the feed and the system's reason.
+  [[nodiscard]] virtual Status refclock_send(const ClockSample& sample) = 0;
 };
 
 }  // namespace chronex

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/result.h"
+
 namespace chronex {
 
 // Serial port numbers as the BIOS counts them.
@@ -99,11 +101,11 @@ class SerialPort {
   // when the send limit ran out first.
   [[nodiscard]] virtual bool serial_wait_transmit(int port) = 0;
 
-  // Why the port could not be set up by its last serial_init (a device that
-  // is missing, refused or no terminal), in words for the run's summary;
-  // empty when it was. The BIOS had only the status byte, whose 0x00 reads
-  // as a modem without CTS.
-  [[nodiscard]] virtual std::string serial_fault(int port) = 0;
+  // Whether the port was set up by its last serial_init; if not, why (a
+  // device that is missing, refused or no terminal), in words for the run's
+  // summary. The BIOS had only the status byte, whose 0x00 reads as a modem
+  // without CTS.
+  [[nodiscard]] virtual Status serial_init_result(int port) = 0;
 };
 
 }  // namespace chronex

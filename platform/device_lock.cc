@@ -270,15 +270,14 @@ DeviceLock::Result DeviceLocks::take() {
   return result;
 }
 
-std::string DeviceLocks::lost(std::string* path) const {
+std::optional<LostLock> DeviceLocks::lost() const {
   for (const auto& lock : locks_) {
     if (!lock->held()) continue;
     std::string why = lock->lost();
     if (why.empty()) continue;
-    *path = lock->path();
-    return why;
+    return LostLock{lock->path(), std::move(why)};
   }
-  return "";
+  return std::nullopt;
 }
 
 void DeviceLocks::release() {

@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,12 @@ class DeviceLock {
   std::string error_;
 };
 
+// A lock file taken that is no longer known to be ours.
+struct LostLock {
+  std::string path;
+  std::string why;  // as DeviceLock::lost says
+};
+
 // Every lock file of a device, taken in the order of lock_file_names and
 // given up together.
 class DeviceLocks {
@@ -106,9 +113,9 @@ class DeviceLocks {
   // refused; those that could be made are ours.
   [[nodiscard]] DeviceLock::Result take();
   [[nodiscard]] const DeviceLock& failed() const { return *locks_[failed_]; }
-  // Why a lock file taken is no longer known to be ours, as DeviceLock::lost
-  // says, with its path in `*path`; empty while every one is.
-  [[nodiscard]] std::string lost(std::string* path) const;
+  // The first lock file taken that is no longer known to be ours, with why
+  // as DeviceLock::lost says; none while every one is.
+  [[nodiscard]] std::optional<LostLock> lost() const;
   void release();
 
   [[nodiscard]] const std::vector<std::unique_ptr<DeviceLock>>& locks() const { return locks_; }

@@ -77,12 +77,13 @@ TEST(DeviceLock, EveryNameIsTakenAndAnyHeldOneKeepsTheDevice) {
     for (const std::string& name : names) {
       EXPECT_EQ(read_file(locks + "/" + name), pid_text(getpid())) << name;
     }
-    std::string path;
-    EXPECT_EQ(all.lost(&path), "");
+    EXPECT_EQ(all.lost(), std::nullopt);
     // Another process takes one of them over: the device is no longer ours.
     write_file(locks + "/" + names[2], pid_text(1));
-    EXPECT_EQ(all.lost(&path), DeviceLock::kLostToAnother);
-    EXPECT_EQ(path, locks + "/" + names[2]);
+    const std::optional<LostLock> lost = all.lost();
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->why, DeviceLock::kLostToAnother);
+    EXPECT_EQ(lost->path, locks + "/" + names[2]);
   }
   // Released: ours went, the other's stayed.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(locks), {}), 1);

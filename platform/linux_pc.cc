@@ -86,12 +86,11 @@ LinuxPcSetup setup_from_environment() {
   setup.adjtime = environment("CHRONEX_ADJTIME", "/etc/adjtime");
   setup.lock_folder = lock_folder_from_environment();
   const std::string refclock = environment("CHRONEX_REFCLOCK", "");
-  std::string why;
-  if (!parse_refclock(refclock, &setup.refclock, &why)) {
-    setup.environment_fault = "CHRONEX_REFCLOCK=\"" + refclock + "\" " +
-                              (why.empty() ? "names no reference clock; use " +
-                                                 std::string(kRefclockForms) + ", or leave it unset"
-                                           : "cannot be used: " + why);
+  const Result<std::optional<RefclockTarget>> feed = parse_refclock(refclock);
+  if (feed.ok()) {
+    setup.refclock = *feed;
+  } else {
+    setup.environment = Failure{"CHRONEX_REFCLOCK=\"" + refclock + "\" " + feed.failure().why};
   }
   return setup;
 }
@@ -127,19 +126,19 @@ const std::string& LinuxPc::device(int port) const {
   return port == kCom1 ? setup_.com1 : setup_.com2;
 }
 
-std::string LinuxPc::serial_lock(int port) {
-  if (port != kCom1 && port != kCom2) return "";
+Status LinuxPc::serial_lock(int port) {
+  if (port != kCom1 && port != kCom2) return ok_status();
   auto locks = std::make_unique<DeviceLocks>(setup_.lock_folder, device(port));
   const DeviceLock::Result result = locks->take();
   const DeviceLock& failed = locks->failed();
   switch (result) {
     case DeviceLock::Result::kHeld:
-      return device(port) + " is in use by process " + std::to_string(failed.holder()) +
-             " (lock file " + failed.path() + ")";
+      return Failure{device(port) + " is in use by process " + std::to_string(failed.holder()) +
+                     " (lock file " + failed.path() + ")"};
     case DeviceLock::Result::kRefused:
       // Not ours to judge, so not ours to remove either: the user looks.
-      return device(port) + " may be in use: its lock file " + failed.path() + " is " +
-             failed.error() + ", and is left alone";
+      return Failure{device(port) + " may be in use: its lock file " + failed.path() + " is " +
+                     failed.error() + ", and is left alone"};
     case DeviceLock::Result::kNoFolder:
       // Machines without a lock folder still get the device's own lock.
       reasons_.report("no lock file " + failed.path() + ": " + failed.error(), Severity::kWarning);
@@ -148,22 +147,20 @@ std::string LinuxPc::serial_lock(int port) {
       break;
   }
   if (!line(port).claim()) {
-    return device(port) + " is in use by another process (it holds the device's lock)";
+    return Failure{device(port) + " is in use by another process (it holds the device's lock)"};
   }
   // Programs that honour only the lock files must find ours there before
   // anything is sent.
-  std::string path;
-  const std::string lost = locks->lost(&path);
-  if (!lost.empty()) {
+  if (const std::optional<LostLock> lost = locks->lost()) {
     line(port).release();
-    if (lost == DeviceLock::kLostToAnother) {
-      return device(port) + " is in use by another process (its lock file " + path + " " + lost +
-             ")";
+    if (lost->why == DeviceLock::kLostToAnother) {
+      return Failure{device(port) + " is in use by another process (its lock file " + lost->path +
+                     " " + lost->why + ")"};
     }
-    return device(port) + " cannot be used: its lock file " + path + " " + lost;
+    return Failure{device(port) + " cannot be used: its lock file " + lost->path + " " + lost->why};
   }
   locks_[port] = std::move(locks);
-  return "";
+  return ok_status();
 }
 
 void LinuxPc::serial_release(int port) {
@@ -193,7 +190,7 @@ bool LinuxPc::serial_wait_receive(int port, SerialStatus* status) {
 }
 bool LinuxPc::serial_wait_transmit(int port) { return line(port).wait_transmit(); }
 SerialArrival LinuxPc::serial_arrival(int port) { return line(port).arrival(); }
-std::string LinuxPc::serial_fault(int port) { return line(port).fault(); }
+Status LinuxPc::serial_init_result(int port) { return line(port).init_result(); }
 
 bool LinuxPc::dos_local(LocalTime* local) {
   int64_t now_us = 0;
@@ -377,10 +374,11 @@ std::string LinuxPc::refclock_name() {
 
 int64_t LinuxPc::steady_now_us() { return monotonic_now_us(); }
 
-std::string LinuxPc::environment_fault() { return setup_.environment_fault; }
+Status LinuxPc::environment() { return setup_.environment; }
 
-bool LinuxPc::refclock_send(const ClockSample& sample, std::string* failure) {
-  return refclock_ != nullptr && refclock_->send(sample, failure);
+Status LinuxPc::refclock_send(const ClockSample& sample) {
+  if (refclock_ == nullptr) return Failure{"no reference clock is named"};
+  return refclock_->send(sample);
 }
 
 int64_t LinuxPc::utc_now_us() { return system_now_us(); }

@@ -59,9 +59,9 @@ struct LinuxPcSetup {
   std::string lock_folder = "/run/lock";
   std::string sysfs = "/sys";  // the serial devices' latency settings, the RTC's driver name
   std::optional<RefclockTarget> refclock;  // none: no feed
-  // Not empty when an environment variable holds a value that cannot be
-  // used: what is wrong and what to change (Machine::environment_fault).
-  std::string environment_fault;
+  // Fails when an environment variable holds a value that cannot be used:
+  // what is wrong and what to change (Machine::environment).
+  Status environment = ok_status();
   // How messages name the serial devices: the variable that chose each, or
   // that would (empty: the path alone).
   std::string com1_label;
@@ -124,17 +124,17 @@ class LinuxPc : public SerialPort,
   void console_report(Severity severity, std::string_view text) override;
   void console_report_line(Severity severity, std::string_view line) override;
   [[nodiscard]] int console_read_char() override;
-  [[nodiscard]] std::string serial_lock(int port) override;
+  [[nodiscard]] Status serial_lock(int port) override;
   void serial_release(int port) override;
   void serial_drop_dtr(int port) override;
   [[nodiscard]] int take_stop_signal() override;
   void prepare_insistent_stop(std::string_view summary) override;
   [[nodiscard]] SerialArrival serial_arrival(int port) override;
-  [[nodiscard]] std::string serial_fault(int port) override;
+  [[nodiscard]] Status serial_init_result(int port) override;
   [[nodiscard]] std::string refclock_name() override;
   [[nodiscard]] int64_t steady_now_us() override;
-  [[nodiscard]] std::string environment_fault();
-  [[nodiscard]] bool refclock_send(const ClockSample& sample, std::string* failure) override;
+  [[nodiscard]] Status environment();
+  [[nodiscard]] Status refclock_send(const ClockSample& sample) override;
   [[nodiscard]] int64_t utc_now_us() override;
   [[nodiscard]] Finding inspect_serial(int port) override;
   [[nodiscard]] Finding inspect_clock_setting(bool cmos) override;

@@ -21,6 +21,9 @@
 namespace chronex {
 namespace {
 
+// What a step that may fail said: nothing when it did not.
+std::string refusal(const Status& status) { return status.ok() ? "" : status.failure().why; }
+
 TEST(LinuxPcSetup, TakenFromTheEnvironment) {
   const struct {
     const char* com1;
@@ -82,24 +85,24 @@ TEST(LinuxPc, SerialLockKeepsASecondRunOffTheLine) {
   {
     LinuxPc first(setup);
     LinuxPc second(setup);
-    EXPECT_EQ(first.serial_lock(kCom1), "");
+    EXPECT_EQ(refusal(first.serial_lock(kCom1)), "");
     EXPECT_EQ(read_file(lock_file), std::string(10 - std::to_string(getpid()).size(), ' ') +
                                         std::to_string(getpid()) + "\n");
     first.serial_release(kCom1);
     EXPECT_FALSE(std::filesystem::exists(lock_file));
 
     write_file(lock_file, "         1\n");  // init's: alive, not ours
-    EXPECT_EQ(second.serial_lock(kCom1),
+    EXPECT_EQ(refusal(second.serial_lock(kCom1)),
               setup.com1 + " is in use by process 1 (lock file " + lock_file + ")");
     EXPECT_EQ(read_file(lock_file), "         1\n");
     std::filesystem::remove(lock_file);
 
     // A program that locks the device but writes no lock file.
-    EXPECT_EQ(first.serial_lock(kCom1), "");
+    EXPECT_EQ(refusal(first.serial_lock(kCom1)), "");
     std::filesystem::remove(lock_file);
-    EXPECT_EQ(second.serial_lock(kCom1),
+    EXPECT_EQ(refusal(second.serial_lock(kCom1)),
               setup.com1 + " is in use by another process (it holds the device's lock)");
-    EXPECT_EQ(first.serial_lock(kCom1), "");
+    EXPECT_EQ(refusal(first.serial_lock(kCom1)), "");
   }
   EXPECT_FALSE(std::filesystem::exists(lock_file));
 }

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "common/reasons.h"
+#include "common/result.h"
 #include "machine/reference_clock.h"
 
 namespace chronex {
@@ -32,24 +33,23 @@ struct RefclockTarget {
   [[nodiscard]] std::string name() const;
 };
 
-// Reads a CHRONEX_REFCLOCK value. Returns false for a value that names no
-// feed, or a feed that cannot work (a socket path too long for a socket's
-// address), with the reason in `*why` for the latter; an empty value is none
-// (`*target` reset) and accepted.
-[[nodiscard]] bool parse_refclock(std::string_view value, std::optional<RefclockTarget>* target,
-                                  std::string* why = nullptr);
-
 // The forms parse_refclock accepts, for messages.
 inline constexpr char kRefclockForms[] =
     "sock:PATH (chrony's SOCK reference clock) or shm:N (the NTP shared-memory "
     "reference clock, unit N from 0 to 255)";
 
+// Reads a CHRONEX_REFCLOCK value: the feed it names, or none for an empty
+// value. Fails for a value that names no feed, or a feed that cannot work (a
+// socket path too long for a socket's address), with words that follow the
+// value in a message ("names no reference clock; use ...").
+[[nodiscard]] Result<std::optional<RefclockTarget>> parse_refclock(std::string_view value);
+
 class RefclockFeed {
  public:
   virtual ~RefclockFeed() = default;
-  // Delivers one sample. Returns false with the feed's name and the
-  // system's reason in `failure`.
-  [[nodiscard]] virtual bool send(const ClockSample& sample, std::string* failure) = 0;
+  // Delivers one sample. Fails with the feed's name and the system's
+  // reason.
+  [[nodiscard]] virtual Status send(const ClockSample& sample) = 0;
 };
 
 // The feed `target` names; its warnings go to `reasons`, when there is one.

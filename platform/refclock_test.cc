@@ -20,25 +20,27 @@ namespace chronex {
 namespace {
 
 TEST(Refclock, ParsesTheTwoFormsAndRefusesAnythingElse) {
-  std::optional<RefclockTarget> target;
-  ASSERT_TRUE(parse_refclock("sock:/run/chrony/chronex.sock", &target));
-  ASSERT_TRUE(target);
-  EXPECT_EQ(target->kind, RefclockTarget::Kind::kSock);
-  EXPECT_EQ(target->path, "/run/chrony/chronex.sock");
-  EXPECT_EQ(target->name(), "sock:/run/chrony/chronex.sock");
+  Result<std::optional<RefclockTarget>> target = parse_refclock("sock:/run/chrony/chronex.sock");
+  ASSERT_TRUE(target.ok());
+  ASSERT_TRUE(*target);
+  EXPECT_EQ((*target)->kind, RefclockTarget::Kind::kSock);
+  EXPECT_EQ((*target)->path, "/run/chrony/chronex.sock");
+  EXPECT_EQ((*target)->name(), "sock:/run/chrony/chronex.sock");
   for (const auto& [text, unit] : {std::pair{"shm:0", 0}, {"shm:2", 2}, {"shm:255", 255}}) {
-    ASSERT_TRUE(parse_refclock(text, &target)) << text;
-    ASSERT_TRUE(target);
-    EXPECT_EQ(target->kind, RefclockTarget::Kind::kShm);
-    EXPECT_EQ(target->unit, unit);
-    EXPECT_EQ(target->name(), text);
+    target = parse_refclock(text);
+    ASSERT_TRUE(target.ok()) << text;
+    ASSERT_TRUE(*target);
+    EXPECT_EQ((*target)->kind, RefclockTarget::Kind::kShm);
+    EXPECT_EQ((*target)->unit, unit);
+    EXPECT_EQ((*target)->name(), text);
   }
-  ASSERT_TRUE(parse_refclock("", &target));
-  EXPECT_FALSE(target);
+  target = parse_refclock("");
+  ASSERT_TRUE(target.ok());
+  EXPECT_FALSE(*target);
   for (const char* bad :
        {"sock:", "shm:", "shm:256", "shm:-1", "shm:+1", "shm:0x1", "shm:1 ", "shm:00000001",
         "SOCK:/x", "/run/chrony/chronex.sock", "udp:123", "shm"}) {
-    EXPECT_FALSE(parse_refclock(bad, &target)) << bad;
+    EXPECT_FALSE(parse_refclock(bad).ok()) << bad;
   }
 }
 
@@ -58,8 +60,8 @@ TEST(SockRefclock, SendsChronydsFortyByteRecord) {
   const std::string path = folder.file("chronex.sock");
   Receiver receiver(path);
   SockRefclock feed(path);
-  std::string failure;
-  ASSERT_TRUE(feed.send(kEarly, &failure)) << failure;
+  const Status sent = feed.send(kEarly);
+  ASSERT_TRUE(sent.ok()) << sent.failure().why;
   const std::string bytes = receiver.take();
   ASSERT_EQ(bytes.size(), 40u);
   EXPECT_EQ(field<int64_t>(bytes, 0), kSecond - 1);  // tv_sec
@@ -72,7 +74,7 @@ TEST(SockRefclock, SendsChronydsFortyByteRecord) {
   EXPECT_EQ(bytes.substr(36), "KCOS");  // the magic as it lies in memory
 
   // A clock that runs ahead gets a negative offset.
-  ASSERT_TRUE(feed.send({kSecond, kSecond * 1'000'000'000 + 3'000'000}, &failure));
+  ASSERT_TRUE(feed.send({kSecond, kSecond * 1'000'000'000 + 3'000'000}).ok());
   EXPECT_DOUBLE_EQ(field<double>(receiver.take(), 16), -0.003);
 }
 
@@ -80,20 +82,22 @@ TEST(SockRefclock, SurvivesADaemonThatRestartsAndNamesTheSocketWhenNoneListens) 
   ScratchFolder folder;
   const std::string path = folder.file("chronex.sock");
   SockRefclock feed(path);
-  std::string failure;
-  EXPECT_FALSE(feed.send(kEarly, &failure));
-  EXPECT_EQ(failure, "sock:" + path + ": No such file or directory");
+  const Status none = feed.send(kEarly);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.failure().why, "sock:" + path + ": No such file or directory");
   {
     Receiver first(path);
-    ASSERT_TRUE(feed.send(kEarly, &failure));
+    ASSERT_TRUE(feed.send(kEarly).ok());
     EXPECT_EQ(first.take().size(), 40u);
   }
   // The daemon has gone; its socket file is left behind.
-  EXPECT_FALSE(feed.send(kEarly, &failure));
-  EXPECT_EQ(failure, "sock:" + path + ": Connection refused");
+  const Status gone = feed.send(kEarly);
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.failure().why, "sock:" + path + ": Connection refused");
   unlink(path.c_str());
   Receiver second(path);
-  ASSERT_TRUE(feed.send(kEarly, &failure)) << failure;
+  const Status sent = feed.send(kEarly);
+  ASSERT_TRUE(sent.ok()) << sent.failure().why;
   EXPECT_EQ(second.take().size(), 40u);
 }
 
@@ -119,8 +123,8 @@ class FreeShmUnit {
 TEST(ShmRefclock, CreatesTheSegmentAndWritesTheRecordWithItsHandshake) {
   FreeShmUnit unit;
   ShmRefclock feed(unit.unit());
-  std::string failure;
-  ASSERT_TRUE(feed.send(kEarly, &failure)) << failure;
+  const Status sent = feed.send(kEarly);
+  ASSERT_TRUE(sent.ok()) << sent.failure().why;
   const int id = shmget(unit.key(), 0, 0);
   ASSERT_GE(id, 0);
   shmid_ds status{};
@@ -144,7 +148,7 @@ TEST(ShmRefclock, CreatesTheSegmentAndWritesTheRecordWithItsHandshake) {
 
   // A reader that took the sample clears valid; the next one sets it again.
   record->valid = 0;
-  ASSERT_TRUE(feed.send({kSecond + 1, (kSecond + 1) * 1'000'000'000}, &failure));
+  ASSERT_TRUE(feed.send({kSecond + 1, (kSecond + 1) * 1'000'000'000}).ok());
   EXPECT_EQ(record->count, 4);
   EXPECT_EQ(record->valid, 1);
   EXPECT_EQ(record->clock_sec, kSecond + 1);
@@ -178,8 +182,8 @@ TEST(ShmRefclock, WarnsOfASegmentOthersMayWrite) {
     std::string said;
     Reasons reasons([&](Severity, std::string_view text) { said += text; });
     ShmRefclock feed(unit.unit(), &reasons);
-    std::string failure;
-    EXPECT_TRUE(feed.send(kEarly, &failure)) << c.name << failure;
+    const Status sent = feed.send(kEarly);
+    EXPECT_TRUE(sent.ok()) << c.name << sent.failure().why;
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", c.mode);
     EXPECT_EQ(said, c.warned ? "chronex: shm:" + std::to_string(unit.unit()) +
@@ -196,10 +200,10 @@ TEST(ShmRefclock, LeavesASegmentOfAnotherSizeAloneAndSaysSo) {
   const int id = shmget(unit.key(), 48, IPC_CREAT | IPC_EXCL | 0600);
   ASSERT_GE(id, 0);
   ShmRefclock feed(unit.unit());
-  std::string failure;
-  EXPECT_FALSE(feed.send(kEarly, &failure));
-  EXPECT_EQ(failure, "shm:" + std::to_string(unit.unit()) +
-                         ": the segment is 48 bytes, not the 96 of a clock's record");
+  const Status refused = feed.send(kEarly);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.failure().why, "shm:" + std::to_string(unit.unit()) +
+                                       ": the segment is 48 bytes, not the 96 of a clock's record");
   shmid_ds status{};
   ASSERT_EQ(shmctl(id, IPC_STAT, &status), 0);
   EXPECT_EQ(status.shm_segsz, 48u);

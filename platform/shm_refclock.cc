@@ -32,7 +32,7 @@ ShmRefclock::~ShmRefclock() {
   if (shared_ != nullptr) shmdt(const_cast<ShmTime*>(shared_));
 }
 
-bool ShmRefclock::attach(std::string* failure) {
+Status ShmRefclock::attach() {
   const std::string name = "shm:" + std::to_string(unit_);
   const key_t key = kShmKeyBase + unit_;
   int id = shmget(key, 0, 0);
@@ -43,26 +43,28 @@ bool ShmRefclock::attach(std::string* failure) {
   }
   shmid_ds status{};
   if (id < 0 || shmctl(id, IPC_STAT, &status) != 0) {
-    *failure = name + ": " + std::strerror(errno);
-    return false;
+    const int error = errno;
+    return Failure{name + ": " + std::strerror(error), error};
   }
   if (status.shm_segsz != sizeof(ShmTime)) {
-    *failure = name + ": the segment is " + std::to_string(status.shm_segsz) + " bytes, not the " +
-               std::to_string(sizeof(ShmTime)) + " of a clock's record";
-    return false;
+    return Failure{name + ": the segment is " + std::to_string(status.shm_segsz) +
+                   " bytes, not the " + std::to_string(sizeof(ShmTime)) + " of a clock's record"};
   }
   warn_if_open_to_others(status);
   void* address = shmat(id, nullptr, 0);
   if (address == reinterpret_cast<void*>(-1)) {
-    *failure = name + ": " + std::strerror(errno);
-    return false;
+    const int error = errno;
+    return Failure{name + ": " + std::strerror(error), error};
   }
   shared_ = static_cast<volatile ShmTime*>(address);
-  return true;
+  return ok_status();
 }
 
-bool ShmRefclock::send(const ClockSample& sample, std::string* failure) {
-  if (shared_ == nullptr && !attach(failure)) return false;
+Status ShmRefclock::send(const ClockSample& sample) {
+  if (shared_ == nullptr) {
+    Status attached = attach();
+    if (!attached.ok()) return attached;
+  }
   volatile ShmTime& t = *shared_;
   t.valid = 0;
   barrier();
@@ -82,7 +84,7 @@ bool ShmRefclock::send(const ClockSample& sample, std::string* failure) {
   t.count = t.count + 1;
   barrier();
   t.valid = 1;
-  return true;
+  return ok_status();
 }
 
 }  // namespace chronex

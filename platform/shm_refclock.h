@@ -57,11 +57,11 @@ class ShmRefclock : public RefclockFeed {
   ShmRefclock(const ShmRefclock&) = delete;
   ShmRefclock& operator=(const ShmRefclock&) = delete;
 
-  [[nodiscard]] bool send(const ClockSample& sample, std::string* failure) override;
+  [[nodiscard]] Status send(const ClockSample& sample) override;
 
  private:
   // Attaches to the unit's segment, creating it if need be.
-  [[nodiscard]] bool attach(std::string* failure);
+  [[nodiscard]] Status attach();
 
   // Says so when others than us and root may write the segment.
   void warn_if_open_to_others(const shmid_ds& status);

@@ -16,22 +16,21 @@ SockSample sock_sample_of(const ClockSample& sample) {
   return record;
 }
 
-bool SockRefclock::send(const ClockSample& sample, std::string* failure) {
+Status SockRefclock::send(const ClockSample& sample) {
   sockaddr_un address{};
   address.sun_family = AF_UNIX;
   if (path_.size() >= sizeof address.sun_path) {
-    *failure = "sock:" + path_ + ": the path is too long for a socket";
-    return false;
+    return Failure{"sock:" + path_ + ": the path is too long for a socket"};
   }
   std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
   if (!fd_) fd_.reset(socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0));
   const SockSample record = sock_sample_of(sample);
   if (!fd_ || sendto(fd_.get(), &record, sizeof record, MSG_DONTWAIT | MSG_NOSIGNAL,
                      reinterpret_cast<const sockaddr*>(&address), sizeof address) < 0) {
-    *failure = "sock:" + path_ + ": " + std::strerror(errno);
-    return false;
+    const int error = errno;
+    return Failure{"sock:" + path_ + ": " + std::strerror(error), error};
   }
-  return true;
+  return ok_status();
 }
 
 }  // namespace chronex

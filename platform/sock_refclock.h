@@ -44,7 +44,7 @@ class SockRefclock : public RefclockFeed {
   SockRefclock(const SockRefclock&) = delete;
   SockRefclock& operator=(const SockRefclock&) = delete;
 
-  [[nodiscard]] bool send(const ClockSample& sample, std::string* failure) override;
+  [[nodiscard]] Status send(const ClockSample& sample) override;
 
  private:
   std::string path_;

@@ -122,7 +122,7 @@ void TtyLine::drop_dtr(int64_t duration_us) {
 }
 
 uint8_t TtyLine::init(uint8_t params) {
-  fault_.clear();
+  init_result_ = ok_status();
   if (claimed_ && fd_.valid()) {
     hung_up_ = false;
     has_modem_lines_ = true;
@@ -179,7 +179,7 @@ void TtyLine::report_unusable(const char* what, int error) {
             " USER, then log in again)";
   }
   if (reasons_ != nullptr) reasons_->report(text);
-  fault_ = text;
+  init_result_ = Failure{text, error};
 }
 
 uint8_t TtyLine::modem_status(const short* woken_by) {

@@ -51,6 +51,7 @@
 
 #include "common/file_owners.h"
 #include "common/reasons.h"
+#include "common/result.h"
 #include "machine/serial_port.h"
 #include "platform/low_latency.h"
 
@@ -94,9 +95,8 @@ class TtyLine {
   void begin_read();
   [[nodiscard]] bool wait_receive(SerialStatus* status);
   [[nodiscard]] const SerialArrival& arrival() const { return arrival_; }
-  // Why the last init could not set the device up, as reported; empty when
-  // it could.
-  [[nodiscard]] const std::string& fault() const { return fault_; }
+  // Whether the last init set the device up; if not, why, as reported.
+  [[nodiscard]] const Status& init_result() const { return init_result_; }
   [[nodiscard]] bool wait_transmit();
 
  private:
@@ -137,7 +137,7 @@ class TtyLine {
   bool queued_to_the_brim_ = false;
   // How the byte last received arrived.
   SerialArrival arrival_;
-  std::string fault_;  // why the last init failed; empty when it did not
+  Status init_result_ = ok_status();  // of the last init
 };
 
 }  // namespace chronex

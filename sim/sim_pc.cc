@@ -123,7 +123,11 @@ SimPc::SimPc(SimSetup setup) : state_(std::make_unique<State>(std::move(setup)))
 
 SimPc::~SimPc() = default;
 
-std::string SimPc::serial_fault(int /*port*/) { return state_->setup.serial_fault; }
+Status SimPc::serial_init_result(int /*port*/) {
+  const std::string& fault = state_->setup.serial_fault;
+  if (fault.empty()) return ok_status();
+  return Failure{fault};
+}
 
 uint8_t SimPc::serial_init(int port, uint8_t params) {
   State& s = *state_;
@@ -305,10 +309,11 @@ int SimPc::console_read_char() {
   return static_cast<unsigned char>(s.setup.console_input[s.console_read++]);
 }
 
-std::string SimPc::serial_lock(int port) {
+Status SimPc::serial_lock(int port) {
   State& s = *state_;
   s.record(format("lock com%d%s", port + 1, refused(s.setup.lock_holder.empty())));
-  return s.setup.lock_holder;
+  if (s.setup.lock_holder.empty()) return ok_status();
+  return Failure{s.setup.lock_holder};
 }
 
 void SimPc::serial_release(int port) { state_->record(format("release com%d", port + 1)); }
@@ -346,9 +351,13 @@ std::string SimPc::refclock_name() { return state_->setup.refclock ? "sim:feed" 
 
 int64_t SimPc::steady_now_us() { return state_->now_us; }
 
-std::string SimPc::environment_fault() { return state_->setup.environment_fault; }
+Status SimPc::environment() {
+  const std::string& fault = state_->setup.environment_fault;
+  if (fault.empty()) return ok_status();
+  return Failure{fault};
+}
 
-bool SimPc::refclock_send(const ClockSample& sample, std::string* failure) {
+Status SimPc::refclock_send(const ClockSample& sample) {
   State& s = *state_;
   const CivilTime second = from_micros(sample.utc_second * kMicrosPerSecond);
   const CivilTime arrival = from_micros(sample.arrival_ns / 1000);
@@ -356,12 +365,9 @@ bool SimPc::refclock_send(const ClockSample& sample, std::string* failure) {
   s.record(format("sample %02d:%02d:%02d at %02d:%02d:%02d.%06d%s", second.hour, second.minute,
                   second.second, arrival.hour, arrival.minute, arrival.second, arrival.microsecond,
                   refused(done)));
-  if (!done) {
-    *failure = s.setup.refclock_failure;
-    return false;
-  }
+  if (!done) return Failure{s.setup.refclock_failure};
   s.samples.push_back(sample);
-  return true;
+  return ok_status();
 }
 
 int64_t SimPc::utc_now_us() {

@@ -78,7 +78,7 @@ class SimPc : public SerialPort,
   void console_report(Severity severity, std::string_view text) override;
   void console_report_line(Severity severity, std::string_view line) override;
   [[nodiscard]] int console_read_char() override;
-  [[nodiscard]] std::string serial_lock(int port) override;
+  [[nodiscard]] Status serial_lock(int port) override;
   void serial_release(int port) override;
   void serial_drop_dtr(int port) override;
   [[nodiscard]] int take_stop_signal() override;
@@ -86,11 +86,11 @@ class SimPc : public SerialPort,
   // The summary prepared for a second signal; empty when none was.
   [[nodiscard]] const std::string& insistent_stop_summary() const { return insistent_summary_; }
   [[nodiscard]] SerialArrival serial_arrival(int port) override;
-  [[nodiscard]] std::string serial_fault(int port) override;
+  [[nodiscard]] Status serial_init_result(int port) override;
   [[nodiscard]] std::string refclock_name() override;
   [[nodiscard]] int64_t steady_now_us() override;
-  [[nodiscard]] std::string environment_fault();
-  [[nodiscard]] bool refclock_send(const ClockSample& sample, std::string* failure) override;
+  [[nodiscard]] Status environment();
+  [[nodiscard]] Status refclock_send(const ClockSample& sample) override;
   // The system clock: the service's UTC and system_clock_ahead_us.
   [[nodiscard]] int64_t utc_now_us() override;
   // What stands behind the simulated roles, with the problems SimSetup

@@ -42,7 +42,8 @@ struct SimSetup {
   bool dos_readable = true;
   // Standard input of the console, read byte by byte; then end of input.
   std::string console_input;
-  // Another process holds the serial device: the text serial_lock returns.
+  // Another process holds the serial device: the reason serial_lock fails
+  // with; empty: nobody does.
   std::string lock_holder;
   // A stop signal (2 SIGINT, 15 SIGTERM, 1 SIGHUP) that comes at this
   // virtual time; 0 none.
@@ -66,7 +67,7 @@ struct SimSetup {
   // (Inspection::inspect_serial), as with a console that nobody may use as
   // a modem; empty: nothing.
   std::string serial_problem;
-  // What the environment gave wrong (Machine::environment_fault); empty: nothing.
+  // What the environment gave wrong (Machine::environment); empty: nothing.
   std::string environment_fault;
 
   // --- The modem. ---
