@@ -28,6 +28,11 @@ int64_t parse_seconds(const char* text) {
   return std::llround(seconds * 1e6);
 }
 
+// A system call's failure, in the words of a message: "what: reason".
+Failure system_failure(const std::string& what, int error) {
+  return Failure{what + ": " + std::strerror(error), error};
+}
+
 // Formats microseconds as seconds with six decimals, exactly.
 std::string format_seconds(int64_t micros) {
   const uint64_t magnitude = micros < 0 ? -static_cast<uint64_t>(micros) : micros;
@@ -39,28 +44,28 @@ std::string format_seconds(int64_t micros) {
 
 }  // namespace
 
-bool clock_file_usable(const std::string& path, const char** kind) {
+Status clock_file_usable(const std::string& path) {
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return true;
-  *kind = file_kind(st.st_mode);
-  return false;
+  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return ok_status();
+  return Failure{file_kind(st.st_mode)};
 }
 
-std::optional<ClockOffsets> read_clock_offsets(const std::string& path, Reasons* reasons) {
+Result<ClockOffsets> read_clock_offsets(const std::string& path) {
   ClockOffsets offsets;
   // Opened without waiting, so a FIFO cannot hold the call up.
   Result<OpenedFile> opened = open_without_blocking(path, O_RDONLY);
   if (!opened.ok()) {
     const int error = opened.failure().error;
     if (error == ENOENT) return offsets;
-    report_error(reasons, "cannot read the clock file " + path, error);
-    return std::nullopt;
+    return system_failure("cannot read the clock file " + path, error);
   }
-  if (!S_ISREG(opened->status.st_mode)) return std::nullopt;
+  if (!S_ISREG(opened->status.st_mode)) {
+    return Failure{"the clock file " + path + " is " + file_kind(opened->status.st_mode) +
+                   ", not a regular file"};
+  }
   Result<UniqueFile> stream = stream_on(std::move(opened->fd), "r");
   if (!stream.ok()) {
-    report_error(reasons, "cannot read the clock file " + path, stream.failure().error);
-    return std::nullopt;
+    return system_failure("cannot read the clock file " + path, stream.failure().error);
   }
   const UniqueFile file = std::move(stream).value();
   char line[128];
@@ -71,31 +76,25 @@ std::optional<ClockOffsets> read_clock_offsets(const std::string& path, Reasons*
   return offsets;
 }
 
-bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, Reasons* reasons) {
+Status write_clock_offsets(const std::string& path, const ClockOffsets& offsets) {
   // An empty path names no file: nothing could be renamed to it, and ".new"
   // alone would be some other file of the working folder.
-  if (path.empty()) {
-    report_error(reasons, "cannot write the clock file \"\"", ENOENT);
-    return false;
-  }
+  if (path.empty()) return system_failure("cannot write the clock file \"\"", ENOENT);
   // Setting a clock must rewrite the file a link points to, not put a plain
   // file in the link's place.
   const Result<std::string> destination = link_destination(path);
   if (!destination.ok()) {
-    if (destination.failure().error != EACCES) {
-      report_error(reasons, "cannot write the clock file " + path, destination.failure().error);
-    } else if (reasons != nullptr) {
-      reasons->report("cannot write the clock file " + path + ": " + destination.failure().why);
+    const Failure& failure = destination.failure();
+    if (failure.error != EACCES) {
+      return system_failure("cannot write the clock file " + path, failure.error);
     }
-    return false;
+    return Failure{"cannot write the clock file " + path + ": " + failure.why, failure.error};
   }
   const std::string& target = *destination;
-  const char* kind = nullptr;
-  if (!clock_file_usable(target, &kind)) {
-    if (reasons != nullptr) {
-      reasons->report("cannot write the clock file " + path + ": " + kind + ", not a regular file");
-    }
-    return false;
+  const Status usable = clock_file_usable(target);
+  if (!usable.ok()) {
+    return Failure{"cannot write the clock file " + path + ": " + usable.failure().why +
+                   ", not a regular file"};
   }
   // The clock file's folder may be open to others.
   Result<NewFile> created = create_beside(target, ".new.");
@@ -103,11 +102,9 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
       created.ok() ? stream_on(std::move(created->fd), "w") : Result<UniqueFile>(created.failure());
   if (!stream.ok()) {
     if (created.ok()) unlink(created->path.c_str());
-    report_error(
-        reasons,
+    return system_failure(
         "cannot write the clock file " + path + " (through a new file " + target + ".new.*)",
         stream.failure().error);
-    return false;
   }
   const std::string& fresh = created->path;
   UniqueFile file = std::move(stream).value();
@@ -124,43 +121,54 @@ bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets, R
     const Status replaced = replace_by(fresh, target);
     if (!replaced.ok()) error = replaced.failure().error;
   }
-  if (error != 0) {
-    report_error(reasons, "cannot write the clock file " + path, error);
-    return false;
-  }
-  return true;
+  if (error != 0) return system_failure("cannot write the clock file " + path, error);
+  return ok_status();
+}
+
+void ClockFile::report(const std::string& text) {
+  if (reasons_ != nullptr) reasons_->report(text);
+}
+
+bool ClockFile::write(const ClockOffsets& offsets) {
+  const Status written = write_clock_offsets(path_, offsets);
+  if (!written.ok()) report(written.failure().why);
+  return written.ok();
 }
 
 std::optional<ClockOffsets> ClockFile::offsets() {
-  const char* kind = nullptr;
-  if (clock_file_usable(path_, &kind)) return read_clock_offsets(path_, reasons_);
-  if (reasons_ != nullptr) {
-    reasons_->report("clock file " + path_ + " is " + kind +
-                     ", not a regular file: neither clock can be read or set");
+  const Status usable = clock_file_usable(path_);
+  if (!usable.ok()) {
+    report("clock file " + path_ + " is " + usable.failure().why +
+           ", not a regular file: neither clock can be read or set");
+    return std::nullopt;
   }
-  return std::nullopt;
+  const Result<ClockOffsets> read = read_clock_offsets(path_);
+  if (!read.ok()) {
+    report(read.failure().why);
+    return std::nullopt;
+  }
+  return *read;
 }
 
-bool ClockFile::dos_now_us(int64_t* unix_us) {
+std::optional<int64_t> ClockFile::dos_now_us() {
   const std::optional<ClockOffsets> now = offsets();
-  if (!now) return false;
-  *unix_us = system_now_us() + now->dos_us;
-  return true;
+  if (!now) return std::nullopt;
+  return system_now_us() + now->dos_us;
 }
 
 bool ClockFile::dos_set_us(int64_t unix_us) {
   std::optional<ClockOffsets> changed = offsets();
   if (!changed) return false;
   changed->dos_us = unix_us - system_now_us();
-  return write_clock_offsets(path_, *changed, reasons_);
+  return write(*changed);
 }
 
-bool ClockFile::cmos_read(LocalTime* fields) {
+std::optional<LocalTime> ClockFile::cmos_read() {
   const std::optional<ClockOffsets> now = offsets();
-  if (!now) return false;
-  *fields = fields_in_zone(system_now_us() + now->cmos_us, 0);
-  fields->microsecond = 0;
-  return true;
+  if (!now) return std::nullopt;
+  LocalTime fields = fields_in_zone(system_now_us() + now->cmos_us, 0);
+  fields.microsecond = 0;
+  return fields;
 }
 
 bool ClockFile::cmos_write(const LocalTime& fields) {
@@ -174,7 +182,7 @@ bool ClockFile::cmos_write(const LocalTime& fields) {
   // the second it shows now.
   const int64_t shown_us = system_now_us() + changed->cmos_us;
   changed->cmos_us += target_us - (shown_us - (shown_us % 1000000 + 1000000) % 1000000);
-  return write_clock_offsets(path_, *changed, reasons_);
+  return write(*changed);
 }
 
 }  // namespace chronex

@@ -33,6 +33,7 @@
 #include <string>
 
 #include "common/reasons.h"
+#include "common/result.h"
 #include "platform/clocks.h"
 
 namespace chronex {
@@ -48,31 +49,29 @@ struct ClockOffsets {
 inline constexpr double kMaxOffsetSeconds = 1e10;
 
 // Reads the offsets from the file at `path`; a missing file or line, and a
-// value that is no number or beyond kMaxOffsetSeconds, give 0. None when the
-// file is there but cannot be read, or is not a regular file; one that
-// cannot be read is reported to `reasons` when there is one.
-[[nodiscard]] std::optional<ClockOffsets> read_clock_offsets(const std::string& path,
-                                                             Reasons* reasons = nullptr);
+// value that is no number or beyond kMaxOffsetSeconds, give 0. Fails when
+// the file is there but cannot be read ("cannot read the clock file P: ..."),
+// or is not a regular file.
+[[nodiscard]] Result<ClockOffsets> read_clock_offsets(const std::string& path);
 
 // Writes both offsets to the file `path` names, through its symbolic links
-// (via a new file of a random name beside it and a rename). False when the file
-// cannot be written or is not a regular file, which is reported to `reasons`
-// when there is one; the old file is then unchanged.
-[[nodiscard]] bool write_clock_offsets(const std::string& path, const ClockOffsets& offsets,
-                                       Reasons* reasons = nullptr);
+// (via a new file of a random name beside it and a rename). Fails when the
+// file cannot be written or is not a regular file ("cannot write the clock
+// file P: ..."); the old file is then unchanged.
+[[nodiscard]] Status write_clock_offsets(const std::string& path, const ClockOffsets& offsets);
 
-// True when `path` is missing or names a regular file; otherwise false, with
-// a word for what it is in `*kind` ("a FIFO", "a folder").
-[[nodiscard]] bool clock_file_usable(const std::string& path, const char** kind);
+// Succeeds when `path` is missing or names a regular file; otherwise fails
+// with a word for what it is ("a FIFO", "a folder").
+[[nodiscard]] Status clock_file_usable(const std::string& path);
 
 class ClockFile : public Clocks {
  public:
   explicit ClockFile(std::string path, Reasons* reasons = nullptr)
       : path_(std::move(path)), reasons_(reasons) {}
 
-  [[nodiscard]] bool dos_now_us(int64_t* unix_us) override;
+  [[nodiscard]] std::optional<int64_t> dos_now_us() override;
   [[nodiscard]] bool dos_set_us(int64_t unix_us) override;
-  [[nodiscard]] bool cmos_read(LocalTime* fields) override;
+  [[nodiscard]] std::optional<LocalTime> cmos_read() override;
   [[nodiscard]] bool cmos_write(const LocalTime& fields) override;
   // The virtual CMOS clock keeps whole seconds from whenever it is set.
   [[nodiscard]] int64_t cmos_write_phase_us() override { return -1; }
@@ -81,6 +80,10 @@ class ClockFile : public Clocks {
   // The offsets now; none, with the reason reported, when the file cannot
   // be read or the path is not a regular file.
   [[nodiscard]] std::optional<ClockOffsets> offsets();
+
+  // Writes the offsets, reporting a failure.
+  [[nodiscard]] bool write(const ClockOffsets& offsets);
+  void report(const std::string& text);
 
   std::string path_;
   Reasons* reasons_;

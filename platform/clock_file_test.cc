@@ -44,8 +44,8 @@ TEST(ClockOffsets, ReadFromTheFile) {
     ScratchFolder folder;
     const std::string path = folder.file("clock");
     if (c.text != nullptr) write_file(path, c.text);
-    const std::optional<ClockOffsets> offsets = read_clock_offsets(path);
-    ASSERT_TRUE(offsets);
+    const Result<ClockOffsets> offsets = read_clock_offsets(path);
+    ASSERT_TRUE(offsets.ok());
     EXPECT_EQ(offsets->dos_us, c.dos_us) << (c.text ? c.text : "no file");
     EXPECT_EQ(offsets->cmos_us, c.cmos_us) << (c.text ? c.text : "no file");
   }
@@ -55,25 +55,25 @@ TEST(ClockOffsets, WrittenWholeWithDosLineEnds) {
   ScratchFolder folder;
   const std::string path = folder.file("clock");
   write_file(path, "dos 1\n");
-  ASSERT_TRUE(write_clock_offsets(path, {-300123456, 5}));
+  ASSERT_TRUE(write_clock_offsets(path, {-300123456, 5}).ok());
   EXPECT_EQ(read_file(path), "dos -300.123456\r\ncmos 0.000005\r\n");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.file("")), {}), 1);
-  const std::optional<ClockOffsets> back = read_clock_offsets(path);
-  ASSERT_TRUE(back);
+  const Result<ClockOffsets> back = read_clock_offsets(path);
+  ASSERT_TRUE(back.ok());
   EXPECT_EQ(back->dos_us, -300123456);
   EXPECT_EQ(back->cmos_us, 5);
 }
 
 TEST(ClockOffsets, UnwritableFileIsRefused) {
   ScratchFolder folder;
-  EXPECT_FALSE(write_clock_offsets(folder.file("missing/clock"), {1, 1}));
+  EXPECT_FALSE(write_clock_offsets(folder.file("missing/clock"), {1, 1}).ok());
 
   // An empty path (CHRONEX_CLOCK set but empty) leaves the working folder's
   // own files alone.
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(folder.file(""));
   write_file(".new", "someone's file");
-  EXPECT_FALSE(write_clock_offsets("", {1, 1}));
+  EXPECT_FALSE(write_clock_offsets("", {1, 1}).ok());
   EXPECT_EQ(read_file(".new"), "someone's file");
   std::filesystem::current_path(before);
 }
@@ -86,7 +86,7 @@ TEST(ClockOffsets, WrittenThroughSymbolicLinks) {
   write_file(folder.file("real/clock"), "dos 1\n");
   std::filesystem::create_symlink("real/clock", folder.file("hop"));
   std::filesystem::create_symlink(folder.file("hop"), folder.file("clock"));
-  ASSERT_TRUE(write_clock_offsets(folder.file("clock"), {2000000, 0}));
+  ASSERT_TRUE(write_clock_offsets(folder.file("clock"), {2000000, 0}).ok());
   EXPECT_TRUE(std::filesystem::is_symlink(folder.file("clock")));
   EXPECT_TRUE(std::filesystem::is_symlink(folder.file("hop")));
   EXPECT_EQ(read_file(folder.file("real/clock")), "dos 2.000000\r\ncmos 0.000000\r\n");
@@ -105,7 +105,7 @@ TEST(ClockOffsets, ALinkLaidBesideTheFileIsNotFollowed) {
   for (const char* name : {"clock.new", "clock.new.000000000000"}) {
     std::filesystem::create_symlink(folder.file("victim"), folder.file(name));
   }
-  ASSERT_TRUE(write_clock_offsets(path, {1000000, 0}));
+  ASSERT_TRUE(write_clock_offsets(path, {1000000, 0}).ok());
   EXPECT_EQ(read_file(folder.file("victim")), "not a clock");
   EXPECT_FALSE(std::filesystem::is_symlink(path));
   EXPECT_EQ(read_file(path), "dos 1.000000\r\ncmos 0.000000\r\n");
@@ -125,11 +125,11 @@ TEST(ClockOffsets, ALinkTheKernelWouldNotFollowIsNotReplaced) {
   write_file(folder.file("victim"), "dos 0\r\ncmos 0\r\n");
   std::filesystem::create_symlink(folder.file("victim"), path);
   ASSERT_EQ(lchown(path.c_str(), 65534, static_cast<gid_t>(-1)), 0);
-  std::string said;
-  Reasons reasons([&said](Severity, std::string_view text) { said += text; });
-  EXPECT_FALSE(write_clock_offsets(path, {1000000, 0}, &reasons));
+  const Status written = write_clock_offsets(path, {1000000, 0});
+  ASSERT_FALSE(written.ok());
+  const std::string& said = written.failure().why;
   EXPECT_EQ(read_file(folder.file("victim")), "dos 0\r\ncmos 0\r\n");
-  EXPECT_EQ(said.rfind("chronex: cannot write the clock file " + path + ": " + path +
+  EXPECT_EQ(said.rfind("cannot write the clock file " + path + ": " + path +
                            " is a symbolic link of the user nobody in ",
                        0),
             0u)
@@ -161,14 +161,13 @@ TEST(ClockFileNotReadable, NeitherClockReadsNorSets) {
     ScratchFolder folder;
     const std::string path = folder.file("clock");
     c.make(path);
-    EXPECT_FALSE(read_clock_offsets(path));
+    EXPECT_FALSE(read_clock_offsets(path).ok());
     std::string said;
     Reasons reasons([&said](Severity, std::string_view text) { said += text; });
     ClockFile clocks(path, &reasons);
-    int64_t now_us = 0;
-    EXPECT_FALSE(clocks.dos_now_us(&now_us));
-    LocalTime cmos;
-    EXPECT_FALSE(clocks.cmos_read(&cmos));
+    EXPECT_FALSE(clocks.dos_now_us());
+    const LocalTime cmos;
+    EXPECT_FALSE(clocks.cmos_read());
     EXPECT_FALSE(clocks.dos_set_us(0));
     EXPECT_FALSE(clocks.cmos_write(cmos));
     EXPECT_EQ(said, c.reason + path + c.after);

@@ -10,6 +10,7 @@
 #define CHRONEX_PLATFORM_CLOCKS_H_
 
 #include <cstdint>
+#include <optional>
 
 #include "platform/local_time.h"
 
@@ -19,17 +20,17 @@ class Clocks {
  public:
   virtual ~Clocks() = default;
 
-  // Stores the DOS clock now, in microseconds since the Unix epoch. False
-  // when it cannot be read.
-  [[nodiscard]] virtual bool dos_now_us(int64_t* unix_us) = 0;
+  // The DOS clock now, in microseconds since the Unix epoch. None when it
+  // cannot be read.
+  [[nodiscard]] virtual std::optional<int64_t> dos_now_us() = 0;
   // Makes the DOS clock show the instant `unix_us` now. False when refused
   // (no right to set the clock, or the file cannot be written); the clock is
   // then unchanged.
   [[nodiscard]] virtual bool dos_set_us(int64_t unix_us) = 0;
 
-  // The CMOS clock's fields now, as it keeps them (microsecond 0). False
+  // The CMOS clock's fields now, as it keeps them (microsecond 0). None
   // when it cannot be read.
-  [[nodiscard]] virtual bool cmos_read(LocalTime* fields) = 0;
+  [[nodiscard]] virtual std::optional<LocalTime> cmos_read() = 0;
   // Sets the CMOS clock's fields (whole seconds). False when refused; the
   // clock is then unchanged.
   [[nodiscard]] virtual bool cmos_write(const LocalTime& fields) = 0;

@@ -66,18 +66,14 @@ LocalTime rtc_fields_of(HardwareClockMode mode, int64_t unix_seconds) {
   return mode == HardwareClockMode::kLocal ? local_time_of(unix_us) : fields_in_zone(unix_us, 0);
 }
 
-bool rtc_instant_of(HardwareClockMode mode, const LocalTime& fields, int64_t near_unix_seconds,
-                    int64_t* unix_seconds) {
+std::optional<int64_t> rtc_instant_of(HardwareClockMode mode, const LocalTime& fields,
+                                      int64_t near_unix_seconds) {
   LocalTime whole = fields;
   whole.microsecond = 0;
-  int64_t unix_us = 0;
-  if (mode == HardwareClockMode::kLocal) {
-    if (!unix_time_of(whole, near_unix_seconds * kMicrosPerSecond, &unix_us)) return false;
-  } else {
-    unix_us = unix_time_in_zone(whole, 0);
-  }
-  *unix_seconds = unix_us / kMicrosPerSecond;
-  return true;
+  if (mode != HardwareClockMode::kLocal) return unix_time_in_zone(whole, 0) / kMicrosPerSecond;
+  const std::optional<int64_t> unix_us = unix_time_of(whole, near_unix_seconds * kMicrosPerSecond);
+  if (!unix_us) return std::nullopt;
+  return *unix_us / kMicrosPerSecond;
 }
 
 }  // namespace chronex

@@ -16,6 +16,7 @@
 #define CHRONEX_PLATFORM_HARDWARE_CLOCK_MODE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/reasons.h"
@@ -39,9 +40,9 @@ enum class HardwareClockMode { kUtc, kLocal };
 // Local fields are read through the system's zone: in the hour that the zone
 // repeats in autumn they stand for two instants, a clock that is right shows
 // the one nearer to the system clock (`near_unix_seconds`), and that one is
-// taken. False when they cannot be placed.
-[[nodiscard]] bool rtc_instant_of(HardwareClockMode mode, const LocalTime& fields,
-                                  int64_t near_unix_seconds, int64_t* unix_seconds);
+// taken. None when they cannot be placed.
+[[nodiscard]] std::optional<int64_t> rtc_instant_of(HardwareClockMode mode, const LocalTime& fields,
+                                                    int64_t near_unix_seconds);
 
 }  // namespace chronex
 

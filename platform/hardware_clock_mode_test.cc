@@ -59,9 +59,10 @@ TEST(HardwareClockMode, AnRtcGetsUtcOrTheSystemZonesLocalTime) {
     tzset();
     const LocalTime fields = rtc_fields_of(c.mode, c.unix_seconds);
     EXPECT_EQ(text(fields), c.fields);
-    int64_t instant = 0;
-    ASSERT_TRUE(rtc_instant_of(c.mode, fields, c.unix_seconds + c.system_clock_off, &instant));
-    EXPECT_EQ(instant, c.unix_seconds);
+    const std::optional<int64_t> instant =
+        rtc_instant_of(c.mode, fields, c.unix_seconds + c.system_clock_off);
+    ASSERT_TRUE(instant);
+    EXPECT_EQ(*instant, c.unix_seconds);
   }
   unsetenv("TZ");
   tzset();

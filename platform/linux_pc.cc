@@ -192,11 +192,10 @@ bool LinuxPc::serial_wait_transmit(int port) { return line(port).wait_transmit()
 SerialArrival LinuxPc::serial_arrival(int port) { return line(port).arrival(); }
 Status LinuxPc::serial_init_result(int port) { return line(port).init_result(); }
 
-bool LinuxPc::dos_local(LocalTime* local) {
-  int64_t now_us = 0;
-  if (!clocks_->dos_now_us(&now_us)) return false;
-  *local = fields_in_zone(now_us, zone_offset_s_);
-  return true;
+std::optional<LocalTime> LinuxPc::dos_local() {
+  const std::optional<int64_t> now_us = clocks_->dos_now_us();
+  if (!now_us) return std::nullopt;
+  return fields_in_zone(*now_us, zone_offset_s_);
 }
 
 // The client reads a clock's time and then its date. Read apart, the two
@@ -204,31 +203,29 @@ bool LinuxPc::dos_local(LocalTime* local) {
 // the next day's date; so the date read that follows a time read gives the
 // date of that same reading, which it takes (a date read on its own reads
 // the clock).
-bool LinuxPc::time_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local) {
-  kept->reset();
-  if (!(this->*read)(local)) return false;
-  *kept = *local;
-  return true;
+std::optional<LocalTime> LinuxPc::time_reading(Reading read, std::optional<LocalTime>& kept) {
+  kept = (this->*read)();
+  return kept;
 }
 
-bool LinuxPc::date_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local) {
-  if (!*kept) return (this->*read)(local);
-  *local = **kept;
-  kept->reset();
-  return true;
+std::optional<LocalTime> LinuxPc::date_reading(Reading read, std::optional<LocalTime>& kept) {
+  if (!kept) return (this->*read)();
+  std::optional<LocalTime> taken;
+  taken.swap(kept);
+  return taken;
 }
 
 bool LinuxPc::dos_get_time(DosTime* time) {
-  LocalTime now;
-  if (!time_reading(&LinuxPc::dos_local, &dos_reading_, &now)) return false;
-  *time = {now.hour, now.minute, now.second, now.microsecond / 10000};
+  const std::optional<LocalTime> now = time_reading(&LinuxPc::dos_local, dos_reading_);
+  if (!now) return false;
+  *time = {now->hour, now->minute, now->second, now->microsecond / 10000};
   return true;
 }
 
 bool LinuxPc::dos_get_date(DosDate* date) {
-  LocalTime now;
-  if (!date_reading(&LinuxPc::dos_local, &dos_reading_, &now)) return false;
-  *date = {now.year, now.month, now.day};
+  const std::optional<LocalTime> now = date_reading(&LinuxPc::dos_local, dos_reading_);
+  if (!now) return false;
+  *date = {now->year, now->month, now->day};
   return true;
 }
 
@@ -236,25 +233,25 @@ bool LinuxPc::dos_set_time(const DosTime& time) {
   dos_reading_.reset();
   if (!valid_time_of_day(time.hour, time.minute, time.second, time.hundredths)) return false;
   // DOS sets the time of day and keeps the date.
-  LocalTime target;
-  if (!dos_local(&target)) return false;
-  target.hour = time.hour;
-  target.minute = time.minute;
-  target.second = time.second;
-  target.microsecond = time.hundredths * 10000;
-  return clocks_->dos_set_us(unix_time_in_zone(target, zone_offset_s_));
+  std::optional<LocalTime> target = dos_local();
+  if (!target) return false;
+  target->hour = time.hour;
+  target->minute = time.minute;
+  target->second = time.second;
+  target->microsecond = time.hundredths * 10000;
+  return clocks_->dos_set_us(unix_time_in_zone(*target, zone_offset_s_));
 }
 
 bool LinuxPc::dos_set_date(const DosDate& date) {
   dos_reading_.reset();
   if (!valid_date(date.year, date.month, date.day)) return false;
   // DOS sets the date and keeps the time of day.
-  LocalTime target;
-  if (!dos_local(&target)) return false;
-  target.year = date.year;
-  target.month = date.month;
-  target.day = date.day;
-  return clocks_->dos_set_us(unix_time_in_zone(target, zone_offset_s_));
+  std::optional<LocalTime> target = dos_local();
+  if (!target) return false;
+  target->year = date.year;
+  target->month = date.month;
+  target->day = date.day;
+  return clocks_->dos_set_us(unix_time_in_zone(*target, zone_offset_s_));
 }
 
 bool LinuxPc::dos_set_clock(const DosDate& date, const DosTime& time, int64_t arrived_ns) {
@@ -272,15 +269,13 @@ void LinuxPc::wait_ticks(int ticks) {
   sleep_until_us(monotonic_now_us() + static_cast<int64_t>(ticks * 1e6 / kTicksPerSecond));
 }
 
-bool LinuxPc::cmos_local(LocalTime* local) {
-  LocalTime fields;
-  int64_t instant = 0;
+std::optional<LocalTime> LinuxPc::cmos_local() {
   const int64_t system_now_s = system_now_us() / kMicrosPerSecond;
-  if (!clocks_->cmos_read(&fields) || !rtc_instant_of(rtc_mode_, fields, system_now_s, &instant)) {
-    return false;
-  }
-  *local = fields_in_zone(instant * kMicrosPerSecond, zone_offset_s_);
-  return true;
+  const std::optional<LocalTime> fields = clocks_->cmos_read();
+  if (!fields) return std::nullopt;
+  const std::optional<int64_t> instant = rtc_instant_of(rtc_mode_, *fields, system_now_s);
+  if (!instant) return std::nullopt;
+  return fields_in_zone(*instant * kMicrosPerSecond, zone_offset_s_);
 }
 
 bool LinuxPc::set_cmos_local(const LocalTime& local) {
@@ -290,16 +285,16 @@ bool LinuxPc::set_cmos_local(const LocalTime& local) {
 }
 
 bool LinuxPc::rtc_read_time(RtcTime* time) {
-  LocalTime now;
-  if (!time_reading(&LinuxPc::cmos_local, &cmos_reading_, &now)) return false;
-  *time = {to_bcd(now.hour), to_bcd(now.minute), to_bcd(now.second)};
+  const std::optional<LocalTime> now = time_reading(&LinuxPc::cmos_local, cmos_reading_);
+  if (!now) return false;
+  *time = {to_bcd(now->hour), to_bcd(now->minute), to_bcd(now->second)};
   return true;
 }
 
 bool LinuxPc::rtc_read_date(RtcDate* date) {
-  LocalTime now;
-  if (!date_reading(&LinuxPc::cmos_local, &cmos_reading_, &now)) return false;
-  *date = {to_bcd(now.year / 100), to_bcd(now.year % 100), to_bcd(now.month), to_bcd(now.day)};
+  const std::optional<LocalTime> now = date_reading(&LinuxPc::cmos_local, cmos_reading_);
+  if (!now) return false;
+  *date = {to_bcd(now->year / 100), to_bcd(now->year % 100), to_bcd(now->month), to_bcd(now->day)};
   return true;
 }
 
@@ -307,22 +302,24 @@ bool LinuxPc::rtc_read_date(RtcDate* date) {
 // BIOS would have stored is not kept.
 bool LinuxPc::rtc_set_time(const RtcTime& time, uint8_t /*daylight_saving*/) {
   LocalTime decoded;
-  LocalTime target;
-  if (!decode_rtc_time(time, &decoded) || !cmos_local(&target)) return false;
-  target.hour = decoded.hour;
-  target.minute = decoded.minute;
-  target.second = decoded.second;
-  return set_cmos_local(target);
+  if (!decode_rtc_time(time, &decoded)) return false;
+  std::optional<LocalTime> target = cmos_local();
+  if (!target) return false;
+  target->hour = decoded.hour;
+  target->minute = decoded.minute;
+  target->second = decoded.second;
+  return set_cmos_local(*target);
 }
 
 bool LinuxPc::rtc_set_date(const RtcDate& date) {
   LocalTime decoded;
-  LocalTime target;
-  if (!decode_rtc_date(date, &decoded) || !cmos_local(&target)) return false;
-  target.year = decoded.year;
-  target.month = decoded.month;
-  target.day = decoded.day;
-  return set_cmos_local(target);
+  if (!decode_rtc_date(date, &decoded)) return false;
+  std::optional<LocalTime> target = cmos_local();
+  if (!target) return false;
+  target->year = decoded.year;
+  target->month = decoded.month;
+  target->day = decoded.day;
+  return set_cmos_local(*target);
 }
 
 // The time to write moves on with the time since the arrival; for an RTC

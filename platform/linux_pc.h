@@ -146,15 +146,15 @@ class LinuxPc : public SerialPort,
   [[nodiscard]] const std::string& device(int port) const;
   // The CMOS clock in the client's zone, its fields read and written
   // through the hardware-clock mode.
-  [[nodiscard]] bool cmos_local(LocalTime* local);
+  [[nodiscard]] std::optional<LocalTime> cmos_local();
   [[nodiscard]] bool set_cmos_local(const LocalTime& local);
-  // The DOS clock in the client's zone; false when it cannot be read.
-  [[nodiscard]] bool dos_local(LocalTime* local);
-  // A clock's reading for a read of its time, kept in `*kept`; and for a
+  // The DOS clock in the client's zone; none when it cannot be read.
+  [[nodiscard]] std::optional<LocalTime> dos_local();
+  // A clock's reading for a read of its time, kept in `kept`; and for a
   // read of its date, the kept one if there is one (linux_pc.cc).
-  using Reading = bool (LinuxPc::*)(LocalTime*);
-  [[nodiscard]] bool time_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local);
-  [[nodiscard]] bool date_reading(Reading read, std::optional<LocalTime>* kept, LocalTime* local);
+  using Reading = std::optional<LocalTime> (LinuxPc::*)();
+  [[nodiscard]] std::optional<LocalTime> time_reading(Reading read, std::optional<LocalTime>& kept);
+  [[nodiscard]] std::optional<LocalTime> date_reading(Reading read, std::optional<LocalTime>& kept);
 
   // The reporter builds every line the console writes on standard error,
   // and the console outlives every other part: each may speak through it.

@@ -198,9 +198,9 @@ TEST(LinuxPc, DateComesFromTheTimesReading) {
       return Date{from_bcd(rtc.century) * 100 + from_bcd(rtc.year), from_bcd(rtc.month),
                   from_bcd(rtc.day)};
     };
-    ASSERT_TRUE(write_clock_offsets(*setup.clock_file, offsets(offset_us)));
+    ASSERT_TRUE(write_clock_offsets(*setup.clock_file, offsets(offset_us)).ok());
     EXPECT_EQ(read_hour(), 12) << clock.name;
-    ASSERT_TRUE(write_clock_offsets(*setup.clock_file, offsets(offset_us + five_days_us)));
+    ASSERT_TRUE(write_clock_offsets(*setup.clock_file, offsets(offset_us + five_days_us)).ok());
     EXPECT_TRUE(read_date() == (Date{noon.year, noon.month, noon.day})) << clock.name;
     EXPECT_TRUE(read_date() == (Date{later.year, later.month, later.day})) << clock.name;
   }
@@ -224,8 +224,8 @@ TEST(LinuxPc, SettingInOneStepAddsTheTimeSinceTheArrival) {
   ASSERT_TRUE(pc.rtc_set_clock({0x20, 0x26, 0x12, 0x31}, {0x23, 0x59, 0x58}, 0, arrived_ns));
   // Where each clock should be now, by the clock that nobody sets.
   const int64_t since_us = (monotonic_now_ns() - arrived_ns) / 1000;
-  const std::optional<ClockOffsets> offsets = read_clock_offsets(*setup.clock_file);
-  ASSERT_TRUE(offsets);
+  const Result<ClockOffsets> offsets = read_clock_offsets(*setup.clock_file);
+  ASSERT_TRUE(offsets.ok());
   const int64_t system_us = system_now_us();
   const int64_t dos_error_us = system_us + offsets->dos_us - (line_us + since_us);
   const int64_t cmos_error_us = system_us + offsets->cmos_us - (line_us + since_us);
@@ -268,11 +268,11 @@ TEST(RtcDevice, WritePhaseFollowsTheDriver) {
 // Reads the machine's RTC, never sets it.
 TEST(SystemClocks, RtcReadsAsCivilTime) {
   SystemClocks clocks(std::make_unique<LinuxRtc>("/dev/rtc0"));
-  LocalTime time;
-  if (!clocks.cmos_read(&time)) GTEST_SKIP() << "no readable /dev/rtc0 on this machine";
-  EXPECT_GE(time.month, 1);
-  EXPECT_LE(time.month, 12);
-  EXPECT_LE(time.hour, 23);
+  const std::optional<LocalTime> time = clocks.cmos_read();
+  if (!time) GTEST_SKIP() << "no readable /dev/rtc0 on this machine";
+  EXPECT_GE(time->month, 1);
+  EXPECT_LE(time->month, 12);
+  EXPECT_LE(time->hour, 23);
 }
 
 }  // namespace

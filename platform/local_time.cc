@@ -45,7 +45,7 @@ LocalTime local_time_of(int64_t unix_us) {
   return fields_with_micros(tm, unix_us);
 }
 
-bool unix_time_of(const LocalTime& time, int64_t near_us, int64_t* unix_us) {
+std::optional<int64_t> unix_time_of(const LocalTime& time, int64_t near_us) {
   // mktime guesses which pass of a repeated hour is meant from tm_isdst, or
   // from its own last call when that is -1. Both passes are asked for
   // instead, and those that show `time` again are the candidates.
@@ -67,8 +67,8 @@ bool unix_time_of(const LocalTime& time, int64_t near_us, int64_t* unix_us) {
     if (!found || std::llabs(t_us - near_us) < std::llabs(best_us - near_us)) best_us = t_us;
     found = true;
   }
-  if (found) *unix_us = best_us;
-  return found;
+  if (!found) return std::nullopt;
+  return best_us;
 }
 
 int64_t system_now_us() {

@@ -11,6 +11,7 @@
 #define CHRONEX_PLATFORM_LOCAL_TIME_H_
 
 #include <cstdint>
+#include <optional>
 
 namespace chronex {
 
@@ -68,8 +69,8 @@ template <typename BrokenDown>
 // A time of day that the zone shows twice (the hour repeated when daylight
 // time ends) is taken at the one of its two instants that lies nearer to
 // `near_us`; one that the zone skips is taken as the C library takes it.
-// Returns false when the C library cannot place it.
-[[nodiscard]] bool unix_time_of(const LocalTime& time, int64_t near_us, int64_t* unix_us);
+// None when the C library cannot place it.
+[[nodiscard]] std::optional<int64_t> unix_time_of(const LocalTime& time, int64_t near_us);
 
 // The system clock now, in microseconds since the Unix epoch.
 [[nodiscard]] int64_t system_now_us();

@@ -34,12 +34,10 @@ TEST(Reasons, ThePcsPartsNameTheFileAndTheReason) {
     std::string lines;
   } cases[] = {
       {"a clock file that cannot be read",
-       [&](Reasons* r) { EXPECT_EQ(read_clock_offsets(folder.file("loop"), r), std::nullopt); },
+       [&](Reasons* r) { EXPECT_EQ(ClockFile(folder.file("loop"), r).dos_now_us(), std::nullopt); },
        "chronex: cannot read the clock file " + dir + "loop: Too many levels of symbolic links\n"},
       {"a clock file that cannot be written",
-       [&](Reasons* r) {
-         EXPECT_FALSE(write_clock_offsets(folder.file("none/clock"), {1, 1}, r));
-       },
+       [&](Reasons* r) { EXPECT_FALSE(ClockFile(folder.file("none/clock"), r).dos_set_us(1)); },
        "chronex: cannot write the clock file " + dir + "none/clock (through a new file " + dir +
            "none/clock.new.*): No such file or directory\n"},
       {"a printer-port file that cannot be opened",
@@ -64,8 +62,8 @@ TEST(Reasons, ThePcsPartsNameTheFileAndTheReason) {
       {"a missing RTC",
        [&](Reasons* r) {
          LinuxRtc rtc(folder.file("rtc"), r);
-         LocalTime time;
-         EXPECT_FALSE(rtc.read(&time));
+         const LocalTime time;
+         EXPECT_FALSE(rtc.read());
          EXPECT_FALSE(rtc.write(time));
        },
        "chronex: cannot open the RTC " + dir +
@@ -75,8 +73,8 @@ TEST(Reasons, ThePcsPartsNameTheFileAndTheReason) {
       {"a file that is no RTC",
        [&](Reasons* r) {
          LinuxRtc rtc(folder.file("plain"), r);
-         LocalTime time;
-         EXPECT_FALSE(rtc.read(&time));
+         const LocalTime time;
+         EXPECT_FALSE(rtc.read());
          EXPECT_FALSE(rtc.write(time));
        },
        "chronex: cannot read the RTC " + dir +

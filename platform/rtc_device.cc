@@ -37,17 +37,16 @@ int64_t rtc_write_phase_us(const std::string& path, const std::string& sysfs) {
   return name.rfind("rtc_cmos", 0) == 0 ? 500000 : RtcDevice::kAnyMoment;
 }
 
-bool LinuxRtc::read(LocalTime* time) {
+std::optional<LocalTime> LinuxRtc::read() {
   rtc_time fields{};
   bool opened = false;
   const int error = rtc_ioctl(path_, O_RDONLY, RTC_RD_TIME, &fields, &opened);
   if (error != 0) {
     report_error(reasons_, (opened ? "cannot read the RTC " : "cannot open the RTC ") + path_,
                  error);
-    return false;
+    return std::nullopt;
   }
-  *time = fields_of(fields);
-  return true;
+  return fields_of(fields);
 }
 
 bool LinuxRtc::write(const LocalTime& time) {

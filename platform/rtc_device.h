@@ -14,6 +14,7 @@
 #define CHRONEX_PLATFORM_RTC_DEVICE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "common/reasons.h"
@@ -24,8 +25,8 @@ namespace chronex {
 class RtcDevice {
  public:
   virtual ~RtcDevice() = default;
-  // The fields now (microsecond 0). False when the clock cannot be read.
-  [[nodiscard]] virtual bool read(LocalTime* fields) = 0;
+  // The fields now (microsecond 0). None when the clock cannot be read.
+  [[nodiscard]] virtual std::optional<LocalTime> read() = 0;
   // Sets the fields. False when refused; the clock is then unchanged.
   [[nodiscard]] virtual bool write(const LocalTime& fields) = 0;
   // Where in the second a write of second X belongs, microseconds after X;
@@ -47,7 +48,7 @@ class LinuxRtc : public RtcDevice {
  public:
   explicit LinuxRtc(std::string path, Reasons* reasons = nullptr, std::string sysfs = "/sys")
       : path_(std::move(path)), reasons_(reasons), sysfs_(std::move(sysfs)) {}
-  [[nodiscard]] bool read(LocalTime* fields) override;
+  [[nodiscard]] std::optional<LocalTime> read() override;
   [[nodiscard]] bool write(const LocalTime& fields) override;
   [[nodiscard]] int64_t write_phase_us() override { return rtc_write_phase_us(path_, sysfs_); }
 

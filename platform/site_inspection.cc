@@ -154,9 +154,10 @@ Finding inspect_clock_file_setting(bool cmos, const std::string& path) {
                  " is the virtual clock \"" + (cmos ? "cmos" : "dos") + "\" of the clock file " +
                  path;
   const std::string target = real_path(path);
-  const char* kind = nullptr;
-  if (!clock_file_usable(target, &kind)) {
-    finding.problem = "the clock file " + path + " is " + kind + ", not a regular file";
+  const Status usable = clock_file_usable(target);
+  if (!usable.ok()) {
+    finding.problem =
+        "the clock file " + path + " is " + usable.failure().why + ", not a regular file";
     return finding;
   }
   const size_t slash = target.rfind('/');

@@ -8,11 +8,6 @@
 namespace chronex {
 namespace {}  // namespace
 
-bool SystemClocks::dos_now_us(int64_t* unix_us) {
-  *unix_us = system_now_us();
-  return true;
-}
-
 bool SystemClocks::dos_set_us(int64_t unix_us) {
   timespec when{};
   when.tv_sec = static_cast<time_t>(unix_us / kMicrosPerSecond);

@@ -24,9 +24,9 @@ class SystemClocks : public Clocks {
   explicit SystemClocks(std::unique_ptr<RtcDevice> rtc, Reasons* reasons = nullptr)
       : rtc_(std::move(rtc)), reasons_(reasons) {}
 
-  [[nodiscard]] bool dos_now_us(int64_t* unix_us) override;
+  [[nodiscard]] std::optional<int64_t> dos_now_us() override { return system_now_us(); }
   [[nodiscard]] bool dos_set_us(int64_t unix_us) override;
-  [[nodiscard]] bool cmos_read(LocalTime* fields) override { return rtc_->read(fields); }
+  [[nodiscard]] std::optional<LocalTime> cmos_read() override { return rtc_->read(); }
   [[nodiscard]] bool cmos_write(const LocalTime& fields) override { return rtc_->write(fields); }
   [[nodiscard]] int64_t cmos_write_phase_us() override { return rtc_->write_phase_us(); }
 

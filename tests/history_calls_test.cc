@@ -86,7 +86,7 @@ class History : public testing::Test {
     moved.cmos_us =
         now.cmos_us + (next_lead - lead) * kMicrosPerSecond +
         std::llround(seconds * kCmosGainSecondsADay / kSecondsPerDay) * kMicrosPerSecond;
-    ASSERT_TRUE(write_clock_offsets(folder_.file("clock"), moved));
+    ASSERT_TRUE(write_clock_offsets(folder_.file("clock"), moved).ok());
   }
 
   Outcome history(const std::vector<std::string>& args = {}) {

@@ -388,8 +388,8 @@ Setting setting_call(const std::string& chronex, const SimSetup& telephone_line)
   driver.join();
   Setting setting;
   setting.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  const std::optional<ClockOffsets> offsets = read_clock_offsets((folder / "clock").string());
-  if (offsets) setting.offset_us = offsets->dos_us;
+  const Result<ClockOffsets> offsets = read_clock_offsets((folder / "clock").string());
+  if (offsets.ok()) setting.offset_us = offsets->dos_us;
   std::ifstream errors(folder / "stderr");
   setting.errors.assign(std::istreambuf_iterator<char>(errors), {});
   std::filesystem::remove_all(folder);
