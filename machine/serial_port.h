@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/result.h"
+#include "common/time_units.h"
 
 namespace chronex {
 
@@ -35,7 +36,7 @@ inline constexpr uint8_t kSerial300 = 0x43;
 
 // A wait period: the BIOS gives up a receive after 16 000 status polls of
 // 62.5 us, one second, which the Linux port keeps as a second of silence.
-inline constexpr int64_t kWaitPeriodUs = 1'000'000;
+inline constexpr int64_t kWaitPeriodUs = kMicrosPerSecond;
 // The send limit: 20 000 polls of a transmitter that cannot take a byte.
 inline constexpr int64_t kSendLimitUs = 1'250'000;
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+#include "common/time_units.h"
 #include "machine/packed_bcd.h"
 #include "platform/linux_pc.h"
 #include "testsupport/scratch_folder.h"
@@ -274,8 +275,8 @@ TEST_F(ClockFilePc, SettingTheDosClockStoresItsOffsetFromTheSystemClock) {
   const int64_t noon_us = unix_time_in_zone(noon, kZoneS);
   // Positive when noon is still to come: the clock was put ahead.
   const int64_t offset = read_clock_offsets(path_)->dos_us;
-  EXPECT_LE(offset, noon_us - before + 1000);
-  EXPECT_GE(offset, noon_us - after - 1000);
+  EXPECT_LE(offset, noon_us - before + kMicrosPerMilli);
+  EXPECT_GE(offset, noon_us - after - kMicrosPerMilli);
   EXPECT_EQ(read_clock_offsets(path_)->cmos_us, 0);
 }
 
@@ -335,7 +336,7 @@ TEST_F(ClockFilePc, CmosClockKeepsThePhaseOfItsSecondsWhenSet) {
   time.hour = time.hour == 0x23 ? 0x22 : 0x23;
   ASSERT_TRUE(pc_->rtc_set_time(time, 0));
   const int64_t offset = read_clock_offsets(path_)->cmos_us;
-  EXPECT_EQ((offset % 1000000 + 1000000) % 1000000, 250000) << offset;
+  EXPECT_EQ((offset % kMicrosPerSecond + kMicrosPerSecond) % kMicrosPerSecond, 250000) << offset;
 }
 
 // With an adjtime file that says LOCAL, the clock file's CMOS clock keeps
@@ -356,14 +357,14 @@ TEST(ClockFileLocalRtc, HoldsTheSystemZonesLocalTime) {
   LinuxPc pc(setup);
   // The service's summer time, a week before the zone's.
   pc.set_clock_zone(2 * 3600);
-  const int64_t before = system_now_us() / 1000000;
+  const int64_t before = system_now_us() / kMicrosPerSecond;
   ASSERT_TRUE(pc.rtc_set_time({0x14, 0x00, 0x00}, 1));
   ASSERT_TRUE(pc.rtc_set_date({0x20, 0x27, 0x03, 0x20}));
-  const int64_t after = system_now_us() / 1000000;
+  const int64_t after = system_now_us() / kMicrosPerSecond;
   // 12:00 UTC, which the zone shows as 13:00 (standard time): those fields,
   // read as UTC, are what the file's offset holds.
   const int64_t fields_as_utc = 1805544000 + 3600;
-  const int64_t offset = read_clock_offsets(setup.clock_file.value())->cmos_us / 1000000;
+  const int64_t offset = read_clock_offsets(setup.clock_file.value())->cmos_us / kMicrosPerSecond;
   EXPECT_LE(offset, fields_as_utc - before);
   EXPECT_GE(offset, fields_as_utc - after);
   RtcTime time;
@@ -387,7 +388,7 @@ TEST(ClockFileLocalRtc, HoldsTheSystemZonesLocalTime) {
 TEST(ClockFileLocalRtc, ReadsTheRepeatedHourAtTheSystemClocksPass) {
   for (const bool first_pass : {true, false}) {
     SCOPED_TRACE(first_pass ? "first pass" : "second pass");
-    const int64_t now = system_now_us() / 1000000;
+    const int64_t now = system_now_us() / kMicrosPerSecond;
     // Standard time ahead of UTC by this, in whole minutes.
     const int64_t standard = ((12 * 3600 - now % 86400 + 86400 + 43200) % 86400 - 43200) / 60 * 60;
     const int64_t local_now = now + standard + (first_pass ? 3600 : 0);

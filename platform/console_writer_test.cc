@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "common/reasons.h"
+#include "common/time_units.h"
 #include "platform/waiting.h"
 #include "testsupport/pty.h"
 #include "testsupport/scratch_folder.h"
@@ -51,7 +52,9 @@ Reasons::LineMaker note_lines() {
   return Reasons([](Severity, std::string_view) {}).line_maker();
 }
 
-double seconds_since(int64_t start_us) { return (monotonic_now_us() - start_us) / 1e6; }
+double seconds_since(int64_t start_us) {
+  return static_cast<double>(monotonic_now_us() - start_us) / kMicrosPerSecond;
+}
 
 // A console that takes nothing costs the caller nothing; the bound keeps
 // what waits, and the rest is counted and reported once it takes output.

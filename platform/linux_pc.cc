@@ -44,7 +44,8 @@ std::unique_ptr<Clocks> make_clocks(const LinuxPcSetup& setup, Reasons* reasons)
 // CLOCK_MONOTONIC, in microseconds; 0 for an arrival not yet come (or none
 // known).
 int64_t since_arrival_us(int64_t arrived_ns) {
-  return arrived_ns <= 0 ? 0 : std::max<int64_t>(0, monotonic_now_ns() - arrived_ns) / 1000;
+  return arrived_ns <= 0 ? 0
+                         : std::max<int64_t>(0, monotonic_now_ns() - arrived_ns) / kNanosPerMicro;
 }
 
 // The BIOS's packed-BCD time or date into `local`; false for a value no
@@ -266,7 +267,9 @@ bool LinuxPc::dos_set_clock(const DosDate& date, const DosTime& time, int64_t ar
 }
 
 void LinuxPc::wait_ticks(int ticks) {
-  sleep_until_us(monotonic_now_us() + static_cast<int64_t>(ticks * 1e6 / kTicksPerSecond));
+  sleep_until_us(
+      monotonic_now_us() +
+      static_cast<int64_t>(ticks * static_cast<double>(kMicrosPerSecond) / kTicksPerSecond));
 }
 
 std::optional<LocalTime> LinuxPc::cmos_local() {

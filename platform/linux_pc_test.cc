@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "common/time_units.h"
 #include "machine/packed_bcd.h"
 #include "platform/clock_file.h"
 #include "platform/local_time.h"
@@ -121,7 +122,7 @@ TEST(LinuxPc, WaitSecondIsEighteenTicks) {
   // Never shorter than 36 ticks. The upper bound is no measure of speed: it
   // catches a wait counted in another unit or sat out twice (a second more
   // at least), with most of a second for a loaded machine's late wake-up.
-  const double waited = (monotonic_now_us() - start) / 1e6;
+  const double waited = static_cast<double>(monotonic_now_us() - start) / kMicrosPerSecond;
   EXPECT_GE(waited, 2 * 18 / 18.2 - 0.001);
   EXPECT_LT(waited, 2 * 18 / 18.2 + 0.9);
 }
@@ -178,7 +179,7 @@ TEST(LinuxPc, DateComesFromTheTimesReading) {
     noon.hour = 12;
     noon.minute = noon.second = noon.microsecond = 0;
     const int64_t offset_us = unix_time_in_zone(noon, 0) - now_us;
-    const int64_t five_days_us = 5 * 86400 * int64_t{1000000};
+    const int64_t five_days_us = 5 * kMicrosPerDay;
     const LocalTime later = fields_in_zone(unix_time_in_zone(noon, 0) + five_days_us, 0);
     const auto offsets = [&](int64_t us) {
       return clock.cmos ? ClockOffsets{0, us} : ClockOffsets{us, 0};
@@ -223,7 +224,7 @@ TEST(LinuxPc, SettingInOneStepAddsTheTimeSinceTheArrival) {
   ASSERT_TRUE(pc.dos_set_clock({2026, 12, 31}, {23, 59, 58, 10}, arrived_ns));
   ASSERT_TRUE(pc.rtc_set_clock({0x20, 0x26, 0x12, 0x31}, {0x23, 0x59, 0x58}, 0, arrived_ns));
   // Where each clock should be now, by the clock that nobody sets.
-  const int64_t since_us = (monotonic_now_ns() - arrived_ns) / 1000;
+  const int64_t since_us = (monotonic_now_ns() - arrived_ns) / kNanosPerMicro;
   const Result<ClockOffsets> offsets = read_clock_offsets(*setup.clock_file);
   ASSERT_TRUE(offsets.ok());
   const int64_t system_us = system_now_us();

@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "common/time_units.h"
 #include "platform/local_time.h"
 
 namespace chronex {
@@ -41,7 +42,7 @@ void PrinterPortFile::port_out(uint16_t address, uint8_t value) {
   // One write of the whole line: with O_APPEND it lands at the end in one
   // piece. Our written files end their lines in CR LF.
   const int length = std::snprintf(line, sizeof line, "%" PRId64 ".%06" PRId64 " %02x\r\n",
-                                   now / 1000000, now % 1000000, value);
+                                   now / kMicrosPerSecond, now % kMicrosPerSecond, value);
   // A port write cannot fail on a PC; a lost line is all that can happen
   // here, and it is reported.
   if (write(fd_.get(), line, static_cast<size_t>(length)) != length) {

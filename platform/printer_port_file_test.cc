@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "common/time_units.h"
 #include "platform/local_time.h"
 #include "testsupport/scratch_folder.h"
 
@@ -37,7 +38,7 @@ TEST(PrinterPortFile, EachControlWriteAppendsATimedLine) {
       EXPECT_EQ(std::string(micros).size(), 6u);
       EXPECT_EQ(rest.substr(static_cast<size_t>(length) - 5, 5), expected ? " 01\r\n" : " 00\r\n");
       EXPECT_EQ(value, expected);
-      const int64_t at = seconds * 1000000 + std::stoll(micros);
+      const int64_t at = seconds * kMicrosPerSecond + std::stoll(micros);
       EXPECT_GE(at, before);
       EXPECT_LE(at, after);
       rest = rest.substr(static_cast<size_t>(length));

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/time_units.h"
 #include "platform/shm_refclock.h"
 #include "platform/sock_refclock.h"
 #include "testsupport/datagram_receiver.h"
@@ -53,7 +54,7 @@ T field(const std::string& bytes, size_t offset) {
 
 // 17:03:10 UTC on 2026-12-15, arriving 250 123 456 ns before it.
 constexpr int64_t kSecond = 1797440590;
-const ClockSample kEarly{kSecond, kSecond * 1'000'000'000 - 250'123'456};
+const ClockSample kEarly{kSecond, kSecond* kNanosPerSecond - 250'123'456};
 
 TEST(SockRefclock, SendsChronydsFortyByteRecord) {
   ScratchFolder folder;
@@ -74,7 +75,7 @@ TEST(SockRefclock, SendsChronydsFortyByteRecord) {
   EXPECT_EQ(bytes.substr(36), "KCOS");  // the magic as it lies in memory
 
   // A clock that runs ahead gets a negative offset.
-  ASSERT_TRUE(feed.send({kSecond, kSecond * 1'000'000'000 + 3'000'000}).ok());
+  ASSERT_TRUE(feed.send({kSecond, kSecond * kNanosPerSecond + 3'000'000}).ok());
   EXPECT_DOUBLE_EQ(field<double>(receiver.take(), 16), -0.003);
 }
 
@@ -148,7 +149,7 @@ TEST(ShmRefclock, CreatesTheSegmentAndWritesTheRecordWithItsHandshake) {
 
   // A reader that took the sample clears valid; the next one sets it again.
   record->valid = 0;
-  ASSERT_TRUE(feed.send({kSecond + 1, (kSecond + 1) * 1'000'000'000}).ok());
+  ASSERT_TRUE(feed.send({kSecond + 1, (kSecond + 1) * kNanosPerSecond}).ok());
   EXPECT_EQ(record->count, 4);
   EXPECT_EQ(record->valid, 1);
   EXPECT_EQ(record->clock_sec, kSecond + 1);

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/time_units.h"
+
 namespace chronex {
 namespace {
 
@@ -74,9 +76,9 @@ Status ShmRefclock::send(const ClockSample& sample) {
   t.clock_sec = sample.utc_second;
   t.clock_usec = 0;
   t.clock_nsec = 0;
-  t.receive_sec = sample.arrival_ns / 1000000000;
-  t.receive_nsec = static_cast<uint32_t>(sample.arrival_ns % 1000000000);
-  t.receive_usec = static_cast<int32_t>(t.receive_nsec / 1000);
+  t.receive_sec = sample.arrival_ns / kNanosPerSecond;
+  t.receive_nsec = static_cast<uint32_t>(sample.arrival_ns % kNanosPerSecond);
+  t.receive_usec = static_cast<int32_t>(t.receive_nsec / kNanosPerMicro);
   t.leap = 0;
   t.precision = kShmPrecision;
   t.nsamples = 0;

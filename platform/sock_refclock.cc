@@ -6,13 +6,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/time_units.h"
+
 namespace chronex {
 
 SockSample sock_sample_of(const ClockSample& sample) {
   SockSample record;
-  record.tv_sec = sample.arrival_ns / 1000000000;
-  record.tv_usec = sample.arrival_ns % 1000000000 / 1000;
-  record.offset = static_cast<double>(sample.utc_second - record.tv_sec) - record.tv_usec / 1e6;
+  record.tv_sec = sample.arrival_ns / kNanosPerSecond;
+  record.tv_usec = sample.arrival_ns % kNanosPerSecond / kNanosPerMicro;
+  record.offset = static_cast<double>(sample.utc_second - record.tv_sec) -
+                  static_cast<double>(record.tv_usec) / kMicrosPerSecond;
   return record;
 }
 

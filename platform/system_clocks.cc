@@ -11,7 +11,7 @@ namespace {}  // namespace
 bool SystemClocks::dos_set_us(int64_t unix_us) {
   timespec when{};
   when.tv_sec = static_cast<time_t>(unix_us / kMicrosPerSecond);
-  when.tv_nsec = static_cast<long>(unix_us % kMicrosPerSecond) * 1000;
+  when.tv_nsec = static_cast<long>(unix_us % kMicrosPerSecond * kNanosPerMicro);
   if (clock_settime(CLOCK_REALTIME, &when) == 0) return true;
   const int error = errno;
   report_error(reasons_,

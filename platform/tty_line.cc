@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/time_units.h"
 #include "platform/line_settings.h"
 #include "platform/local_time.h"
 #include "platform/stop_signals.h"
@@ -51,8 +52,8 @@ short poll_until(int fd, short events, int64_t deadline_us, bool stoppable) {
     const int64_t left = deadline_us - monotonic_now_us();
     if (left <= 0 || (stoppable && stop_signal_pending() != 0)) return 0;
     pollfd p{fd, events, 0};
-    const timespec timeout{static_cast<time_t>(left / 1000000),
-                           static_cast<long>(left % 1000000) * 1000};
+    const timespec timeout{static_cast<time_t>(left / kMicrosPerSecond),
+                           static_cast<long>(left % kMicrosPerSecond * kNanosPerMicro)};
     const int n = ppoll(&p, 1, &timeout, nullptr);
     if (n > 0) return p.revents;
     if (n < 0 && errno != EINTR) return POLLERR;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/time_units.h"
 #include "platform/local_time.h"
 #include "platform/stop_signals.h"
 #include "platform/waiting.h"
@@ -29,7 +30,9 @@ namespace {
 
 constexpr uint8_t kAllSignals = kModemCts | kModemDsr | kModemCarrier;
 
-double seconds_since(int64_t start_us) { return (monotonic_now_us() - start_us) / 1e6; }
+double seconds_since(int64_t start_us) {
+  return static_cast<double>(monotonic_now_us() - start_us) / kMicrosPerSecond;
+}
 
 TEST(SerialLine, OpensRawAtTheParameterSpeedAndShowsThePtySignals) {
   const struct {
@@ -582,7 +585,7 @@ TEST(SerialLine, AStoppedTransmitterRunsOutTheSendLimit) {
   ASSERT_EQ(tcflow(other, TCOOFF), 0);
   const int64_t start = monotonic_now_us();
   EXPECT_FALSE(line.wait_transmit());
-  EXPECT_GE(seconds_since(start), kSendLimitUs / 1e6 - 0.05);
+  EXPECT_GE(seconds_since(start), static_cast<double>(kSendLimitUs) / kMicrosPerSecond - 0.05);
   ASSERT_EQ(tcflow(other, TCOON), 0);
   close(other);
   ASSERT_TRUE(line.wait_transmit());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/time_units.h"
+
 namespace chronex::sim {
 namespace {
 
@@ -41,7 +43,8 @@ TEST(CivilTimeTest, DaysRollOverMonthsAndYears) {
   EXPECT_EQ(common.month * 100 + common.day, 301);
   const CivilTime century = from_micros(to_micros({1900, 2, 28, 12, 0, 0, 0}) + kDay);
   EXPECT_EQ(century.month * 100 + century.day, 301);
-  const CivilTime new_year = from_micros(to_micros({1999, 12, 31, 23, 59, 59, 0}) + 1'000'000);
+  const CivilTime new_year =
+      from_micros(to_micros({1999, 12, 31, 23, 59, 59, 0}) + kMicrosPerSecond);
   EXPECT_EQ(new_year.year, 2000);
   EXPECT_EQ(new_year.month * 100 + new_year.day, 101);
   EXPECT_EQ(new_year.hour, 0);

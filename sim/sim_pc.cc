@@ -12,6 +12,7 @@
 #include "common/journal.h"
 #include "common/reasons.h"
 #include "common/text_format.h"
+#include "common/time_units.h"
 #include "sim/line_timing.h"
 #include "sim/modem.h"
 #include "sim/sim_cmos_clock.h"
@@ -344,7 +345,7 @@ SerialArrival SimPc::serial_arrival(int /*port*/) {
   const State& s = *state_;
   const int64_t system_us =
       to_micros(s.setup.service_utc_start) + s.setup.system_clock_ahead_us + s.taken_at_us;
-  return {system_us * 1000, s.taken_at_us * 1000, false};
+  return {system_us * kNanosPerMicro, s.taken_at_us * kNanosPerMicro, false};
 }
 
 std::string SimPc::refclock_name() { return state_->setup.refclock ? "sim:feed" : ""; }
@@ -360,7 +361,7 @@ Status SimPc::environment() {
 Status SimPc::refclock_send(const ClockSample& sample) {
   State& s = *state_;
   const CivilTime second = from_micros(sample.utc_second * kMicrosPerSecond);
-  const CivilTime arrival = from_micros(sample.arrival_ns / 1000);
+  const CivilTime arrival = from_micros(sample.arrival_ns / kNanosPerMicro);
   const bool done = s.setup.refclock && s.setup.refclock_failure.empty();
   s.record(format("sample %02d:%02d:%02d at %02d:%02d:%02d.%06d%s", second.hour, second.minute,
                   second.second, arrival.hour, arrival.minute, arrival.second, arrival.microsecond,

@@ -7,10 +7,10 @@
 
 #include <string>
 
+#include "common/time_units.h"
+
 namespace chronex::sim {
 namespace {
-
-constexpr int64_t kSecond = 1'000'000;
 
 void send(SimPc& pc, const std::string& text) {
   for (const char c : text) {
@@ -64,7 +64,7 @@ TEST(SimPcTest, DialsAndHearsTheService) {
   const std::string lines = read_to(pc, '*', 6);
   EXPECT_NE(lines.find("Simulated time service"), std::string::npos);
   EXPECT_EQ(lines.substr(lines.size() - 26), "26-12-15 17:03:07 00 UTC *");
-  EXPECT_EQ(pc.now_us() % kSecond, 0);
+  EXPECT_EQ(pc.now_us() % kMicrosPerSecond, 0);
   EXPECT_EQ(pc.modem_commands(), (std::vector<std::string>{"ATZ", "ATDT9,5550142"}));
 }
 
@@ -93,15 +93,15 @@ TEST(SimPcTest, WaitPeriodEndingAtAByteLeavesItForTheNextCall) {
   EXPECT_EQ(read_to(pc, '*', 1), "*");
   EXPECT_EQ(read_to(pc, '*', 1), "*");
   EXPECT_EQ(read_to(pc, '*', 2), "*");  // the first time code at 1 s
-  ASSERT_EQ(pc.now_us(), kSecond);
+  ASSERT_EQ(pc.now_us(), kMicrosPerSecond);
 
   SerialStatus status;
   EXPECT_FALSE(pc.serial_wait_receive(kCom1, &status));
-  EXPECT_EQ(pc.now_us(), 2 * kSecond);
+  EXPECT_EQ(pc.now_us(), 2 * kMicrosPerSecond);
   EXPECT_EQ(status.line & kLineDataReady, kLineDataReady);
   EXPECT_EQ(status.modem, 0xB0);
   EXPECT_TRUE(pc.serial_wait_receive(kCom1, &status));
-  EXPECT_EQ(pc.now_us(), 2 * kSecond);
+  EXPECT_EQ(pc.now_us(), 2 * kMicrosPerSecond);
   EXPECT_EQ(pc.serial_receive(kCom1), '*');
 }
 

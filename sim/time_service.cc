@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "common/time_units.h"
 #include "sim/daylight_countdown.h"
 
 namespace chronex::sim {
@@ -23,8 +24,6 @@ constexpr int kTextLineCount = static_cast<int>(std::size(kTextLines));
 // The longest a returned on-time character may take for the service to count
 // it as a measurement of the line's delay.
 constexpr int64_t kMeasureWindowUs = kMicrosPerSecond / 2;
-
-constexpr int64_t kMicrosPerMilli = 1000;
 
 // The round trips the estimate is the median of: enough to outvote a late
 // wake-up or a character returned late, few enough to follow a line whose

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/time_units.h"
+
 int main(int argc, char** argv) {
   char* end = nullptr;
   const double step_s = argc == 2 ? std::strtod(argv[1], &end) : 0;  // + moves the clock ahead
@@ -17,11 +19,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: vm_step_clock SECONDS\n");
     return 2;
   }
-  const long long step_ns = static_cast<long long>(step_s * 1e9);
+  const long long step_ns = static_cast<long long>(step_s * chronex::kNanosPerSecond);
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  const long long ns = now.tv_sec * 1000000000LL + now.tv_nsec + step_ns;
-  const timespec set{static_cast<time_t>(ns / 1000000000LL), static_cast<long>(ns % 1000000000LL)};
+  const long long ns = now.tv_sec * chronex::kNanosPerSecond + now.tv_nsec + step_ns;
+  const timespec set{static_cast<time_t>(ns / chronex::kNanosPerSecond),
+                     static_cast<long>(ns % chronex::kNanosPerSecond)};
   if (clock_settime(CLOCK_REALTIME, &set) != 0) {
     std::fprintf(stderr, "vm_step_clock: %s\n", std::strerror(errno));
     return 1;
