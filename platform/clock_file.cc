@@ -15,6 +15,8 @@
 #include "common/file_kind.h"
 #include "common/file_owners.h"
 #include "common/safe_file.h"
+#include "common/time_units.h"
+#include "platform/system_failure.h"
 
 namespace chronex {
 namespace {
@@ -25,12 +27,7 @@ int64_t parse_seconds(const char* text) {
   char* end = nullptr;
   const double seconds = std::strtod(text, &end);
   if (end == text || !(std::fabs(seconds) <= kMaxOffsetSeconds)) return 0;
-  return std::llround(seconds * 1e6);
-}
-
-// A system call's failure, in the words of a message: "what: reason".
-Failure system_failure(const std::string& what, int error) {
-  return Failure{what + ": " + std::strerror(error), error};
+  return std::llround(seconds * kMicrosPerSecond);
 }
 
 // Formats microseconds as seconds with six decimals, exactly.
@@ -38,7 +35,7 @@ std::string format_seconds(int64_t micros) {
   const uint64_t magnitude = micros < 0 ? -static_cast<uint64_t>(micros) : micros;
   char text[40];
   std::snprintf(text, sizeof text, "%s%" PRIu64 ".%06" PRIu64, micros < 0 ? "-" : "",
-                magnitude / 1000000, magnitude % 1000000);
+                magnitude / kMicrosPerSecond, magnitude % kMicrosPerSecond);
   return text;
 }
 
@@ -181,7 +178,8 @@ bool ClockFile::cmos_write(const LocalTime& fields) {
   // the clock keeps the phase of its seconds: it moves by whole seconds from
   // the second it shows now.
   const int64_t shown_us = system_now_us() + changed->cmos_us;
-  changed->cmos_us += target_us - (shown_us - (shown_us % 1000000 + 1000000) % 1000000);
+  changed->cmos_us +=
+      target_us - (shown_us - (shown_us % kMicrosPerSecond + kMicrosPerSecond) % kMicrosPerSecond);
   return write(*changed);
 }
 

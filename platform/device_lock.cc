@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "common/file_owners.h"
+#include "common/result.h"
 #include "common/safe_file.h"
 #include "platform/stop_signals.h"
 
@@ -100,22 +101,27 @@ Found examine(const std::string& path) {
 
 bool alive(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }
 
-// Writes our PID under a name of our own in `folder`; returns that name and
-// the file's identity in `*st`, or an empty string with errno set.
-std::string written_lock(const std::string& folder, struct stat* st) {
-  std::string path = folder + "/LTMP.XXXXXX";
-  UniqueFd fd(mkostemp(path.data(), O_CLOEXEC));
-  if (!fd) return "";
+// A lock file of ours, not yet linked to its name.
+struct WrittenLock {
+  std::string path;
+  struct stat identity {};
+};
+
+// Writes our PID under a name of our own in `folder`; fails with the
+// system's reason.
+Result<WrittenLock> written_lock(const std::string& folder) {
+  WrittenLock lock{folder + "/LTMP.XXXXXX"};
+  UniqueFd fd(mkostemp(lock.path.data(), O_CLOEXEC));
+  if (!fd) return Failure{std::strerror(errno), errno};
   char text[16];
   std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-  const bool written =
-      fchmod(fd.get(), 0644) == 0 && write(fd.get(), text, 11) == 11 && fstat(fd.get(), st) == 0;
-  const int saved = errno;
+  const bool written = fchmod(fd.get(), 0644) == 0 && write(fd.get(), text, 11) == 11 &&
+                       fstat(fd.get(), &lock.identity) == 0;
+  const int error = errno;
   fd.reset();
-  if (written) return path;
-  unlink(path.c_str());
-  errno = saved;
-  return "";
+  if (written) return lock;
+  unlink(lock.path.c_str());
+  return Failure{std::strerror(error), error};
 }
 
 }  // namespace
@@ -148,16 +154,16 @@ DeviceLock::DeviceLock(std::string folder, const std::string& name) : folder_(st
 }
 
 DeviceLock::Result DeviceLock::take() {
-  struct stat mine_stat {};
-  const std::string mine = written_lock(folder_, &mine_stat);
-  if (mine.empty()) {
-    error_ = std::strerror(errno);
+  const chronex::Result<WrittenLock> written = written_lock(folder_);
+  if (!written.ok()) {
+    error_ = written.failure().why;
     const Found found = examine(path_);
     if (found.kind == Found::Kind::kRefused) error_ = found.refusal;
     if (found.kind == Found::Kind::kRefused) return Result::kRefused;
     holder_ = found.pid;
     return alive(holder_) && holder_ != getpid() ? Result::kHeld : Result::kNoFolder;
   }
+  const std::string& mine = written->path;
   Result result = Result::kHeld;
   // Another process doing the same at the same moment gets the lock or
   // finds ours: only link makes a lock file, and it never replaces one.
@@ -190,8 +196,8 @@ DeviceLock::Result DeviceLock::take() {
   unlink(mine.c_str());
   held_ = result == Result::kTaken;
   if (held_) {
-    device_ = mine_stat.st_dev;
-    inode_ = mine_stat.st_ino;
+    device_ = written->identity.st_dev;
+    inode_ = written->identity.st_ino;
     guard_lock_file(path_);
   }
   return result;
@@ -228,15 +234,16 @@ DeviceLock::Removal DeviceLock::remove_stale(dev_t device, ino_t inode) {
   return same ? Removal::kRemoved : Removal::kChanged;
 }
 
-std::string DeviceLock::lost() const {
-  if (!held_) return "is not held";
+Status DeviceLock::ours() const {
+  if (!held_) return Failure{"is not held"};
   const Found found = examine(path_);
   // Out of descriptors, say, it cannot be read back: that is not another
   // process's doing, and the user must not be told it is.
-  if (found.kind == Found::Kind::kRefused) return "cannot be read back: " + found.refusal;
+  if (found.kind == Found::Kind::kRefused) return Failure{"cannot be read back: " + found.refusal};
   const bool ours = found.kind == Found::Kind::kRegular && found.device == device_ &&
                     found.inode == inode_ && found.pid == getpid();
-  return ours ? "" : kLostToAnother;
+  if (!ours) return Failure{kLostToAnother};
+  return ok_status();
 }
 
 void DeviceLock::release() {
@@ -273,9 +280,9 @@ DeviceLock::Result DeviceLocks::take() {
 std::optional<LostLock> DeviceLocks::lost() const {
   for (const auto& lock : locks_) {
     if (!lock->held()) continue;
-    std::string why = lock->lost();
-    if (why.empty()) continue;
-    return LostLock{lock->path(), std::move(why)};
+    const Status ours = lock->ours();
+    if (ours.ok()) continue;
+    return LostLock{lock->path(), ours.failure().why};
   }
   return std::nullopt;
 }

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace chronex {
 
 // The lock folder the environment names: CHRONEX_LOCKDIR when it is set and
@@ -64,11 +66,11 @@ class DeviceLock {
   [[nodiscard]] Result take();
   // Whether the lock file taken is still ours: the very file we made, with
   // our PID. Asked once the device is claimed, before anything is sent.
-  [[nodiscard]] bool still_ours() const { return lost().empty(); }
-  // Why the lock file taken is no longer known to be ours: empty while it
-  // is, kLostToAnother when another process has it, else why it could not
-  // be read back.
-  [[nodiscard]] std::string lost() const;
+  [[nodiscard]] bool still_ours() const { return ours().ok(); }
+  // The same, with why the lock file taken is no longer known to be ours
+  // when it is not: kLostToAnother when another process has it, else why
+  // it could not be read back.
+  [[nodiscard]] Status ours() const;
   static constexpr const char* kLostToAnother = "no longer holds our PID";
   // Removes the lock file if it is still ours.
   void release();
@@ -98,7 +100,7 @@ class DeviceLock {
 // A lock file taken that is no longer known to be ours.
 struct LostLock {
   std::string path;
-  std::string why;  // as DeviceLock::lost says
+  std::string why;  // as DeviceLock::ours says
 };
 
 // Every lock file of a device, taken in the order of lock_file_names and
@@ -114,7 +116,7 @@ class DeviceLocks {
   [[nodiscard]] DeviceLock::Result take();
   [[nodiscard]] const DeviceLock& failed() const { return *locks_[failed_]; }
   // The first lock file taken that is no longer known to be ours, with why
-  // as DeviceLock::lost says; none while every one is.
+  // as DeviceLock::ours says; none while every one is.
   [[nodiscard]] std::optional<LostLock> lost() const;
   void release();
 

@@ -10,18 +10,23 @@
 #include <fstream>
 
 #include "common/file_owners.h"
+#include "platform/system_failure.h"
 
 namespace chronex {
 namespace {
 
-// One ioctl on the device, opened for just this call. Returns 0 or the
-// errno of the failure; `*opened` says whether the open succeeded.
-int rtc_ioctl(const std::string& path, int mode, unsigned long request, rtc_time* fields,
-              bool* opened) {
+// One ioctl on the device, opened for just this call. Fails with
+// `not_opened` or `refused`, then the path and the system's reason.
+Status rtc_ioctl(const std::string& path, int mode, unsigned long request, rtc_time* fields,
+                 const char* not_opened, const char* refused) {
   const UniqueFd fd(open(path.c_str(), mode | O_CLOEXEC));
-  *opened = fd.valid();
-  if (!fd) return errno;
-  return ioctl(fd.get(), request, fields) == 0 ? 0 : errno;
+  if (!fd) return system_failure(not_opened + path, errno);
+  if (ioctl(fd.get(), request, fields) != 0) return system_failure(refused + path, errno);
+  return ok_status();
+}
+
+void report(Reasons* reasons, const Status& done) {
+  if (reasons != nullptr && !done.ok()) reasons->report(done.failure().why);
 }
 
 }  // namespace
@@ -39,27 +44,19 @@ int64_t rtc_write_phase_us(const std::string& path, const std::string& sysfs) {
 
 std::optional<LocalTime> LinuxRtc::read() {
   rtc_time fields{};
-  bool opened = false;
-  const int error = rtc_ioctl(path_, O_RDONLY, RTC_RD_TIME, &fields, &opened);
-  if (error != 0) {
-    report_error(reasons_, (opened ? "cannot read the RTC " : "cannot open the RTC ") + path_,
-                 error);
-    return std::nullopt;
-  }
+  const Status read = rtc_ioctl(path_, O_RDONLY, RTC_RD_TIME, &fields, "cannot open the RTC ",
+                                "cannot read the RTC ");
+  report(reasons_, read);
+  if (!read.ok()) return std::nullopt;
   return fields_of(fields);
 }
 
 bool LinuxRtc::write(const LocalTime& time) {
   rtc_time fields = broken_down<rtc_time>(time);
-  bool opened = false;
-  const int error = rtc_ioctl(path_, O_WRONLY, RTC_SET_TIME, &fields, &opened);
-  if (error != 0) {
-    report_error(reasons_,
-                 (opened ? "cannot set the RTC " : "cannot open the RTC for setting ") + path_,
-                 error);
-    return false;
-  }
-  return true;
+  const Status set = rtc_ioctl(path_, O_WRONLY, RTC_SET_TIME, &fields,
+                               "cannot open the RTC for setting ", "cannot set the RTC ");
+  report(reasons_, set);
+  return set.ok();
 }
 
 }  // namespace chronex

@@ -27,9 +27,22 @@
 #include <cstring>
 #include <ctime>
 
+#include "common/result.h"
+#include "common/time_units.h"
+
 namespace {
 
-bool read_fields(int fd, rtc_time* fields) { return ioctl(fd, RTC_RD_TIME, fields) == 0; }
+using chronex::Failure;
+using chronex::Result;
+
+// The system's reason for the call that just failed.
+Failure last_error() { return Failure{std::strerror(errno), errno}; }
+
+Result<rtc_time> read_fields(int fd) {
+  rtc_time fields{};
+  if (ioctl(fd, RTC_RD_TIME, &fields) != 0) return last_error();
+  return fields;
+}
 
 long long epoch_of(const rtc_time& fields) {
   tm utc{};
@@ -45,31 +58,32 @@ long long epoch_of(const rtc_time& fields) {
 double now_s() {
   timespec t{};
   clock_gettime(CLOCK_REALTIME, &t);
-  return t.tv_sec + t.tv_nsec / 1e9;
+  return t.tv_sec + static_cast<double>(t.tv_nsec) / chronex::kNanosPerSecond;
 }
 
-// One turn of the RTC's second (three seconds at most): the new second in
-// `*second`, and the window of system-clock time it turned in.
-bool wait_turn(int fd, long long* second, double* after_s, double* before_s) {
-  rtc_time first{};
-  rtc_time fields{};
+// One turn of the RTC's second: the new second, and the window of
+// system-clock time it turned in.
+struct Turn {
+  long long second = 0;
+  double after_s = 0;
+  double before_s = 0;
+};
+
+// Waits three seconds at most for the next turn.
+Result<Turn> wait_turn(int fd) {
   double last_unchanged_s = now_s();
-  if (!read_fields(fd, &first)) return false;
-  const timespec millisecond{0, 1000000};
+  const Result<rtc_time> first = read_fields(fd);
+  if (!first.ok()) return first.failure();
+  const timespec millisecond{0, chronex::kNanosPerMilli};
   for (int i = 0; i < 3000; ++i) {
     nanosleep(&millisecond, nullptr);
     const double started_s = now_s();
-    if (!read_fields(fd, &fields)) return false;
-    if (fields.tm_sec != first.tm_sec) {
-      *second = epoch_of(fields);
-      *after_s = last_unchanged_s;
-      *before_s = now_s();
-      return true;
-    }
+    const Result<rtc_time> fields = read_fields(fd);
+    if (!fields.ok()) return fields.failure();
+    if (fields->tm_sec != first->tm_sec) return Turn{epoch_of(*fields), last_unchanged_s, now_s()};
     last_unchanged_s = started_s;
   }
-  errno = ETIMEDOUT;
-  return false;
+  return Failure{std::strerror(ETIMEDOUT), ETIMEDOUT};
 }
 
 }  // namespace
@@ -77,17 +91,22 @@ bool wait_turn(int fd, long long* second, double* after_s, double* before_s) {
 int main(int argc, char** argv) {
   const char* path = argc > 1 ? argv[1] : "/dev/rtc0";
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "vm_rtc_phase: %s: %s\n", path, std::strerror(errno));
+    return 1;
+  }
   // The turn's time less its second, bounded from below and above.
   double low = -1e18, high = 1e18;
   long long second = 0;
-  for (int turn = 0; turn < 3; ++turn) {
-    double after_s = 0, before_s = 0;
-    if (fd < 0 || !wait_turn(fd, &second, &after_s, &before_s)) {
-      std::fprintf(stderr, "vm_rtc_phase: %s: %s\n", path, std::strerror(errno));
+  for (int round = 0; round < 3; ++round) {
+    const Result<Turn> turn = wait_turn(fd);
+    if (!turn.ok()) {
+      std::fprintf(stderr, "vm_rtc_phase: %s: %s\n", path, turn.failure().why.c_str());
       return 1;
     }
-    low = std::max(low, after_s - second);
-    high = std::min(high, before_s - second);
+    second = turn->second;
+    low = std::max(low, turn->after_s - second);
+    high = std::min(high, turn->before_s - second);
   }
   // Windows that share nothing would mean an RTC that does not keep time
   // with the system clock: the last one's middle is all there is then.
