@@ -9,36 +9,32 @@ namespace chronex {
 namespace {
 
 bool read_dos_clock(DosClock& dos, ClockReading* reading) {
-  DosTime time;
-  DosDate date;
   // Both reads are made even when the first fails, as for the CMOS clock.
-  const bool time_read = dos.dos_get_time(&time);
-  const bool date_read = dos.dos_get_date(&date);
-  if (!time_read || !date_read) return false;
-  reading->year = static_cast<int16_t>(date.year - 1900);
-  reading->month = static_cast<int16_t>(date.month);
-  reading->day = static_cast<int16_t>(date.day);
-  reading->hour = static_cast<int16_t>(time.hour);
-  reading->minute = static_cast<int16_t>(time.minute);
-  reading->second = static_cast<int16_t>(time.second);
-  reading->hundredths = static_cast<int16_t>(time.hundredths);
+  const std::optional<DosTime> time = dos.dos_get_time();
+  const std::optional<DosDate> date = dos.dos_get_date();
+  if (!time || !date) return false;
+  reading->year = static_cast<int16_t>(date->year - 1900);
+  reading->month = static_cast<int16_t>(date->month);
+  reading->day = static_cast<int16_t>(date->day);
+  reading->hour = static_cast<int16_t>(time->hour);
+  reading->minute = static_cast<int16_t>(time->minute);
+  reading->second = static_cast<int16_t>(time->second);
+  reading->hundredths = static_cast<int16_t>(time->hundredths);
   return true;
 }
 
 bool read_cmos_clock(CmosClock& cmos, ClockReading* reading) {
-  RtcTime time;
-  RtcDate date;
   // Both reads are made even when the first fails, so the clock is read in
   // the same way whatever it answers.
-  const bool time_read = cmos.rtc_read_time(&time);
-  const bool date_read = cmos.rtc_read_date(&date);
-  if (!time_read || !date_read) return false;
-  reading->year = year_from_two_digits(from_bcd(date.year));
-  reading->month = static_cast<int16_t>(from_bcd(date.month));
-  reading->day = static_cast<int16_t>(from_bcd(date.day));
-  reading->hour = static_cast<int16_t>(from_bcd(time.hour));
-  reading->minute = static_cast<int16_t>(from_bcd(time.minute));
-  reading->second = static_cast<int16_t>(from_bcd(time.second));
+  const std::optional<RtcTime> time = cmos.rtc_read_time();
+  const std::optional<RtcDate> date = cmos.rtc_read_date();
+  if (!time || !date) return false;
+  reading->year = year_from_two_digits(from_bcd(date->year));
+  reading->month = static_cast<int16_t>(from_bcd(date->month));
+  reading->day = static_cast<int16_t>(from_bcd(date->day));
+  reading->hour = static_cast<int16_t>(from_bcd(time->hour));
+  reading->minute = static_cast<int16_t>(from_bcd(time->minute));
+  reading->second = static_cast<int16_t>(from_bcd(time->second));
   reading->hundredths = 0;
   return true;
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "client/client.h"
@@ -41,21 +42,15 @@ class ReadingPc : public chronex::sim::SimPc {
     rtc_date_ = {in.byte(), in.byte(), in.byte(), in.byte()};
     rtc_readable_ = in.flag();
   }
-  bool dos_get_time(chronex::DosTime* time) override {
-    *time = dos_time_;
-    return true;
+  std::optional<chronex::DosTime> dos_get_time() override { return dos_time_; }
+  std::optional<chronex::DosDate> dos_get_date() override { return dos_date_; }
+  std::optional<chronex::RtcTime> rtc_read_time() override {
+    if (!rtc_readable_) return std::nullopt;
+    return rtc_time_;
   }
-  bool dos_get_date(chronex::DosDate* date) override {
-    *date = dos_date_;
-    return true;
-  }
-  bool rtc_read_time(chronex::RtcTime* time) override {
-    *time = rtc_time_;
-    return rtc_readable_;
-  }
-  bool rtc_read_date(chronex::RtcDate* date) override {
-    *date = rtc_date_;
-    return rtc_readable_;
+  std::optional<chronex::RtcDate> rtc_read_date() override {
+    if (!rtc_readable_) return std::nullopt;
+    return rtc_date_;
   }
 
  private:

@@ -3,6 +3,7 @@
 #define CHRONEX_MACHINE_CMOS_CLOCK_H_
 
 #include <cstdint>
+#include <optional>
 
 namespace chronex {
 
@@ -20,14 +21,14 @@ struct RtcDate {
   uint8_t day = 0;
 };
 
-// Each call returns false where the BIOS sets the carry flag (no clock, or
-// the clock not running).
+// A read gives none, and a setting false, where the BIOS sets the carry flag
+// (no clock, or the clock not running).
 class CmosClock {
  public:
   virtual ~CmosClock() = default;
 
-  [[nodiscard]] virtual bool rtc_read_time(RtcTime* time) = 0;  // function 02h
-  [[nodiscard]] virtual bool rtc_read_date(RtcDate* date) = 0;  // function 04h
+  [[nodiscard]] virtual std::optional<RtcTime> rtc_read_time() = 0;  // function 02h
+  [[nodiscard]] virtual std::optional<RtcDate> rtc_read_date() = 0;  // function 04h
   // Function 03h; `daylight_saving` is the DL option byte (1 on, 0 off).
   [[nodiscard]] virtual bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) = 0;
   [[nodiscard]] virtual bool rtc_set_date(const RtcDate& date) = 0;  // function 05h

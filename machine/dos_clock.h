@@ -4,6 +4,7 @@
 #define CHRONEX_MACHINE_DOS_CLOCK_H_
 
 #include <cstdint>
+#include <optional>
 
 namespace chronex {
 
@@ -27,11 +28,11 @@ class DosClock {
  public:
   virtual ~DosClock() = default;
 
-  // Functions 2Ch and 2Ah. DOS always answers; return false when the clock
-  // could not be read (on Linux, a clock file that cannot be), rather than
-  // some other clock's time.
-  [[nodiscard]] virtual bool dos_get_time(DosTime* time) = 0;
-  [[nodiscard]] virtual bool dos_get_date(DosDate* date) = 0;
+  // Functions 2Ch and 2Ah. DOS always answers; none when the clock could
+  // not be read (on Linux, a clock file that cannot be), rather than some
+  // other clock's time.
+  [[nodiscard]] virtual std::optional<DosTime> dos_get_time() = 0;
+  [[nodiscard]] virtual std::optional<DosDate> dos_get_date() = 0;
   // Functions 2Dh and 2Bh. Return false when the clock refused the value
   // (DOS answers AL = FFh for an invalid time or date; Linux also refuses
   // without the right to set the clock); the clock is then unchanged.

@@ -181,10 +181,10 @@ TEST(ClockFileNotReadable, NeitherClockReadsNorSets) {
     LinuxPc pc(setup);
     DosTime time;
     DosDate date;
-    EXPECT_FALSE(pc.dos_get_time(&time));
-    EXPECT_FALSE(pc.dos_get_date(&date));
+    EXPECT_FALSE(pc.dos_get_time());
+    EXPECT_FALSE(pc.dos_get_date());
     RtcTime rtc;
-    EXPECT_FALSE(pc.rtc_read_time(&rtc));
+    EXPECT_FALSE(pc.rtc_read_time());
     EXPECT_FALSE(pc.dos_set_time({12, 0, 0, 0}));
     EXPECT_FALSE(pc.rtc_set_date({0x20, 0x26, 0x01, 0x01}));
     struct stat st {};
@@ -221,14 +221,14 @@ class ClockFilePc : public testing::Test {
 TEST_F(ClockFilePc, DosClockReadsInItsZonePlusItsOffset) {
   write_file(path_, "dos 3600\n");
   const LocalTime expected = fields_in_zone(system_now_us() + 3600000000, kZoneS);
-  DosTime time;
-  DosDate date;
-  ASSERT_TRUE(pc_->dos_get_time(&time));
-  ASSERT_TRUE(pc_->dos_get_date(&date));
-  EXPECT_EQ(date.year, expected.year);
-  EXPECT_EQ(date.month, expected.month);
-  EXPECT_EQ(date.day, expected.day);
-  const int seconds = time.hour * 3600 + time.minute * 60 + time.second;
+  const std::optional<DosTime> time = pc_->dos_get_time();
+  ASSERT_TRUE(time);
+  const std::optional<DosDate> date = pc_->dos_get_date();
+  ASSERT_TRUE(date);
+  EXPECT_EQ(date->year, expected.year);
+  EXPECT_EQ(date->month, expected.month);
+  EXPECT_EQ(date->day, expected.day);
+  const int seconds = time->hour * 3600 + time->minute * 60 + time->second;
   const int expected_seconds = expected.hour * 3600 + expected.minute * 60 + expected.second;
   EXPECT_NEAR(seconds, expected_seconds, 1);
 }
@@ -247,19 +247,19 @@ TEST_F(ClockFilePc, SetDosClockReadsBackWhatWasSet) {
   for (const auto& c : cases) {
     ASSERT_TRUE(pc_->dos_set_time(c.time));
     ASSERT_TRUE(pc_->dos_set_date(c.date));
-    DosTime time;
-    DosDate date;
-    ASSERT_TRUE(pc_->dos_get_time(&time));
-    ASSERT_TRUE(pc_->dos_get_date(&date));
-    EXPECT_EQ(date.year, c.date.year);
-    EXPECT_EQ(date.month, c.date.month);
-    EXPECT_EQ(date.day, c.date.day);
+    const std::optional<DosTime> time = pc_->dos_get_time();
+    ASSERT_TRUE(time);
+    const std::optional<DosDate> date = pc_->dos_get_date();
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->year, c.date.year);
+    EXPECT_EQ(date->month, c.date.month);
+    EXPECT_EQ(date->day, c.date.day);
     // What passed between setting and reading (file writes on a busy machine).
     const auto hundredths = [](const DosTime& t) {
       return ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
     };
-    EXPECT_GE(hundredths(time), hundredths(c.time)) << c.date.year;
-    EXPECT_LE(hundredths(time), hundredths(c.time) + 20) << c.date.year;
+    EXPECT_GE(hundredths(*time), hundredths(c.time)) << c.date.year;
+    EXPECT_LE(hundredths(*time), hundredths(c.time) + 20) << c.date.year;
   }
 }
 
@@ -310,20 +310,20 @@ TEST_F(ClockFilePc, CmosClockHoldsWhatItIsGivenInBcd) {
   for (const auto& c : cases) {
     ASSERT_TRUE(pc_->rtc_set_time(c.time, 1));
     ASSERT_TRUE(pc_->rtc_set_date(c.date));
-    RtcTime time;
-    RtcDate date;
-    ASSERT_TRUE(pc_->rtc_read_time(&time));
-    ASSERT_TRUE(pc_->rtc_read_date(&date));
-    EXPECT_EQ(date.century, c.date.century);
-    EXPECT_EQ(date.year, c.date.year);
-    EXPECT_EQ(date.month, c.date.month);
-    EXPECT_EQ(date.day, c.date.day);
-    EXPECT_EQ(time.hour, c.time.hour);
-    EXPECT_EQ(time.minute, c.time.minute);
+    const std::optional<RtcTime> time = pc_->rtc_read_time();
+    ASSERT_TRUE(time);
+    const std::optional<RtcDate> date = pc_->rtc_read_date();
+    ASSERT_TRUE(date);
+    EXPECT_EQ(date->century, c.date.century);
+    EXPECT_EQ(date->year, c.date.year);
+    EXPECT_EQ(date->month, c.date.month);
+    EXPECT_EQ(date->day, c.date.day);
+    EXPECT_EQ(time->hour, c.time.hour);
+    EXPECT_EQ(time->minute, c.time.minute);
     // The clock keeps the phase of its seconds, so it may have ticked once
     // between the setting and the reading (none of the cases ends in 9).
-    EXPECT_TRUE(time.second == c.time.second || time.second == c.time.second + 1)
-        << std::hex << int{time.second};
+    EXPECT_TRUE(time->second == c.time.second || time->second == c.time.second + 1)
+        << std::hex << int{time->second};
   }
   // The DOS clock is a clock of its own.
   EXPECT_EQ(read_clock_offsets(path_)->dos_us, 0);
@@ -331,10 +331,10 @@ TEST_F(ClockFilePc, CmosClockHoldsWhatItIsGivenInBcd) {
 
 TEST_F(ClockFilePc, CmosClockKeepsThePhaseOfItsSecondsWhenSet) {
   write_file(path_, "cmos 41.25\n");
-  RtcTime time;
-  ASSERT_TRUE(pc_->rtc_read_time(&time));
-  time.hour = time.hour == 0x23 ? 0x22 : 0x23;
-  ASSERT_TRUE(pc_->rtc_set_time(time, 0));
+  std::optional<RtcTime> time = pc_->rtc_read_time();
+  ASSERT_TRUE(time);
+  time->hour = time->hour == 0x23 ? 0x22 : 0x23;
+  ASSERT_TRUE(pc_->rtc_set_time(*time, 0));
   const int64_t offset = read_clock_offsets(path_)->cmos_us;
   EXPECT_EQ((offset % kMicrosPerSecond + kMicrosPerSecond) % kMicrosPerSecond, 250000) << offset;
 }
@@ -367,14 +367,14 @@ TEST(ClockFileLocalRtc, HoldsTheSystemZonesLocalTime) {
   const int64_t offset = read_clock_offsets(setup.clock_file.value())->cmos_us / kMicrosPerSecond;
   EXPECT_LE(offset, fields_as_utc - before);
   EXPECT_GE(offset, fields_as_utc - after);
-  RtcTime time;
-  RtcDate date;
-  ASSERT_TRUE(pc.rtc_read_time(&time));
-  ASSERT_TRUE(pc.rtc_read_date(&date));
-  EXPECT_EQ(time.hour, 0x14);
-  EXPECT_EQ(time.minute, 0x00);
-  EXPECT_EQ(date.day, 0x20);
-  EXPECT_EQ(date.month, 0x03);
+  const std::optional<RtcTime> time = pc.rtc_read_time();
+  ASSERT_TRUE(time);
+  const std::optional<RtcDate> date = pc.rtc_read_date();
+  ASSERT_TRUE(date);
+  EXPECT_EQ(time->hour, 0x14);
+  EXPECT_EQ(time->minute, 0x00);
+  EXPECT_EQ(date->day, 0x20);
+  EXPECT_EQ(date->month, 0x03);
   unsetenv("TZ");
   tzset();
 }
@@ -417,10 +417,10 @@ TEST(ClockFileLocalRtc, ReadsTheRepeatedHourAtTheSystemClocksPass) {
     write_file(*setup.clock_file, "dos 0\ncmos " + std::to_string(local_now - now) + "\n");
     LinuxPc pc(setup);
     pc.set_clock_zone(0);
-    RtcTime time;
-    ASSERT_TRUE(pc.rtc_read_time(&time));
+    const std::optional<RtcTime> time = pc.rtc_read_time();
+    ASSERT_TRUE(time);
     const int64_t read =
-        from_bcd(time.hour) * 3600 + from_bcd(time.minute) * 60 + from_bcd(time.second);
+        from_bcd(time->hour) * 3600 + from_bcd(time->minute) * 60 + from_bcd(time->second);
     // In UTC, within the second or two the test takes.
     const int64_t off = ((read - now % 86400) % 86400 + 86400 + 43200) % 86400 - 43200;
     EXPECT_GE(off, 0);

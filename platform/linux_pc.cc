@@ -216,18 +216,16 @@ std::optional<LocalTime> LinuxPc::date_reading(Reading read, std::optional<Local
   return taken;
 }
 
-bool LinuxPc::dos_get_time(DosTime* time) {
+std::optional<DosTime> LinuxPc::dos_get_time() {
   const std::optional<LocalTime> now = time_reading(&LinuxPc::dos_local, dos_reading_);
-  if (!now) return false;
-  *time = {now->hour, now->minute, now->second, now->microsecond / 10000};
-  return true;
+  if (!now) return std::nullopt;
+  return DosTime{now->hour, now->minute, now->second, now->microsecond / 10000};
 }
 
-bool LinuxPc::dos_get_date(DosDate* date) {
+std::optional<DosDate> LinuxPc::dos_get_date() {
   const std::optional<LocalTime> now = date_reading(&LinuxPc::dos_local, dos_reading_);
-  if (!now) return false;
-  *date = {now->year, now->month, now->day};
-  return true;
+  if (!now) return std::nullopt;
+  return DosDate{now->year, now->month, now->day};
 }
 
 bool LinuxPc::dos_set_time(const DosTime& time) {
@@ -287,18 +285,17 @@ bool LinuxPc::set_cmos_local(const LocalTime& local) {
   return clocks_->cmos_write(rtc_fields_of(rtc_mode_, instant));
 }
 
-bool LinuxPc::rtc_read_time(RtcTime* time) {
+std::optional<RtcTime> LinuxPc::rtc_read_time() {
   const std::optional<LocalTime> now = time_reading(&LinuxPc::cmos_local, cmos_reading_);
-  if (!now) return false;
-  *time = {to_bcd(now->hour), to_bcd(now->minute), to_bcd(now->second)};
-  return true;
+  if (!now) return std::nullopt;
+  return RtcTime{to_bcd(now->hour), to_bcd(now->minute), to_bcd(now->second)};
 }
 
-bool LinuxPc::rtc_read_date(RtcDate* date) {
+std::optional<RtcDate> LinuxPc::rtc_read_date() {
   const std::optional<LocalTime> now = date_reading(&LinuxPc::cmos_local, cmos_reading_);
-  if (!now) return false;
-  *date = {to_bcd(now->year / 100), to_bcd(now->year % 100), to_bcd(now->month), to_bcd(now->day)};
-  return true;
+  if (!now) return std::nullopt;
+  return RtcDate{to_bcd(now->year / 100), to_bcd(now->year % 100), to_bcd(now->month),
+                 to_bcd(now->day)};
 }
 
 // The kernel's RTC interface has no daylight-saving option; the byte the

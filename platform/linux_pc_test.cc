@@ -139,10 +139,8 @@ TEST(LinuxPc, UnusableRtcIsReportedAsAFailure) {
     setup.rtc = rtc;
     setup.lpt_file = folder.file("lpt");
     LinuxPc pc(setup);
-    RtcTime time;
-    RtcDate date;
-    EXPECT_FALSE(pc.rtc_read_time(&time)) << rtc;
-    EXPECT_FALSE(pc.rtc_read_date(&date)) << rtc;
+    EXPECT_FALSE(pc.rtc_read_time()) << rtc;
+    EXPECT_FALSE(pc.rtc_read_date()) << rtc;
     EXPECT_FALSE(pc.rtc_set_time({0x12, 0x00, 0x00}, 0)) << rtc;
     EXPECT_FALSE(pc.rtc_set_date({0x20, 0x26, 0x01, 0x01})) << rtc;
   }
@@ -186,18 +184,22 @@ TEST(LinuxPc, DateComesFromTheTimesReading) {
     };
     LinuxPc pc(setup);
     const auto read_hour = [&] {
-      DosTime dos;
-      RtcTime rtc;
-      if (clock.cmos) return pc.rtc_read_time(&rtc) ? from_bcd(rtc.hour) : -1;
-      return pc.dos_get_time(&dos) ? dos.hour : -1;
+      if (clock.cmos) {
+        const std::optional<RtcTime> rtc = pc.rtc_read_time();
+        return rtc ? from_bcd(rtc->hour) : -1;
+      }
+      const std::optional<DosTime> dos = pc.dos_get_time();
+      return dos ? dos->hour : -1;
     };
     const auto read_date = [&] {
-      DosDate dos;
-      RtcDate rtc;
-      if (!clock.cmos) return pc.dos_get_date(&dos) ? Date{dos.year, dos.month, dos.day} : Date{};
-      if (!pc.rtc_read_date(&rtc)) return Date{};
-      return Date{from_bcd(rtc.century) * 100 + from_bcd(rtc.year), from_bcd(rtc.month),
-                  from_bcd(rtc.day)};
+      if (!clock.cmos) {
+        const std::optional<DosDate> dos = pc.dos_get_date();
+        return dos ? Date{dos->year, dos->month, dos->day} : Date{};
+      }
+      const std::optional<RtcDate> rtc = pc.rtc_read_date();
+      if (!rtc) return Date{};
+      return Date{from_bcd(rtc->century) * 100 + from_bcd(rtc->year), from_bcd(rtc->month),
+                  from_bcd(rtc->day)};
     };
     ASSERT_TRUE(write_clock_offsets(*setup.clock_file, offsets(offset_us)).ok());
     EXPECT_EQ(read_hour(), 12) << clock.name;
@@ -235,11 +237,10 @@ TEST(LinuxPc, SettingInOneStepAddsTheTimeSinceTheArrival) {
   // second, and whatever part of one its phase adds.
   EXPECT_LT(std::abs(dos_error_us), 5000) << dos_error_us;
   EXPECT_LT(std::abs(cmos_error_us), 1005000) << cmos_error_us;
-  DosDate date;
-  DosTime time;
-  ASSERT_TRUE(pc.dos_get_time(&time));
-  ASSERT_TRUE(pc.dos_get_date(&date));
-  EXPECT_EQ(date.year * 10000 + date.month * 100 + date.day, 20270101);
+  ASSERT_TRUE(pc.dos_get_time());
+  const std::optional<DosDate> date = pc.dos_get_date();
+  ASSERT_TRUE(date);
+  EXPECT_EQ(date->year * 10000 + date->month * 100 + date->day, 20270101);
   EXPECT_FALSE(pc.dos_set_clock({2026, 2, 30}, {12, 0, 0, 0}, arrived_ns));
   EXPECT_FALSE(pc.rtc_set_clock({0x20, 0x26, 0x01, 0x01}, {0x24, 0x00, 0x00}, 0, arrived_ns));
 }

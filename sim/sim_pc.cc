@@ -184,29 +184,28 @@ bool SimPc::serial_wait_transmit(int /*port*/) {
   return true;
 }
 
-bool SimPc::dos_get_time(DosTime* time) {
+std::optional<DosTime> SimPc::dos_get_time() {
   State& s = *state_;
   if (!s.setup.dos_readable) {
     s.record("dos read time refused");
-    return false;
+    return std::nullopt;
   }
   const CivilTime now = dos_clock();
-  *time = {now.hour, now.minute, now.second, now.microsecond / 10'000};
-  s.record(format("dos read time %02d:%02d:%02d.%02d", time->hour, time->minute, time->second,
-                  time->hundredths));
-  return true;
+  const DosTime time{now.hour, now.minute, now.second, now.microsecond / 10'000};
+  s.record(format("dos read time %02d:%02d:%02d.%02d", time.hour, time.minute, time.second,
+                  time.hundredths));
+  return time;
 }
 
-bool SimPc::dos_get_date(DosDate* date) {
+std::optional<DosDate> SimPc::dos_get_date() {
   State& s = *state_;
   if (!s.setup.dos_readable) {
     s.record("dos read date refused");
-    return false;
+    return std::nullopt;
   }
   const CivilTime now = dos_clock();
-  *date = {now.year, now.month, now.day};
   s.record(format("dos read date %04d-%02d-%02d", now.year, now.month, now.day));
-  return true;
+  return DosDate{now.year, now.month, now.day};
 }
 
 bool SimPc::dos_set_time(const DosTime& time) {
@@ -235,23 +234,27 @@ void SimPc::wait_ticks(int ticks) {
   s.run_line(s.stoppable(tick_time_us(ticks_at(s.now_us) + ticks)), false);
 }
 
-bool SimPc::rtc_read_time(RtcTime* time) {
+std::optional<RtcTime> SimPc::rtc_read_time() {
   State& s = *state_;
-  const bool done = s.setup.has_cmos && s.setup.cmos_readable;
-  if (done) *time = s.cmos.read_time(s.now_us);
-  s.record(done ? format("cmos read time %02x %02x %02x", time->hour, time->minute, time->second)
-                : "cmos read time refused");
-  return done;
+  if (!s.setup.has_cmos || !s.setup.cmos_readable) {
+    s.record("cmos read time refused");
+    return std::nullopt;
+  }
+  const RtcTime time = s.cmos.read_time(s.now_us);
+  s.record(format("cmos read time %02x %02x %02x", time.hour, time.minute, time.second));
+  return time;
 }
 
-bool SimPc::rtc_read_date(RtcDate* date) {
+std::optional<RtcDate> SimPc::rtc_read_date() {
   State& s = *state_;
-  const bool done = s.setup.has_cmos && s.setup.cmos_readable;
-  if (done) *date = s.cmos.read_date(s.now_us);
-  s.record(done ? format("cmos read date %02x %02x %02x %02x", date->century, date->year,
-                         date->month, date->day)
-                : "cmos read date refused");
-  return done;
+  if (!s.setup.has_cmos || !s.setup.cmos_readable) {
+    s.record("cmos read date refused");
+    return std::nullopt;
+  }
+  const RtcDate date = s.cmos.read_date(s.now_us);
+  s.record(
+      format("cmos read date %02x %02x %02x %02x", date.century, date.year, date.month, date.day));
+  return date;
 }
 
 bool SimPc::rtc_set_time(const RtcTime& time, uint8_t daylight_saving) {

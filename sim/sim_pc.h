@@ -53,8 +53,8 @@ class SimPc : public SerialPort,
   void serial_begin_read(int port) override;
   [[nodiscard]] bool serial_wait_receive(int port, SerialStatus* status) override;
   [[nodiscard]] bool serial_wait_transmit(int port) override;
-  [[nodiscard]] bool dos_get_time(DosTime* time) override;
-  [[nodiscard]] bool dos_get_date(DosDate* date) override;
+  [[nodiscard]] std::optional<DosTime> dos_get_time() override;
+  [[nodiscard]] std::optional<DosDate> dos_get_date() override;
   [[nodiscard]] bool dos_set_time(const DosTime& time) override;
   [[nodiscard]] bool dos_set_date(const DosDate& date) override;
   // As DOS: the time, then the date (so the transcripts show the written
@@ -62,8 +62,8 @@ class SimPc : public SerialPort,
   [[nodiscard]] bool dos_set_clock(const DosDate& date, const DosTime& time,
                                    int64_t arrived_ns) override;
   void wait_ticks(int ticks) override;
-  [[nodiscard]] bool rtc_read_time(RtcTime* time) override;
-  [[nodiscard]] bool rtc_read_date(RtcDate* date) override;
+  [[nodiscard]] std::optional<RtcTime> rtc_read_time() override;
+  [[nodiscard]] std::optional<RtcDate> rtc_read_date() override;
   [[nodiscard]] bool rtc_set_time(const RtcTime& time, uint8_t daylight_saving) override;
   [[nodiscard]] bool rtc_set_date(const RtcDate& date) override;
   // As the BIOS: the time, then the date.

@@ -143,18 +143,19 @@ TEST(SimPcTest, DosClockAdvancesInTicks) {
   SimPc pc(SimSetup{});
   pc.wait_ticks(18);
   EXPECT_EQ(pc.now_us(), 989011);  // the 18th tick, at 18 / 18.2 s
-  DosTime time;
-  ASSERT_TRUE(pc.dos_get_time(&time));
-  EXPECT_EQ(time.hundredths, 98);
-  EXPECT_EQ(time.second, 0);
+  std::optional<DosTime> time = pc.dos_get_time();
+  ASSERT_TRUE(time);
+  EXPECT_EQ(time->hundredths, 98);
+  EXPECT_EQ(time->second, 0);
   EXPECT_TRUE(pc.dos_set_time(DosTime{23, 59, 59, 90}));
   pc.wait_ticks(2);  // 0.1099 s later
-  DosDate date;
-  ASSERT_TRUE(pc.dos_get_time(&time));
-  ASSERT_TRUE(pc.dos_get_date(&date));
-  EXPECT_EQ(time.hour, 0);
-  EXPECT_EQ(time.hundredths, 0);
-  EXPECT_EQ(date.day, 16);
+  time = pc.dos_get_time();
+  ASSERT_TRUE(time);
+  const std::optional<DosDate> date = pc.dos_get_date();
+  ASSERT_TRUE(date);
+  EXPECT_EQ(time->hour, 0);
+  EXPECT_EQ(time->hundredths, 0);
+  EXPECT_EQ(date->day, 16);
 }
 
 TEST(SimPcTest, DosRefusesWhatDosRefuses) {
@@ -187,14 +188,14 @@ TEST(SimPcTest, CmosClockInBcd) {
   EXPECT_TRUE(pc.rtc_set_time(RtcTime{0x22, 0x10, 0x20}, 1));
   EXPECT_TRUE(pc.rtc_set_date(RtcDate{0x19, 0x88, 0x02, 0x29}));
   pc.wait_ticks(19);  // a little over a second
-  RtcTime time;
-  RtcDate date;
-  ASSERT_TRUE(pc.rtc_read_time(&time));
-  ASSERT_TRUE(pc.rtc_read_date(&date));
-  EXPECT_EQ(time.hour, 0x22);
-  EXPECT_EQ(time.second, 0x21);
-  EXPECT_EQ(date.century, 0x19);
-  EXPECT_EQ(date.day, 0x29);
+  const std::optional<RtcTime> time = pc.rtc_read_time();
+  ASSERT_TRUE(time);
+  const std::optional<RtcDate> date = pc.rtc_read_date();
+  ASSERT_TRUE(date);
+  EXPECT_EQ(time->hour, 0x22);
+  EXPECT_EQ(time->second, 0x21);
+  EXPECT_EQ(date->century, 0x19);
+  EXPECT_EQ(date->day, 0x29);
   EXPECT_EQ(pc.cmos_daylight_saving(), 1);
   EXPECT_EQ(event_texts(pc),
             (std::vector<std::string>{"cmos time 22 10 20 dl 1", "cmos date 19 88 02 29",
@@ -226,7 +227,7 @@ TEST(SimPcTest, CmosRefusals) {
     setup.cmos_readable = c.readable;
     SimPc pc(setup);
     RtcTime time;
-    EXPECT_EQ(pc.rtc_read_time(&time), c.read_ok) << c.name;
+    EXPECT_EQ(pc.rtc_read_time().has_value(), c.read_ok) << c.name;
     EXPECT_EQ(pc.rtc_set_time(c.time, 0), c.time_ok) << c.name;
     EXPECT_EQ(pc.rtc_set_date(c.date), c.date_ok) << c.name;
     EXPECT_EQ(pc.cmos_clock().hour, c.time_ok ? (c.time.hour >> 4) * 10 + (c.time.hour & 15) : 10)
@@ -244,7 +245,7 @@ TEST(SimPcTest, RefusalsAreMarkedInTheEvents) {
   EXPECT_FALSE(pc.dos_set_time(DosTime{22, 10, 20, 10}));
   EXPECT_FALSE(pc.dos_set_date(DosDate{1988, 2, 29}));
   RtcDate date;
-  EXPECT_FALSE(pc.rtc_read_date(&date));
+  EXPECT_FALSE(pc.rtc_read_date());
   EXPECT_EQ(pc.dos_clock().hour, 10);
   EXPECT_EQ(event_texts(pc),
             (std::vector<std::string>{"dos time 22:10:20.10 refused", "dos date 1988-02-29 refused",
