@@ -4,7 +4,6 @@
 #define CHRONEX_MACHINE_LINE_OWNERSHIP_H_
 
 #include <cstdint>
-#include <string>
 
 #include "common/result.h"
 

@@ -12,8 +12,6 @@
 #ifndef CHRONEX_MACHINE_MACHINE_H_
 #define CHRONEX_MACHINE_MACHINE_H_
 
-#include <string>
-
 #include "common/result.h"
 #include "machine/clock_zone.h"
 #include "machine/cmos_clock.h"

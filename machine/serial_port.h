@@ -12,7 +12,6 @@
 #define CHRONEX_MACHINE_SERIAL_PORT_H_
 
 #include <cstdint>
-#include <string>
 
 #include "common/result.h"
 #include "common/time_units.h"
