@@ -52,9 +52,7 @@ Reasons::LineMaker note_lines() {
   return Reasons([](Severity, std::string_view) {}).line_maker();
 }
 
-double seconds_since(int64_t start_us) {
-  return static_cast<double>(monotonic_now_us() - start_us) / kMicrosPerSecond;
-}
+double seconds_since(int64_t start_us) { return micros_as_seconds(monotonic_now_us() - start_us); }
 
 // A console that takes nothing costs the caller nothing; the bound keeps
 // what waits, and the rest is counted and reported once it takes output.

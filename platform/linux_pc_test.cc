@@ -122,7 +122,7 @@ TEST(LinuxPc, WaitSecondIsEighteenTicks) {
   // Never shorter than 36 ticks. The upper bound is no measure of speed: it
   // catches a wait counted in another unit or sat out twice (a second more
   // at least), with most of a second for a loaded machine's late wake-up.
-  const double waited = static_cast<double>(monotonic_now_us() - start) / kMicrosPerSecond;
+  const double waited = micros_as_seconds(monotonic_now_us() - start);
   EXPECT_GE(waited, 2 * 18 / 18.2 - 0.001);
   EXPECT_LT(waited, 2 * 18 / 18.2 + 0.9);
 }

@@ -14,8 +14,8 @@ SockSample sock_sample_of(const ClockSample& sample) {
   SockSample record;
   record.tv_sec = sample.arrival_ns / kNanosPerSecond;
   record.tv_usec = sample.arrival_ns % kNanosPerSecond / kNanosPerMicro;
-  record.offset = static_cast<double>(sample.utc_second - record.tv_sec) -
-                  static_cast<double>(record.tv_usec) / kMicrosPerSecond;
+  record.offset =
+      static_cast<double>(sample.utc_second - record.tv_sec) - micros_as_seconds(record.tv_usec);
   return record;
 }
 

@@ -30,9 +30,7 @@ namespace {
 
 constexpr uint8_t kAllSignals = kModemCts | kModemDsr | kModemCarrier;
 
-double seconds_since(int64_t start_us) {
-  return static_cast<double>(monotonic_now_us() - start_us) / kMicrosPerSecond;
-}
+double seconds_since(int64_t start_us) { return micros_as_seconds(monotonic_now_us() - start_us); }
 
 TEST(SerialLine, OpensRawAtTheParameterSpeedAndShowsThePtySignals) {
   const struct {
@@ -585,7 +583,7 @@ TEST(SerialLine, AStoppedTransmitterRunsOutTheSendLimit) {
   ASSERT_EQ(tcflow(other, TCOOFF), 0);
   const int64_t start = monotonic_now_us();
   EXPECT_FALSE(line.wait_transmit());
-  EXPECT_GE(seconds_since(start), static_cast<double>(kSendLimitUs) / kMicrosPerSecond - 0.05);
+  EXPECT_GE(seconds_since(start), micros_as_seconds(kSendLimitUs) - 0.05);
   ASSERT_EQ(tcflow(other, TCOON), 0);
   close(other);
   ASSERT_TRUE(line.wait_transmit());
