@@ -103,6 +103,25 @@ std::string not_regular_file(mode_t mode) {
   return std::string(file_kind(mode)) + ", not a regular file";
 }
 
+Result<std::string> read_regular_file(const std::string& path, size_t most) {
+  const Result<OpenedFile> opened = open_without_blocking(path, O_RDONLY);
+  if (!opened.ok()) return opened.failure();
+  const struct stat& status = opened->status;
+  if (!S_ISREG(status.st_mode)) return Failure{not_regular_file(status.st_mode), EINVAL};
+  const Failure too_large{"it is far too large", EFBIG};
+  if (static_cast<uint64_t>(status.st_size) > most) return too_large;
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(opened->fd.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return failed(errno);
+    if (n == 0) return text;
+    text.append(buffer, static_cast<size_t>(n));
+    if (text.size() > most) return too_large;
+  }
+}
+
 Result<NewFile> create_beside(const std::string& target, const char* infix, mode_t mode) {
   static constexpr char kLetters[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/file_owners.h"
@@ -67,6 +68,15 @@ void clear_nonblocking(int fd);
 // What a refusal of a file that is not a regular one says: "a FIFO, not a
 // regular file" (common/file_kind.h).
 [[nodiscard]] std::string not_regular_file(mode_t mode);
+
+// The whole of the regular file `path`, opened without blocking (a FIFO in
+// its place cannot hold the reader up) and read to its end, as long as it
+// holds no more than `most` bytes. Fails with the errno of the open or read
+// and its words ("No such file or directory"), with EINVAL and "a FIFO, not
+// a regular file" for anything but a regular file, or with EFBIG and "it is
+// far too large".
+[[nodiscard]] Result<std::string> read_regular_file(const std::string& path,
+                                                    size_t most = SIZE_MAX);
 
 // A new file, open for writing, and its name.
 struct NewFile {

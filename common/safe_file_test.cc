@@ -82,6 +82,36 @@ TEST(OpenWithoutBlocking, AFifoOpensAtOnceAndSaysWhatItIs) {
   EXPECT_EQ(none.failure().error, ENOENT);
 }
 
+TEST(ReadRegularFile, ReadsAWholeFileAndRefusesWhatCouldHoldTheReaderUp) {
+  ScratchFolder folder;
+  ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0600), 0);
+  fs::create_directories(folder.file("dir"));
+  // More than one read's worth, so that the reading goes on to the end.
+  const std::string text(100'000, 'x');
+  write_file(folder.file("file"), text);
+  const Result<std::string> whole = read_regular_file(folder.file("file"));
+  ASSERT_TRUE(whole.ok()) << whole.failure().why;
+  EXPECT_EQ(*whole, text);
+  EXPECT_TRUE(read_regular_file(folder.file("file"), text.size()).ok());
+  const struct {
+    const char* name;
+    size_t most;
+    int error;
+    const char* why;
+  } cases[] = {
+      {"fifo", SIZE_MAX, EINVAL, "a FIFO, not a regular file"},
+      {"dir", SIZE_MAX, EINVAL, "a folder, not a regular file"},
+      {"none", SIZE_MAX, ENOENT, "No such file or directory"},
+      {"file", 99'999, EFBIG, "it is far too large"},
+  };
+  for (const auto& c : cases) {
+    const Result<std::string> read = read_regular_file(folder.file(c.name), c.most);
+    ASSERT_FALSE(read.ok()) << c.name;
+    EXPECT_EQ(read.failure().error, c.error) << c.name;
+    EXPECT_EQ(read.failure().why, c.why) << c.name;
+  }
+}
+
 TEST(OpenRegularFile, RefusesWhatHoldsNoSettingsOrLog) {
   ScratchFolder folder;
   ASSERT_EQ(mkfifo(folder.file("fifo").c_str(), 0600), 0);

@@ -282,29 +282,12 @@ StateReading parse_state(std::string_view text) {
 }
 
 StateReading read_state_file(const std::string& path) {
-  // Opened without waiting, so that a FIFO in its place cannot hold the
-  // call up.
-  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) {
-    if (errno == ENOENT) return StateReading{};
-    return unreadable(std::strerror(errno));
+  const Result<std::string> text = read_regular_file(path, kLargestFile);
+  if (!text.ok()) {
+    if (text.failure().error == ENOENT) return StateReading{};
+    return unreadable(text.failure().why);
   }
-  struct stat st {};
-  if (fstat(fd.get(), &st) != 0) return unreadable(std::strerror(errno));
-  if (!S_ISREG(st.st_mode))
-    return unreadable(std::string(file_kind(st.st_mode)) + ", not a regular file");
-  if (static_cast<size_t>(st.st_size) > kLargestFile) return unreadable("it is far too large");
-  std::string text;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return unreadable(std::strerror(errno));
-    if (n == 0) break;
-    text.append(buffer, static_cast<size_t>(n));
-    if (text.size() > kLargestFile) return unreadable("it is far too large");
-  }
-  return parse_state(text);
+  return parse_state(*text);
 }
 
 Status write_state_file(const std::string& path, const SiteState& state) {
