@@ -12,6 +12,7 @@ inline constexpr int64_t kMicrosPerMilli = 1'000;
 inline constexpr int64_t kMillisPerSecond = 1'000;
 inline constexpr int64_t kNanosPerMilli = 1'000'000;
 inline constexpr int64_t kMicrosPerSecond = 1'000'000;
+inline constexpr int64_t kMicrosPerHundredth = 10'000;
 inline constexpr int64_t kNanosPerSecond = 1'000'000'000;
 inline constexpr int64_t kSecondsPerMinute = 60;
 inline constexpr int64_t kSecondsPerHour = 3'600;
