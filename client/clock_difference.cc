@@ -7,6 +7,7 @@
 #include "client/clock_difference.h"
 
 #include "common/calendar.h"
+#include "common/time_units.h"
 
 namespace chronex {
 namespace {
@@ -56,7 +57,7 @@ int64_t clock_offset_us(const ClockReading& reading, const ReceivedTime& receive
   const int64_t seconds =
       ((days * 24 + reading.hour - received.hour) * 60 + reading.minute - received.minute) * 60 +
       reading.second - received.second;
-  return seconds * 1'000'000 + reading.hundredths * 10'000;
+  return seconds * kMicrosPerSecond + reading.hundredths * kMicrosPerHundredth;
 }
 
 Difference clock_difference(const ClockReading& reading, const ReceivedTime& received) {

@@ -7,11 +7,10 @@
 #include "client/exit_status.h"
 #include "common/site_state.h"
 #include "common/text_format.h"
+#include "common/time_units.h"
 
 namespace chronex {
 namespace {
-
-constexpr int64_t kMicros = 1'000'000;
 
 // "2026-12-19 01:00:30 UTC".
 std::string when(int64_t utc_s) {
@@ -36,9 +35,10 @@ std::string offset_words(int64_t micros, bool whole_seconds) {
   if (micros == 0) return "right";
   const uint64_t magnitude = micros < 0 ? -static_cast<uint64_t>(micros) : micros;
   const std::string amount =
-      whole_seconds && magnitude % kMicros == 0
-          ? format("%" PRIu64 " s", magnitude / kMicros)
-          : format("%" PRIu64 ".%06" PRIu64 " s", magnitude / kMicros, magnitude % kMicros);
+      whole_seconds && magnitude % kMicrosPerSecond == 0
+          ? format("%" PRIu64 " s", magnitude / kMicrosPerSecond)
+          : format("%" PRIu64 ".%06" PRIu64 " s", magnitude / kMicrosPerSecond,
+                   magnitude % kMicrosPerSecond);
   return amount + (micros > 0 ? " fast" : " slow");
 }
 
@@ -90,7 +90,7 @@ int show_site_status(const Machine& machine) {
     return kExitFatal;
   }
   const SiteState& state = reading.state;
-  const int64_t now_s = machine.utc.utc_now_us() / kMicros;
+  const int64_t now_s = machine.utc.utc_now_us() / kMicrosPerSecond;
   std::string text = state.last_call ? call_text(*state.last_call, now_s) : "Last call: none\n";
   text += logged_text(state.logged);
   if (reading.lines_skipped > 0) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "common/calendar.h"
+#include "common/time_units.h"
 
 namespace chronex {
 namespace {
@@ -49,7 +50,7 @@ std::string TimeCodeSequence::staleness() const {
   char text[128];
   std::snprintf(text, sizeof text,
                 "its on-time character was read %.2f s after the previous line's, not one second",
-                static_cast<double>(step_ns(last_.on_time)) / 1e9);
+                static_cast<double>(step_ns(last_.on_time)) / kNanosPerSecond);
   return text;
 }
 

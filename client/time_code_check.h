@@ -32,6 +32,7 @@
 #include <string>
 
 #include "client/time_code.h"
+#include "common/time_units.h"
 #include "machine/serial_port.h"
 
 namespace chronex {
@@ -50,7 +51,7 @@ enum class TimeCodeFault {
 // further than this from that step was not read as it arrived. Wide enough
 // for a loaded machine's late wake-up and a service that moves its marks by
 // the line's delay, far below the stalls that matter (seconds).
-inline constexpr int64_t kLineStepNs = 1'000'000'000;
+inline constexpr int64_t kLineStepNs = kNanosPerSecond;
 inline constexpr int64_t kLineStepToleranceNs = 200'000'000;
 
 struct TimeCodeVerdict {
