@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "testsupport/chroncfg_runs.h"
 #include "client/chronex.h"
 #include "client/client.h"
 #include "client/configuration.h"
@@ -15,6 +14,7 @@
 #include "common/service.h"
 #include "common/text_format.h"
 #include "sim/sim_pc.h"
+#include "testsupport/chroncfg_runs.h"
 
 namespace chronex::cfggen {
 namespace {
@@ -45,7 +45,8 @@ TEST_P(RoundTrip, ClientReadsTheSettingsAnswered) {
   Configuration config;
   Client client(pc, config);
   try {
-    take_settings(client, config);
+    take_settings(client.machine.console, config, client.run, client.difference_log,
+                  client.outcome);
   } catch (const ProgramEnd&) {
     FAIL() << "the client stopped: " << pc.console_output();
   }

@@ -3,6 +3,7 @@
 #include "client/call_length.h"
 #include "client/console_output.h"
 #include "client/exit_status.h"
+#include "common/time_units.h"
 
 namespace chronex {
 namespace {
@@ -11,9 +12,9 @@ std::string counted(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-std::string clocks_done(const Client& client) {
-  const Configuration& config = client.config;
-  const Outcome& outcome = client.outcome;
+std::string clocks_done(const RunAccount& account) {
+  const Configuration& config = account.config;
+  const Outcome& outcome = account.outcome;
   if (config.hs == 0) return "clocks not set (300 bit/s)";
   if (config.setclk == 0) return "clocks not set (d)";
   if (outcome.setting_missed) return "clocks not set (no usable time code)";
@@ -21,19 +22,19 @@ std::string clocks_done(const Client& client) {
   return "clocks set";
 }
 
-std::string log_done(const Client& client) {
-  const Outcome& outcome = client.outcome;
+std::string log_done(const RunAccount& account) {
+  const Outcome& outcome = account.outcome;
   if (outcome.log_failed) return "log not written";
-  if (!client.run.log_on) return "no log";
+  if (!account.run.log_on) return "no log";
   if (outcome.log_missed) return "log not written (no usable time code)";
   if (outcome.log_without_clock) return "log not written (clock not read)";
   return "log written";
 }
 
 // What came in: the lines, and the samples when there is a feed.
-std::string received(const Client& client) {
-  std::string text = counted(client.outcome.lines, "line", "lines");
-  const SampleFeed& feed = client.samples;
+std::string received(const RunAccount& account) {
+  std::string text = counted(account.outcome.lines, "line", "lines");
+  const SampleFeed& feed = account.samples;
   if (!feed.on) return text;
   text += ", " + counted(feed.sent, "sample", "samples") + " to " + feed.name;
   if (feed.lost > 0) text += " (" + std::to_string(feed.lost) + " lost)";
@@ -41,14 +42,14 @@ std::string received(const Client& client) {
 }
 
 // Why the service's lines stopped, when a read of them failed.
-std::string ending(const Client& client) {
-  switch (client.outcome.line_end) {
+std::string ending(const RunAccount& account) {
+  switch (account.outcome.line_end) {
     case LineEnd::kSilence:
       return ", ended: the service fell silent";
     case LineEnd::kCarrierLost:
       return ", ended: carrier lost";
     case LineEnd::kTimeUp:
-      return ", ended: " + std::string(kCallSecondsVariable) + "=" + client.call_seconds +
+      return ", ended: " + std::string(kCallSecondsVariable) + "=" + account.call_seconds +
              " reached";
     case LineEnd::kNone:
       break;
@@ -58,32 +59,34 @@ std::string ending(const Client& client) {
 
 }  // namespace
 
-std::string call_summary(const Client& client, int status) {
-  const Outcome& outcome = client.outcome;
+int64_t run_seconds(int64_t started_us, int64_t now_us) {
+  return (now_us - started_us + kMicrosPerSecond / 2) / kMicrosPerSecond;
+}
+
+std::string call_summary(const RunAccount& account, int status) {
+  const Outcome& outcome = account.outcome;
   const int signal = status > kExitSignalBase ? status - kExitSignalBase : 0;
   if (status == kExitNoConnection) return "no connection: " + outcome.why;
-  if (!client.progress.connected) {
+  if (!account.progress.connected) {
     if (signal != 0) return "no call: stopped by signal " + std::to_string(signal);
     return "no call: " + outcome.why;
   }
-  const int64_t seconds =
-      (client.machine.steady.steady_now_us() - client.started_us + 500000) / 1000000;
-  const std::string length = std::to_string(seconds) + " s";
+  const std::string length = std::to_string(account.length_s) + " s";
   if (!outcome.hung_up) {
     const std::string stop =
         signal != 0 ? "call stopped by signal " + std::to_string(signal) : "call ended early";
-    return stop + " after " + length + ": " + received(client);
+    return stop + " after " + length + ": " + received(account);
   }
-  std::string text = "call of " + length + ": " + received(client) + ", " + clocks_done(client) +
-                     ", " + log_done(client);
+  std::string text = "call of " + length + ": " + received(account) + ", " + clocks_done(account) +
+                     ", " + log_done(account);
   // At 300 bit/s there is no time code to compare by design.
-  if (outcome.comparison_missed && client.config.hs == 1) text += ", clocks not compared";
+  if (outcome.comparison_missed && account.config.hs == 1) text += ", clocks not compared";
   if (outcome.clock_unread) text += ", a clock could not be read";
-  return text + ending(client);
+  return text + ending(account);
 }
 
-void report_summary(Client& client, int status, const std::string& summary) {
-  report(client, status == 0 ? Severity::kInfo : Severity::kError, "%s", summary.c_str());
+void report_summary(Console& console, int status, const std::string& summary) {
+  report(console, status == 0 ? Severity::kInfo : Severity::kError, "%s", summary.c_str());
 }
 
 }  // namespace chronex

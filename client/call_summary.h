@@ -24,17 +24,37 @@
 #ifndef CHRONEX_CLIENT_CALL_SUMMARY_H_
 #define CHRONEX_CLIENT_CALL_SUMMARY_H_
 
+#include <cstdint>
 #include <string>
 
 #include "client/client.h"
+#include "client/configuration.h"
+#include "machine/console.h"
 
 namespace chronex {
 
+// What the end of a run tells of it, in the summary and in chronex.state
+// (state_record.h): its settings, how far the call came, what it learned,
+// what became of it and of its feed, and how long it has lasted.
+struct RunAccount {
+  const Configuration& config;
+  const RunState& run;
+  const CallProgress& progress;
+  const Outcome& outcome;
+  const SampleFeed& samples;
+  const std::string& call_seconds;  // CHRONEX_CALL_SECONDS as it was set
+  int64_t length_s;                 // the whole run until now (run_seconds)
+};
+
+// The length of a run that started at `started_us` and stands at `now_us`
+// on the steady clock, in whole seconds, rounded to the nearest.
+[[nodiscard]] int64_t run_seconds(int64_t started_us, int64_t now_us);
+
 // The summary's text, without "chronex: ", for a run that ends with `status`.
-[[nodiscard]] std::string call_summary(const Client& client, int status);
+[[nodiscard]] std::string call_summary(const RunAccount& account, int status);
 
 // Writes `summary`, the text for a run that ended with `status`.
-void report_summary(Client& client, int status, const std::string& summary);
+void report_summary(Console& console, int status, const std::string& summary);
 
 }  // namespace chronex
 

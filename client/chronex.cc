@@ -17,6 +17,7 @@
 #include "client/call_length.h"
 #include "client/call_summary.h"
 #include "client/client.h"
+#include "client/clock_actions.h"
 #include "client/clock_comparison.h"
 #include "client/clock_setting.h"
 #include "client/console_output.h"
@@ -108,12 +109,13 @@ ReceivedLine read_next(Client& client, const uint8_t (&ends)[3], int wait_period
   const char mark = line.good() ? line.text[line.count - 1] : '\0';
   received.timed = timed_line(verdict, client.config.zone(), mark);
   client.measured.observe(received.timed.usable(), static_cast<uint8_t>(mark));
-  send_sample(client, received.timed);
-  say_late_setting(client);
+  Console& console = client.machine.console;
+  send_sample(client.machine.refclock, console, client.measured, client.samples, received.timed);
+  say_late_setting(console, client.measured, client.run.unmeasured_setting);
   return received;
 }
 
-void show(Client& client, const Line& line) { print(client, "\n %s", shown(line.text).c_str()); }
+void show(Console& console, const Line& line) { print(console, "\n %s", shown(line.text).c_str()); }
 
 // Only the first argument counts: "-d", and anything behind the d, asks for
 // the configuration dump.
@@ -126,37 +128,42 @@ void examine_command_line(Client& client, int argc, const char* const argv[]) {
 void print_dump(Client& client) {
   const Configuration& c = client.config;
   const RunState& run = client.run;
+  Console& console = client.machine.console;
   // Line 1 is the user's file, not ours: shown as the service's lines are.
-  print(client, "\n input configuration \n %s", shown(c.dialcmd.data()).c_str());
-  print(client, "\n utcdif= %d", c.utcdif);
-  print(client, "\n cmport= COM%1d", c.cmport + 1);
-  print(client, "\n atflag= %d", c.atflag);
-  print(client, "\n dsflag= %d", c.dsflag);
-  print(client, "\n echo  = %d", c.echo);
-  print(client, "\n hs    = %d", c.hs);
-  print(client, "\n lpt1  = %d", run.pulses ? 1 : 0);
-  print(client, "\n lp adr= %x", run.printer_control);
-  print(client, "\n set clk ?, (1=y)= %d", c.setclk);
-  print(client, "\n wrt to file (1=y)=%d", run.log_on ? 1 : 0);
+  print(console, "\n input configuration \n %s", shown(c.dialcmd.data()).c_str());
+  print(console, "\n utcdif= %d", c.utcdif);
+  print(console, "\n cmport= COM%1d", c.cmport + 1);
+  print(console, "\n atflag= %d", c.atflag);
+  print(console, "\n dsflag= %d", c.dsflag);
+  print(console, "\n echo  = %d", c.echo);
+  print(console, "\n hs    = %d", c.hs);
+  print(console, "\n lpt1  = %d", run.pulses ? 1 : 0);
+  print(console, "\n lp adr= %x", run.printer_control);
+  print(console, "\n set clk ?, (1=y)= %d", c.setclk);
+  print(console, "\n wrt to file (1=y)=%d", run.log_on ? 1 : 0);
 }
 
 void start_up(Client& client, Configuration& settings, int argc, const char* const argv[]) {
+  Console& console = client.machine.console;
+  Outcome& outcome = client.outcome;
   const Status& environment = client.machine.environment;
-  if (!environment.ok()) end_program(client, kExitBadEnvironment, environment.failure().why);
+  if (!environment.ok()) end_program(outcome, kExitBadEnvironment, environment.failure().why);
   const Status command = check_modem_init(client.modem_init);
-  if (!command.ok()) end_program(client, kExitBadEnvironment, command.failure().why);
+  if (!command.ok()) end_program(outcome, kExitBadEnvironment, command.failure().why);
   int64_t longest_call_s = 0;
   const std::string length_fault = call_seconds_fault(client.call_seconds, &longest_call_s);
-  if (!length_fault.empty()) end_program(client, kExitBadEnvironment, length_fault);
+  if (!length_fault.empty()) end_program(outcome, kExitBadEnvironment, length_fault);
   examine_command_line(client, argc, argv);
-  print(client, "\nVersion of %s \n", build_date());
-  take_settings(client, settings);
+  print(console, "\nVersion of %s \n", build_date());
+  take_settings(console, settings, client.run, client.difference_log, outcome);
+  client.progress.settings_read = true;
   client.run.longest_call_us = longest_call_s * kMicrosPerSecond;
   if (client.run.dump_asked) print_dump(client);
   if (client.config.setclk == 0 || client.config.hs == 0) {
-    print(client, "\n Computer clock will not be set.");
+    print(console, "\n Computer clock will not be set.");
   }
-  start_samples(client);
+  const Status feed = start_samples(client.machine.refclock, client.config, client.samples);
+  if (!feed.ok()) end_program(outcome, kExitBadEnvironment, feed.failure().why);
 }
 
 // Shows the lines before the time code. Returns false when a read failed;
@@ -166,7 +173,7 @@ bool display_phase(Client& client, int& shown_lines) {
   for (shown_lines = 0; shown_lines < limit; ++shown_lines) {
     const ReceivedLine received = read_next(client, kDisplayEnds, kDisplayWait);
     if (!received.line.good()) return false;
-    show(client, received.line);
+    show(client.machine.console, received.line);
   }
   return true;
 }
@@ -182,7 +189,7 @@ void pulse_phase(Client& client) {
   for (;;) {
     const ReceivedLine received = read_next(client, kTimeCodeEnds, kTimeCodeWait);
     if (received.line.count == 0) return;
-    if (received.line.good()) show(client, received.line);
+    if (received.line.good()) show(client.machine.console, received.line);
   }
 }
 
@@ -199,6 +206,7 @@ int call(Client& client, Configuration& settings, int argc, const char* const ar
   client.progress.connected_us = client.machine.steady.steady_now_us();
   const Configuration& config = client.config;
   Outcome& outcome = client.outcome;
+  const ClockActions actions{client.machine.console, config, client.clocks(), outcome};
   int shown_lines = 0;
   bool failed = !display_phase(client, shown_lines);
   // Each action that chronex.cfg asks for needs its line's time code; one
@@ -207,13 +215,14 @@ int call(Client& client, Configuration& settings, int argc, const char* const ar
   const ReceivedLine log_line = time_code_line(client);
   const bool logging = client.run.log_on;
   if (log_line.line.good() && logging) {
-    log_difference(client.machine.console, config, client.clocks(), client.difference_log.get(),
-                   outcome, log_line.timed);
+    log_difference(actions, client.difference_log.get(), log_line.timed);
   }
   outcome.log_missed = logging && !log_line.timed.usable();
   const bool setting = config.setclk == 1 && config.hs == 1;
   const ReceivedLine setting_line = time_code_line(client);
-  if (setting_line.line.good() && setting) set_clocks(client, setting_line.timed);
+  if (setting_line.line.good() && setting) {
+    set_clocks(actions, client.measured, client.run.unmeasured_setting, setting_line.timed);
+  }
   outcome.setting_missed = setting && !setting_line.timed.usable();
   if (outcome.log_missed || outcome.setting_missed) outcome.action_missed = true;
   // A display phase cut short leaves no line to compare by.
@@ -221,8 +230,7 @@ int call(Client& client, Configuration& settings, int argc, const char* const ar
   if (!failed) {
     const ReceivedLine comparison_line = time_code_line(client);
     if (comparison_line.line.good()) {
-      compare_clocks(client.machine.console, config, client.clocks(), outcome,
-                     comparison_line.timed);
+      compare_clocks(actions, comparison_line.timed);
       compared_usable = comparison_line.timed.usable();
     } else {
       failed = true;
@@ -236,7 +244,7 @@ int call(Client& client, Configuration& settings, int argc, const char* const ar
   // At 300 bit/s the lines carry no time code by design: a call that
   // showed its lines did all it could.
   if (config.hs == 0) outcome.action_missed = shown_lines == 0;
-  finish_samples(client);
+  finish_samples(client.machine.console, client.samples, outcome);
   return 0;
 }
 
@@ -250,30 +258,42 @@ int status_after_hang_up(const Outcome& outcome) {
   return 0;
 }
 
+// What the run's end tells of it, as it stands now.
+RunAccount account_of(const Client& client) {
+  return {client.config,
+          client.run,
+          client.progress,
+          client.outcome,
+          client.samples,
+          client.call_seconds,
+          run_seconds(client.started_us, client.machine.steady.steady_now_us())};
+}
+
 }  // namespace
 
-void take_settings(Client& client, Configuration& settings) {
+void take_settings(Console& console, Configuration& settings, RunState& run, UniqueFile& log,
+                   Outcome& outcome) {
   const bool earlier_log = difference_log_holds_lines();
   const ConfigRead read = read_config();
   for (const ConfigNotice& notice : read.notices) {
-    print(client, "%s", notice.shown.c_str());
-    if (!notice.warning.empty()) report(client, Severity::kWarning, "%s", notice.warning.c_str());
+    print(console, "%s", notice.shown.c_str());
+    if (!notice.warning.empty()) report(console, Severity::kWarning, "%s", notice.warning.c_str());
   }
   settings = read.config;
-  const bool dump_asked = client.run.dump_asked;
-  client.run = RunState(settings);
-  client.run.dump_asked = dump_asked;
-  client.run.earlier_log = earlier_log;
+  const bool dump_asked = run.dump_asked;
+  run = RunState(settings);
+  run.dump_asked = dump_asked;
+  run.earlier_log = earlier_log;
   // As soon as line 2 has asked for the log, before a fault further on ends
   // the run: a log that cannot be opened is reported first, and even a call
   // that never starts leaves chronex.dif created, as it always has.
-  if (client.run.log_on) open_difference_log(client);
+  if (run.log_on) open_difference_log(console, log, run, outcome);
   if (read.fault) {
-    print(client, "%s", read.fault->shown.c_str());
-    abnormal_end(client, "syntax error in chronex.cfg: " + read.fault->why +
-                             "; run chroncfg to write it afresh");
+    print(console, "%s", read.fault->shown.c_str());
+    abnormal_end(
+        console, outcome,
+        "syntax error in chronex.cfg: " + read.fault->why + "; run chroncfg to write it afresh");
   }
-  client.progress.settings_read = true;
 }
 
 int run_chronex(const Machine& machine, int argc, const char* const argv[],
@@ -285,9 +305,9 @@ int run_chronex(const Machine& machine, int argc, const char* const argv[],
     return 0;
   }
   if (asks_for(first, kStatusOption)) return show_site_status(machine);
+  if (asks_for(first, kCheckOption)) return check_site(machine, extras);
   Configuration settings;  // the built-in defaults until chronex.cfg is read
   Client client(machine, settings, extras.modem_init, extras.call_seconds);
-  if (asks_for(first, kCheckOption)) return check_site(client, settings);
   int status;
   try {
     status = call(client, settings, argc, argv);
@@ -296,15 +316,19 @@ int run_chronex(const Machine& machine, int argc, const char* const argv[],
   } catch (const StopRequest& stop) {
     // A second signal ends the run before the hang-up is done: its summary
     // is the one of now.
-    machine.stop.prepare_insistent_stop(call_summary(client, kExitSignalBase + stop.signal));
+    machine.stop.prepare_insistent_stop(
+        call_summary(account_of(client), kExitSignalBase + stop.signal));
     hang_up_quickly(client.modem_line, client.progress);
     status = kExitSignalBase + stop.signal;
   }
-  close_difference_log(client);
+  close_difference_log(machine.console, client.difference_log, client.outcome);
   if (client.outcome.hung_up) status = status_after_hang_up(client.outcome);
-  const std::string summary = call_summary(client, status);
-  if (client.progress.settings_read) record_state(client, status, summary);
-  report_summary(client, status, summary);
+  const RunAccount account = account_of(client);
+  const std::string summary = call_summary(account, status);
+  if (client.progress.settings_read) {
+    record_state(machine.console, machine.utc, account, status, summary);
+  }
+  report_summary(machine.console, status, summary);
   // On every way out: the device's own settings back, DTR dropped, the
   // lock released.
   if (client.progress.port_locked) machine.line.serial_release(client.config.cmport);

@@ -2,31 +2,23 @@
 #ifndef CHRONEX_CLIENT_CHRONEX_H_
 #define CHRONEX_CLIENT_CHRONEX_H_
 
-#include <string>
-
+#include "client/call_extras.h"
+#include "client/client.h"
+#include "client/configuration.h"
 #include "client/exit_status.h"
+#include "common/file_owners.h"
+#include "machine/console.h"
 #include "machine/machine.h"
 
 namespace chronex {
 
-// What the environment adds to a call, besides the machine.
-struct CallExtras {
-  // CHRONEX_MODEM_INIT as it was set (modem_init.h); empty: none. A value
-  // that is no command stops the run before it starts.
-  std::string modem_init;
-  // CHRONEX_CALL_SECONDS as it was set (call_length.h); empty: none. A value
-  // that is no length stops the run before it starts.
-  std::string call_seconds;
-};
-
-struct Client;
-struct Configuration;
-
 // The call's settings: chronex.cfg read into `settings` (the record
-// client.config refers to), its notices shown, the run state set from it and
-// chronex.dif opened when it asks for it; a malformed chronex.cfg then ends
-// the run through abnormal_end.
-void take_settings(Client& client, Configuration& settings);
+// client.config refers to), its notices shown on `console`, `run` set from
+// it (keeping the dump asked for) and chronex.dif opened into `log` when it
+// asks for it; a malformed chronex.cfg then ends the run through
+// abnormal_end, with its reason in `outcome`.
+void take_settings(Console& console, Configuration& settings, RunState& run, UniqueFile& log,
+                   Outcome& outcome);
 
 // Runs chronex on `machine` with its command line and returns the exit status
 // (exit_status.h). Every run that goes beyond --help, --version or --status

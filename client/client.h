@@ -58,6 +58,13 @@ struct Outcome {
   std::string why;
 };
 
+// A setting of the clocks from a line the service had not measured ("*"),
+// and whether that has been said (clock_setting.h).
+struct UnmeasuredSetting {
+  bool made = false;
+  bool said = false;
+};
+
 // What the call learns that changes what it does, apart from the settings it
 // started from: the dump the command line asked for, the printer port the
 // probe found (or that it found none, which turns pulses off), and a log
@@ -75,10 +82,7 @@ struct RunState {
   // chronex.dif held lines when the run started: a history that a missing
   // chronex.state does not cover.
   bool earlier_log = false;
-  // The clocks were set from a line the service had not measured ("*"),
-  // and whether that has been said (clock_setting.h).
-  bool set_from_unmeasured = false;
-  bool set_from_unmeasured_said = false;
+  UnmeasuredSetting unmeasured_setting;
 };
 
 // How far the call has come, for ending it early on a stop signal and for the

@@ -54,15 +54,15 @@ void report_cmos_clock(Console& console, const ClockReading& cmos, const Receive
 
 }  // namespace
 
-void compare_clocks(Console& console, const Configuration& config, const PcClocks& clocks,
-                    Outcome& outcome, const TimedLine& line) {
+void compare_clocks(const ClockActions& actions, const TimedLine& line) {
+  Console& console = actions.console;
   // The clocks are read before the line is looked at, so that the readings
   // belong to the moment the line arrived. They read in the line's own zone.
-  const ClockReadings readings = read_clocks(clocks, line.time);
-  if (!readings.complete) outcome.clock_unread = true;
+  const ClockReadings readings = read_clocks(actions.clocks, line.time);
+  if (!readings.complete) actions.outcome.clock_unread = true;
   if (!line.time) {
     print(console, "\n No time code in line; clocks not compared.");
-    time_code_reason(console, config, "clocks not compared", line.verdict);
+    time_code_reason(console, actions.config, "clocks not compared", line.verdict);
     return;
   }
   const ReceivedTime& received = line.time->local;
@@ -73,7 +73,7 @@ void compare_clocks(Console& console, const Configuration& config, const PcClock
   } else {
     reason(console, "computer clock not compared: it could not be read");
   }
-  if (!clocks.has_cmos) return;
+  if (!actions.clocks.has_cmos) return;
   print(console, "\n\nCompare time of CMOS (Battery-run) Clock with ZAB.\n");
   if (readings.cmos_read) {
     report_cmos_clock(console, readings.cmos, received);

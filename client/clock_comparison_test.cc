@@ -39,7 +39,7 @@ class CompareClocks : public testing::Test {
   std::string compare(const TimeCodeVerdict& verdict) {
     sim::SimPc pc(setup);
     Client client(pc, config);
-    compare_clocks(client.machine.console, config, client.clocks(), client.outcome,
+    compare_clocks({client.machine.console, config, client.clocks(), client.outcome},
                    timed_line(verdict, config.zone()));
     calls.clear();
     for (const auto& event : pc.events()) calls.push_back(event.what);

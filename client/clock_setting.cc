@@ -32,46 +32,46 @@ bool set_cmos_clock(CmosClock& cmos, const LineTime& line, uint8_t daylight_savi
 
 }  // namespace
 
-void set_clocks(Client& client, const TimedLine& line) {
+void set_clocks(const ClockActions& actions, const MeasuredLines& measured,
+                UnmeasuredSetting& unmeasured, const TimedLine& line) {
+  Console& console = actions.console;
+  Outcome& outcome = actions.outcome;
   if (!line.time) {
-    print(client, "\n No time code in line; clocks not set.");
-    time_code_reason(client, "clocks not set", line.verdict);
+    print(console, "\n No time code in line; clocks not set.");
+    time_code_reason(console, actions.config, "clocks not set", line.verdict);
     return;
   }
   const LineTime& time = *line.time;
-  const PcClocks clocks = client.clocks();
+  const PcClocks& clocks = actions.clocks;
   name_zone_to(clocks.zone, time);
   bool any_set = set_dos_clock(clocks.dos, time);
   if (any_set) {
-    print(client, "\n Computer clock set.");
-    client.outcome.computer_set = true;
+    print(console, "\n Computer clock set.");
+    outcome.computer_set = true;
   } else {
-    print(client, "\n Computer clock could not be set.");
-    client.outcome.clock_not_set = true;
+    print(console, "\n Computer clock could not be set.");
+    outcome.clock_not_set = true;
   }
   if (clocks.has_cmos) {
-    const uint8_t daylight_saving = static_cast<uint8_t>(client.config.dsflag & 0xFF);
+    const uint8_t daylight_saving = static_cast<uint8_t>(actions.config.dsflag & 0xFF);
     if (set_cmos_clock(clocks.cmos, time, daylight_saving)) {
-      print(client, "\n CMOS clock set.");
-      client.outcome.cmos_set = true;
+      print(console, "\n CMOS clock set.");
+      outcome.cmos_set = true;
       any_set = true;
     } else {
-      print(client, "\n CMOS clock could not be set.");
-      client.outcome.clock_not_set = true;
+      print(console, "\n CMOS clock could not be set.");
+      outcome.clock_not_set = true;
     }
   }
-  client.run.set_from_unmeasured = any_set && time.on_time_mark != '#';
-  say_late_setting(client);
+  unmeasured.made = any_set && time.on_time_mark != '#';
+  say_late_setting(console, measured, unmeasured);
 }
 
-void say_late_setting(Client& client) {
-  RunState& run = client.run;
-  if (!run.set_from_unmeasured || run.set_from_unmeasured_said ||
-      !client.measured.service_measures()) {
-    return;
-  }
-  run.set_from_unmeasured_said = true;
-  report(client, Severity::kWarning,
+void say_late_setting(Console& console, const MeasuredLines& measured,
+                      UnmeasuredSetting& unmeasured) {
+  if (!unmeasured.made || unmeasured.said || !measured.service_measures()) return;
+  unmeasured.said = true;
+  report(console, Severity::kWarning,
          "the clocks were set from a line the service had not measured (it ended with \"*\", "
          "where the service's measured lines end with \"#\"): they are late by the telephone "
          "line's delay from the service.");

@@ -17,19 +17,25 @@
 #include <cstdint>
 
 #include "client/client.h"
+#include "client/clock_actions.h"
 #include "client/line_time.h"
+#include "client/measured_lines.h"
+#include "machine/console.h"
 
 namespace chronex {
 
 // Sets the DOS clock (and with atflag the CMOS clock) to the local time of
 // the setting line, and reports it. Neither clock is set from a line whose
-// time code is not usable; a clock that could not be set is marked in
-// client.outcome.
-void set_clocks(Client& client, const TimedLine& line);
+// time code is not usable; a clock that could not be set is marked in the
+// outcome. A setting from a line the service had not measured is kept in
+// `unmeasured`, and said as say_late_setting says it.
+void set_clocks(const ClockActions& actions, const MeasuredLines& measured,
+                UnmeasuredSetting& unmeasured, const TimedLine& line);
 
 // After each line: says that the clocks were set from a line the service
 // had not measured, once the service has shown that it measures.
-void say_late_setting(Client& client);
+void say_late_setting(Console& console, const MeasuredLines& measured,
+                      UnmeasuredSetting& unmeasured);
 
 }  // namespace chronex
 

@@ -21,6 +21,11 @@
 namespace chronex {
 namespace {
 
+// What the setting works with, from a client made for the test.
+ClockActions actions_of(Client& client) {
+  return {client.machine.console, client.config, client.clocks(), client.outcome};
+}
+
 struct SettingCase {
   const char* what;
   int utcdif, dsflag, atflag;
@@ -131,7 +136,8 @@ TEST(SetClocks, SetsBothClocksToTheLocalTimeOfTheLine) {
     config.utcdif = static_cast<int16_t>(c.utcdif);
     config.dsflag = static_cast<int16_t>(c.dsflag);
     config.atflag = static_cast<int16_t>(c.atflag);
-    set_clocks(client, timed_line(verdict_in_steady_run(c.line), client.config.zone()));
+    set_clocks(actions_of(client), client.measured, client.run.unmeasured_setting,
+               timed_line(verdict_in_steady_run(c.line), client.config.zone()));
     std::vector<std::string> calls;
     for (const auto& event : pc.events()) calls.push_back(event.what);
     EXPECT_EQ(calls, c.calls) << c.what;
@@ -149,7 +155,8 @@ TEST(SetClocks, SetsNothingFromALineTheCheckRefuses) {
     Configuration config;
     Client client(pc, config);
     config.atflag = 1;
-    set_clocks(client, timed_line(refused.verdict, client.config.zone()));
+    set_clocks(actions_of(client), client.measured, client.run.unmeasured_setting,
+               timed_line(refused.verdict, client.config.zone()));
     EXPECT_TRUE(pc.events().empty()) << refused.what;
     EXPECT_EQ(pc.console_output(), "\n No time code in line; clocks not set.") << refused.what;
     EXPECT_EQ(pc.console_errors(), "chronex: clocks not set: " + refused.verdict.reason + "\n")
@@ -230,7 +237,7 @@ TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
     // readings share.
     const int64_t system_ahead_us = system_now_us() - monotonic_now_us();
     const int64_t before = system_now_us();
-    set_clocks(client, line);
+    set_clocks(actions_of(client), client.measured, client.run.unmeasured_setting, line);
     const int64_t after = system_now_us();
     EXPECT_FALSE(client.outcome.clock_not_set);
     const ClockOffsets offsets = read_clock_offsets(*setup.clock_file).value();

@@ -44,7 +44,8 @@ Outcome read(const std::string* file) {
   Client client(pc, config);
   int status = -1;
   try {
-    take_settings(client, config);
+    take_settings(client.machine.console, config, client.run, client.difference_log,
+                  client.outcome);
   } catch (const ProgramEnd& end) {
     status = end.status;
   }
@@ -243,7 +244,7 @@ TEST_F(ConfigurationReader, AppendingKeepsWhatTheLogHeld) {
   Configuration config;
   Client client(pc, config);
   write_file("chronex.cfg", file);
-  take_settings(client, config);
+  take_settings(client.machine.console, config, client.run, client.difference_log, client.outcome);
   ASSERT_NE(client.difference_log, nullptr);
   std::fputs("next\r\n", client.difference_log.get());
   client.difference_log.reset();

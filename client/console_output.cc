@@ -69,10 +69,6 @@ void time_code_reason(Console& console, const Configuration& config, const char*
   reason(console, "%s: %s", not_done, verdict.reason.c_str());
 }
 
-void time_code_reason(Client& client, const char* not_done, const TimeCodeVerdict& verdict) {
-  time_code_reason(client.machine.console, client.config, not_done, verdict);
-}
-
 namespace {
 
 std::string shown_with(const char* received, bool keep_line_breaks) {

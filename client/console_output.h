@@ -33,7 +33,6 @@ void reason(Console& console, const char* format, ...) __attribute__((format(pri
 // without a word.
 void time_code_reason(Console& console, const Configuration& config, const char* not_done,
                       const TimeCodeVerdict& verdict);
-void time_code_reason(Client& client, const char* not_done, const TimeCodeVerdict& verdict);
 
 // Text received from the modem or the service, or read from chronex.cfg,
 // made safe to show: control characters other than CR, LF and TAB in caret

@@ -74,35 +74,36 @@ bool difference_log_holds_lines() {
   return stat("chronex.dif", &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
-void open_difference_log(Client& client) {
+void open_difference_log(Console& console, UniqueFile& log, RunState& run, Outcome& outcome) {
   Result<UniqueFile> file = open_regular_file("chronex.dif", "a");
   if (file.ok()) {
-    client.difference_log = std::move(file).value();
+    log = std::move(file).value();
     return;
   }
-  print(client, "\n Cannot open file for writing time difference");
-  reason(client, "cannot open chronex.dif: %s", file.failure().why.c_str());
-  client.run.log_on = false;
-  client.outcome.log_failed = true;
+  print(console, "\n Cannot open file for writing time difference");
+  reason(console, "cannot open chronex.dif: %s", file.failure().why.c_str());
+  run.log_on = false;
+  outcome.log_failed = true;
 }
 
-void close_difference_log(Client& client) {
-  if (client.difference_log == nullptr) return;
-  const Status closed = close_file(client.difference_log);
-  if (closed.ok() || client.outcome.log_failed) return;
-  print(client, "\n Cannot write time difference to chronex.dif");
-  reason(client, "cannot close chronex.dif: %s", closed.failure().why.c_str());
-  client.outcome.log_failed = true;
+void close_difference_log(Console& console, UniqueFile& log, Outcome& outcome) {
+  if (log == nullptr) return;
+  const Status closed = close_file(log);
+  if (closed.ok() || outcome.log_failed) return;
+  print(console, "\n Cannot write time difference to chronex.dif");
+  reason(console, "cannot close chronex.dif: %s", closed.failure().why.c_str());
+  outcome.log_failed = true;
 }
 
-void log_difference(Console& console, const Configuration& config, const PcClocks& clocks,
-                    std::FILE* log, Outcome& outcome, const TimedLine& line) {
+void log_difference(const ClockActions& actions, std::FILE* log, const TimedLine& line) {
+  Console& console = actions.console;
+  Outcome& outcome = actions.outcome;
   // The clocks are read before the line is looked at: the offsets are those
   // of the moment the line arrived. They read in the line's own zone.
-  const ClockReadings readings = read_clocks(clocks, line.time);
+  const ClockReadings readings = read_clocks(actions.clocks, line.time);
   if (!readings.complete) outcome.clock_unread = true;
   if (!line.time) {
-    time_code_reason(console, config, "nothing written to chronex.dif", line.verdict);
+    time_code_reason(console, actions.config, "nothing written to chronex.dif", line.verdict);
     return;
   }
   // An offset made up for a clock that was not read would be a lie in the

@@ -45,11 +45,11 @@ class LogDifference : public InScratchFolder {
   std::string log(const TimeCodeVerdict& verdict) {
     sim::SimPc pc(setup);
     Client client(pc, config);
-    open_difference_log(client);
+    open_difference_log(client.machine.console, client.difference_log, client.run, client.outcome);
     if (client.difference_log == nullptr) return "(cannot open chronex.dif)";
-    log_difference(client.machine.console, config, client.clocks(), client.difference_log.get(),
-                   client.outcome, timed_line(verdict, config.zone()));
-    close_difference_log(client);
+    log_difference({client.machine.console, config, client.clocks(), client.outcome},
+                   client.difference_log.get(), timed_line(verdict, config.zone()));
+    close_difference_log(client.machine.console, client.difference_log, client.outcome);
     calls.clear();
     for (const auto& event : pc.events()) calls.push_back(event.what);
     console = pc.console_output();
@@ -197,11 +197,11 @@ TEST_F(CloseDifferenceLog, AFailedCloseIsReportedUnlessTheLogFailedBefore) {
     Configuration config;
     Client client(pc, config);
     client.outcome.log_failed = c.failed_before;
-    open_difference_log(client);
+    open_difference_log(client.machine.console, client.difference_log, client.run, client.outcome);
     ASSERT_NE(client.difference_log, nullptr);
     // The stream's descriptor gone underneath it: its close fails.
     close(fileno(client.difference_log.get()));
-    close_difference_log(client);
+    close_difference_log(client.machine.console, client.difference_log, client.outcome);
     EXPECT_EQ(client.difference_log, nullptr);
     EXPECT_EQ(pc.console_output(), c.console);
     EXPECT_EQ(pc.console_errors(), c.errors);

@@ -3,18 +3,8 @@
 #include <string>
 
 #include "client/console_output.h"
-#include "client/exit_status.h"
 
 namespace chronex {
-namespace {
-
-[[noreturn]] void refuse_feed(Client& client, const std::string& why) {
-  end_program(
-      client, kExitBadEnvironment,
-      "CHRONEX_REFCLOCK=" + client.samples.name + " is set, but " + why + "; nothing dialed");
-}
-
-}  // namespace
 
 std::string feed_refusal(const Configuration& config) {
   if (config.hs != 1) {
@@ -30,48 +20,50 @@ std::string feed_refusal(const Configuration& config) {
   return "";
 }
 
-void start_samples(Client& client) {
-  SampleFeed& feed = client.samples;
-  feed.name = client.machine.refclock.refclock_name();
+Status start_samples(ReferenceClock& refclock, const Configuration& config, SampleFeed& feed) {
+  feed.name = refclock.refclock_name();
   feed.on = false;
-  if (feed.name.empty()) return;
-  const std::string refusal = feed_refusal(client.config);
-  if (!refusal.empty()) refuse_feed(client, refusal);
+  if (feed.name.empty()) return ok_status();
+  const std::string refusal = feed_refusal(config);
+  if (!refusal.empty()) {
+    return Failure{"CHRONEX_REFCLOCK=" + feed.name + " is set, but " + refusal +
+                   "; nothing dialed"};
+  }
   feed.on = true;
+  return ok_status();
 }
 
-void send_sample(Client& client, const TimedLine& line) {
-  SampleFeed& feed = client.samples;
+void send_sample(ReferenceClock& refclock, Console& console, const MeasuredLines& measured,
+                 SampleFeed& feed, const TimedLine& line) {
   if (!feed.on) return;
-  if (client.measured.found_unmeasured()) {
-    report(client, Severity::kWarning,
+  if (measured.found_unmeasured()) {
+    report(console, Severity::kWarning,
            "the service marks none of its lines as measured (\"#\"): its samples are late by "
            "the telephone line's one-way delay, and show the clock that much fast. Measure it "
            "once against a good NTP server (the clock kept right, the samples' offset in "
            "chrony's refclocks log) and give it to chrony, positive, as the offset on the "
            "refclock line: \"offset 0.060\" for 60 ms.");
   }
-  if (!line.time || !client.measured.trusted()) return;
+  if (!line.time || !measured.trusted()) return;
   const ClockSample sample{unix_seconds(line.time->utc), line.time->arrival.system_ns};
-  const Status sent = client.machine.refclock.refclock_send(sample);
+  const Status sent = refclock.refclock_send(sample);
   if (sent.ok()) {
     ++feed.sent;
     return;
   }
   ++feed.lost;
   if (!feed.failure_said) {
-    report(client, Severity::kWarning,
+    report(console, Severity::kWarning,
            "a sample for the reference clock could not be sent (%s); the call goes on without it.",
            sent.failure().why.c_str());
     feed.failure_said = true;
   }
 }
 
-void finish_samples(Client& client) {
-  const SampleFeed& feed = client.samples;
+void finish_samples(Console& console, const SampleFeed& feed, Outcome& outcome) {
   if (!feed.on || feed.sent > 0) return;
-  reason(client, "not one sample reached the reference clock %s in this call", feed.name.c_str());
-  client.outcome.action_missed = true;
+  reason(console, "not one sample reached the reference clock %s in this call", feed.name.c_str());
+  outcome.action_missed = true;
 }
 
 }  // namespace chronex

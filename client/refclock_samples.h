@@ -21,7 +21,12 @@
 #include <string>
 
 #include "client/client.h"
+#include "client/configuration.h"
 #include "client/line_time.h"
+#include "client/measured_lines.h"
+#include "common/result.h"
+#include "machine/console.h"
+#include "machine/reference_clock.h"
 
 namespace chronex {
 
@@ -30,19 +35,23 @@ namespace chronex {
 // it can.
 [[nodiscard]] std::string feed_refusal(const Configuration& config);
 
-// Decides, once the configuration is read, whether this call sends samples;
-// ends the run with kExitBadEnvironment when a feed is set up for a call
-// that can give none.
-void start_samples(Client& client);
+// Decides, once the configuration is read, whether this call sends samples
+// to `refclock`, in `feed`. Fails, with the reason for the summary, when a
+// feed is set up for a call that can give none: the run then ends with
+// kExitBadEnvironment before it dials.
+[[nodiscard]] Status start_samples(ReferenceClock& refclock, const Configuration& config,
+                                   SampleFeed& feed);
 
-// Sends the sample of the line just read when its time code is usable: its
-// UTC second as received (before any conversion to local time) and the
-// arrival of its on-time character by the system clock.
-void send_sample(Client& client, const TimedLine& line);
+// Sends the sample of the line just read when its time code is usable and
+// `measured` trusts it: its UTC second as received (before any conversion
+// to local time) and the arrival of its on-time character by the system
+// clock. What the feed's samples need said goes to `console`.
+void send_sample(ReferenceClock& refclock, Console& console, const MeasuredLines& measured,
+                 SampleFeed& feed, const TimedLine& line);
 
 // After the hang-up: a feed that took not one sample is an action missed,
-// and said so.
-void finish_samples(Client& client);
+// marked in `outcome`, and said so.
+void finish_samples(Console& console, const SampleFeed& feed, Outcome& outcome);
 
 }  // namespace chronex
 

@@ -24,7 +24,7 @@ namespace {
 // What the check has found so far, and the status a call would end with.
 class Check {
  public:
-  explicit Check(Client& client) : client_(client) {}
+  explicit Check(Console& console) : console_(console) {}
 
   void heading(const std::string& title) { say("\n" + title + "\n"); }
   void info(const std::string& text) { say("  " + text + "\n"); }
@@ -54,9 +54,9 @@ class Check {
   }
 
  private:
-  void say(const std::string& text) { client_.machine.console.console_write(text); }
+  void say(const std::string& text) { console_.console_write(text); }
 
-  Client& client_;
+  Console& console_;
   int stop_status_ = 0;
   std::string first_problem_;
   int after_status_ = 0;
@@ -64,28 +64,27 @@ class Check {
   std::string after_problem_;
 };
 
-void check_environment(Check& check, Client& client) {
+void check_environment(Check& check, const Status& environment, const CallExtras& extras) {
   check.heading("Environment");
-  const Status& environment = client.machine.environment;
   if (!environment.ok()) check.stop(kExitBadEnvironment, environment.failure().why);
-  const Status command = check_modem_init(client.modem_init);
+  const Status command = check_modem_init(extras.modem_init);
   if (!command.ok()) {
     check.stop(kExitBadEnvironment, command.failure().why);
-  } else if (client.modem_init.empty()) {
+  } else if (extras.modem_init.empty()) {
     check.info(std::string(kModemInitVariable) + ": unset, no modem command of the site's own");
   } else {
-    check.info(std::string(kModemInitVariable) + "=" + client.modem_init +
+    check.info(std::string(kModemInitVariable) + "=" + extras.modem_init +
                ": sent after the built-in initialisation, before the dial");
   }
   int64_t seconds = 0;
-  const std::string length_fault = call_seconds_fault(client.call_seconds, &seconds);
+  const std::string length_fault = call_seconds_fault(extras.call_seconds, &seconds);
   if (!length_fault.empty()) {
     check.stop(kExitBadEnvironment, length_fault);
   } else if (seconds == 0) {
     check.info(std::string(kCallSecondsVariable) +
                ": unset, a call with pulses on lasts as long as the service sends");
   } else {
-    check.info(std::string(kCallSecondsVariable) + "=" + client.call_seconds + ": a call hangs " +
+    check.info(std::string(kCallSecondsVariable) + "=" + extras.call_seconds + ": a call hangs " +
                "up at the first line " + std::to_string(seconds) + " s after the connection");
   }
 }
@@ -157,28 +156,28 @@ std::string notice_text(const ConfigNotice& notice) {
   return first == std::string::npos ? "" : text.substr(first);
 }
 
-void check_settings(Check& check, Client& client, Configuration& settings) {
+// The settings a call would take from chronex.cfg.
+Configuration check_settings(Check& check) {
   check.heading("chronex.cfg");
   const ConfigRead read = read_config();
-  settings = read.config;
   if (access("chronex.cfg", F_OK) != 0) {
     check.info("not in this folder: a call uses the built-in settings below");
     check.note("the daily unit makes no call without chronex.cfg; write it with chroncfg");
   } else {
     for (const ConfigNotice& notice : read.notices) check.note(notice_text(notice));
   }
-  describe_settings(check, client.config);
+  describe_settings(check, read.config);
   if (read.fault) {
     check.stop(kExitFatal, "syntax error in chronex.cfg: " + read.fault->why +
                                "; run chroncfg to write it afresh");
   }
+  return read.config;
 }
 
-void check_serial(Check& check, Client& client) {
-  const Configuration& config = client.config;
+void check_serial(Check& check, const Machine& machine, const Configuration& config) {
   const int port = config.cmport;
   check.heading("Serial port");
-  const Finding finding = client.machine.inspection.inspect_serial(port);
+  const Finding finding = machine.inspection.inspect_serial(port);
   check.info(finding.what);
   if (!finding.caution.empty()) check.note(finding.caution);
   if (finding.hands_off) {
@@ -188,14 +187,13 @@ void check_serial(Check& check, Client& client) {
   // What stands there is tried as a call tries it, and its own status
   // taken: a missing device shows no modem signals.
   if (!finding.problem.empty()) check.info(finding.problem);
-  const Status locked = client.machine.line.serial_lock(port);
+  const Status locked = machine.line.serial_lock(port);
   if (!locked.ok()) {
     check.stop(kExitDeviceLocked, locked.failure().why + "; a call would send nothing");
     return;
   }
-  const uint8_t modem =
-      client.machine.serial.serial_init(port, config.hs == 1 ? kSerial1200 : kSerial300);
-  client.machine.line.serial_release(port);
+  const uint8_t modem = machine.serial.serial_init(port, config.hs == 1 ? kSerial1200 : kSerial300);
+  machine.line.serial_release(port);
   const bool cts = (modem & kModemCts) != 0;
   const bool dsr = (modem & kModemDsr) != 0;
   if (modem == 0x00) {
@@ -222,8 +220,8 @@ std::string reading_text(const ClockReading& r, bool hundredths) {
   return text + " UTC";
 }
 
-void check_clock_setting(Check& check, Client& client, bool cmos) {
-  const Finding finding = client.machine.inspection.inspect_clock_setting(cmos);
+void check_clock_setting(Check& check, Inspection& inspection, bool cmos) {
+  const Finding finding = inspection.inspect_clock_setting(cmos);
   check.info(finding.what);
   if (!finding.caution.empty()) check.note(finding.caution);
   if (!finding.problem.empty()) {
@@ -232,12 +230,12 @@ void check_clock_setting(Check& check, Client& client, bool cmos) {
   }
 }
 
-void check_clocks(Check& check, Client& client) {
-  const Configuration& config = client.config;
+void check_clocks(Check& check, const Machine& machine, const Configuration& config) {
   check.heading("Clocks");
   // Read as UTC: what they show, whatever chronex.cfg's zone.
-  client.machine.zone.set_clock_zone(0);
-  const ClockReadings readings = read_clocks(client.clocks(), std::nullopt);
+  machine.zone.set_clock_zone(0);
+  const PcClocks clocks{machine.dos, machine.cmos, machine.zone, config.atflag != 0};
+  const ClockReadings readings = read_clocks(clocks, std::nullopt);
   const bool needed = config.hs == 1 || config.wrtfile == 1;
   if (readings.dos_read) {
     check.info("the computer clock reads " + reading_text(readings.dos, true));
@@ -255,14 +253,14 @@ void check_clocks(Check& check, Client& client) {
     check.info(std::string("a call sets no clock (") + (config.hs != 1 ? "300 bit/s" : "d") + ")");
     return;
   }
-  check_clock_setting(check, client, false);
-  if (config.atflag != 0) check_clock_setting(check, client, true);
+  check_clock_setting(check, machine.inspection, false);
+  if (config.atflag != 0) check_clock_setting(check, machine.inspection, true);
 }
 
-void check_printer_port(Check& check, Client& client) {
-  if (client.config.lpt1 != 1) return;
+void check_printer_port(Check& check, Inspection& inspection, const Configuration& config) {
+  if (config.lpt1 != 1) return;
   check.heading("Printer port");
-  const Finding finding = client.machine.inspection.inspect_printer_ports();
+  const Finding finding = inspection.inspect_printer_ports();
   check.info(finding.what);
   if (!finding.caution.empty()) check.note(finding.caution);
   if (!finding.problem.empty()) {
@@ -272,13 +270,13 @@ void check_printer_port(Check& check, Client& client) {
   }
 }
 
-void check_feed(Check& check, Client& client) {
+void check_feed(Check& check, const Machine& machine, const Configuration& config) {
   check.heading("Reference clock");
-  const std::string name = client.machine.refclock.refclock_name();
-  const Finding finding = client.machine.inspection.inspect_refclock();
+  const std::string name = machine.refclock.refclock_name();
+  const Finding finding = machine.inspection.inspect_refclock();
   check.info(finding.what);
   if (name.empty()) return;
-  const std::string refusal = feed_refusal(client.config);
+  const std::string refusal = feed_refusal(config);
   if (!refusal.empty()) {
     check.stop(kExitBadEnvironment, "CHRONEX_REFCLOCK=" + name + " is set, but " + refusal);
   }
@@ -288,9 +286,9 @@ void check_feed(Check& check, Client& client) {
   }
 }
 
-void check_files(Check& check, Client& client) {
+void check_files(Check& check, const Configuration& config) {
   check.heading("Files");
-  if (client.config.wrtfile == 1) {
+  if (config.wrtfile == 1) {
     const Status appending = appendable("chronex.dif");
     if (appending.ok()) {
       check.info("chronex.dif: a call can append its line");
@@ -325,25 +323,25 @@ void check_files(Check& check, Client& client) {
 
 }  // namespace
 
-int check_site(Client& client, Configuration& settings) {
-  Check check(client);
-  client.machine.console.console_write(
-      "chronex --check: what a call would use, looked at without dialing.\n");
-  check_environment(check, client);
-  check_settings(check, client, settings);
-  check_serial(check, client);
-  check_clocks(check, client);
-  check_printer_port(check, client);
-  check_feed(check, client);
-  check_files(check, client);
+int check_site(const Machine& machine, const CallExtras& extras) {
+  Console& console = machine.console;
+  Check check(console);
+  console.console_write("chronex --check: what a call would use, looked at without dialing.\n");
+  check_environment(check, machine.environment, extras);
+  const Configuration config = check_settings(check);
+  check_serial(check, machine, config);
+  check_clocks(check, machine, config);
+  check_printer_port(check, machine.inspection, config);
+  check_feed(check, machine, config);
+  check_files(check, config);
   const int status = check.status();
   if (status == 0) {
-    client.machine.console.console_write("\nA call could work.\n");
-    report(client, Severity::kInfo, "check: a call could work");
+    console.console_write("\nA call could work.\n");
+    report(console, Severity::kInfo, "check: a call could work");
   } else {
-    client.machine.console.console_write(
+    console.console_write(
         format("\nA call would end with status %d (%s).\n", status, status_meaning(status)));
-    report(client, Severity::kError, "check: a call would end with status %d: %s", status,
+    report(console, Severity::kError, "check: a call would end with status %d: %s", status,
            check.why().c_str());
   }
   return status;

@@ -23,14 +23,14 @@
 #ifndef CHRONEX_CLIENT_SITE_CHECK_H_
 #define CHRONEX_CLIENT_SITE_CHECK_H_
 
-#include "client/client.h"
+#include "client/call_extras.h"
+#include "machine/machine.h"
 
 namespace chronex {
 
-// Checks the site for `client` (its machine, and the environment's values
-// already in it), reading chronex.cfg into `settings`, the record
-// client.config refers to, and returns the status.
-[[nodiscard]] int check_site(Client& client, Configuration& settings);
+// Checks the site on `machine`, with the environment's values in `extras`
+// and the settings it reads from chronex.cfg, and returns the status.
+[[nodiscard]] int check_site(const Machine& machine, const CallExtras& extras);
 
 }  // namespace chronex
 

@@ -1,34 +1,34 @@
 #include "client/state_record.h"
 
 #include "client/console_output.h"
+#include "common/site_state.h"
+#include "common/time_units.h"
 
 namespace chronex {
 namespace {
 
-constexpr int64_t kMicros = 1'000'000;
-
 // The file as it was, for its history; what could not be read of it is said.
-SiteState previous_state(Client& client) {
+SiteState previous_state(Console& console, bool earlier_log) {
   const StateReading reading = read_state_file(kStateFileName);
   switch (reading.kind) {
     case StateReading::Kind::kMissing:
       // A new site has nothing to miss; one whose log goes back further
       // than its state should know where the state's history begins.
-      if (client.run.earlier_log) {
-        report(client, Severity::kInfo,
+      if (earlier_log) {
+        report(console, Severity::kInfo,
                "no %s here yet: it is started, without the calls chronex.dif holds from before",
                kStateFileName);
       }
       return {};
     case StateReading::Kind::kUnreadable:
-      report(client, Severity::kWarning, "%s cannot be read (%s): it is started afresh",
+      report(console, Severity::kWarning, "%s cannot be read (%s): it is started afresh",
              kStateFileName, reading.why.c_str());
       return {};
     case StateReading::Kind::kRead:
       break;
   }
   if (reading.lines_skipped > 0) {
-    report(client, Severity::kWarning, "%d %s of %s could not be read and %s left out",
+    report(console, Severity::kWarning, "%d %s of %s could not be read and %s left out",
            reading.lines_skipped, reading.lines_skipped == 1 ? "line" : "lines", kStateFileName,
            reading.lines_skipped == 1 ? "is" : "are");
   }
@@ -43,23 +43,23 @@ ClocksSet clocks_set(const Outcome& outcome) {
 
 }  // namespace
 
-void record_state(Client& client, int status, const std::string& summary) {
-  SiteState state = previous_state(client);
+void record_state(Console& console, UtcClock& utc, const RunAccount& account, int status,
+                  const std::string& summary) {
+  SiteState state = previous_state(console, account.run.earlier_log);
   // The system clock at the end is the one to trust: the call may have set
-  // it. The start is taken back from it by the call's length.
-  const int64_t end_s = client.machine.utc.utc_now_us() / kMicros;
-  // Rounded as the summary rounds it.
-  const int64_t length_s =
-      (client.machine.steady.steady_now_us() - client.started_us + kMicros / 2) / kMicros;
-  state.last_call = LastCall{end_s - length_s, end_s, status, summary};
-  if (client.outcome.logged) {
-    LoggedOffsets logged = *client.outcome.logged;
-    logged.set = clocks_set(client.outcome);
+  // it. The start is taken back from it by the call's length, the one the
+  // summary gives.
+  const int64_t end_s = utc.utc_now_us() / kMicrosPerSecond;
+  state.last_call = LastCall{end_s - account.length_s, end_s, status, summary};
+  const Outcome& outcome = account.outcome;
+  if (outcome.logged) {
+    LoggedOffsets logged = *outcome.logged;
+    logged.set = clocks_set(outcome);
     state.logged.push_back(logged);
   }
   const Status written = write_state_file(kStateFileName, state);
   if (!written.ok()) {
-    report(client, Severity::kWarning, "cannot write %s: %s; the call is not recorded there",
+    report(console, Severity::kWarning, "cannot write %s: %s; the call is not recorded there",
            kStateFileName, written.failure().why.c_str());
   }
 }

@@ -11,14 +11,18 @@
 
 #include <string>
 
-#include "client/client.h"
+#include "client/call_summary.h"
+#include "machine/console.h"
+#include "machine/utc_clock.h"
 
 namespace chronex {
 
-// Rewrites chronex.state in the current folder for the call that ends with
-// `status` and `summary` (without "chronex: "). Call once the call is over,
-// before its summary is written.
-void record_state(Client& client, int status, const std::string& summary);
+// Rewrites chronex.state in the current folder for the call of `account`
+// that ends with `status` and `summary` (without "chronex: "), its end by
+// `utc`; what could not be read or written is said on `console`. Call once
+// the call is over, before its summary is written.
+void record_state(Console& console, UtcClock& utc, const RunAccount& account, int status,
+                  const std::string& summary);
 
 }  // namespace chronex
 

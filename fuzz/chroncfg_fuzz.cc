@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   chronex::Configuration config;
   chronex::Client client(pc, config);
   try {
-    chronex::take_settings(client, config);
+    chronex::take_settings(client.machine.console, config, client.run, client.difference_log,
+                           client.outcome);
   } catch (const chronex::ProgramEnd& end) {
     chronex::fuzz::violated("chronex reads what chroncfg wrote",
                             pc.console_output() + "\n--- chronex.cfg:\n" + out.str());

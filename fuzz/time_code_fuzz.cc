@@ -118,12 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const chronex::TimedLine timed =
         chronex::timed_line(client.time_codes.observe(line.c_str(), on_time), client.config.zone());
     client.difference_log.reset(std::fopen("/dev/null", "a"));
-    chronex::log_difference(client.machine.console, client.config, client.clocks(),
-                            client.difference_log.get(), client.outcome, timed);
+    const chronex::ClockActions actions{client.machine.console, client.config, client.clocks(),
+                                        client.outcome};
+    chronex::log_difference(actions, client.difference_log.get(), timed);
     client.difference_log.reset();
-    chronex::set_clocks(client, timed);
-    chronex::compare_clocks(client.machine.console, client.config, client.clocks(), client.outcome,
-                            timed);
+    chronex::set_clocks(actions, client.measured, client.run.unmeasured_setting, timed);
+    chronex::compare_clocks(actions, timed);
   }
   return 0;
 }
