@@ -22,13 +22,14 @@
 
 #include "client/version.h"
 #include "common/package_version.h"
+#include "common/time_units.h"
 #include "sim/sim_pc.h"
 #include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
 
-constexpr int64_t kSecond = 1'000'000;
+constexpr int64_t kSecond = kMicrosPerSecond;
 
 // --- What the console shows, piece by piece. ---
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/time_units.h"
 #include "sim/sim_pc.h"
 #include "testsupport/checked_lines.h"
 
@@ -19,7 +20,8 @@ constexpr const char* kCmosHeading = "\n\nCompare time of CMOS (Battery-run) Clo
 
 sim::CivilTime at(int year, int month, int day, int hour, int minute, int second,
                   int hundredths = 0) {
-  return {year, month, day, hour, minute, second, hundredths * 10'000};
+  return {
+      year, month, day, hour, minute, second, static_cast<int>(hundredths * kMicrosPerHundredth)};
 }
 
 // A simulated PC whose clocks read what the test sets, compared at once.

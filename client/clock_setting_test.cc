@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "client/clock_reading.h"
+#include "common/time_units.h"
 #include "platform/clock_file.h"
 #include "platform/linux_pc.h"
 #include "platform/local_time.h"
@@ -245,12 +246,13 @@ TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
     // monotonic clock: its offset from the system clock is the line's second
     // less the arrival, by the system clock. A bound of a millisecond for
     // the readings' own microseconds; 0.10 s or a lost arrival is far out.
-    const int64_t dos_us = int64_t{c.utc} * 1000000 - (arrived_ns / 1000 + system_ahead_us);
+    const int64_t dos_us =
+        c.utc * kMicrosPerSecond - (arrived_ns / kNanosPerMicro + system_ahead_us);
     EXPECT_NEAR(offsets.dos_us, dos_us, 1000);
     // The CMOS clock keeps the phase of its seconds, here the system clock's.
-    EXPECT_LE(offsets.cmos_us / 1000000, c.utc - before / 1000000);
-    EXPECT_GE(offsets.cmos_us / 1000000, c.utc - after / 1000000);
-    EXPECT_EQ(offsets.cmos_us % 1000000, 0);
+    EXPECT_LE(offsets.cmos_us / kMicrosPerSecond, c.utc - before / kMicrosPerSecond);
+    EXPECT_GE(offsets.cmos_us / kMicrosPerSecond, c.utc - after / kMicrosPerSecond);
+    EXPECT_EQ(offsets.cmos_us % kMicrosPerSecond, 0);
 
     const ClockReadings clocks = read_clocks(client.clocks(), line.time);
     ASSERT_TRUE(clocks.dos_read);

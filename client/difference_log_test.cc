@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/time_units.h"
 #include "sim/sim_pc.h"
 #include "testsupport/checked_lines.h"
 #include "testsupport/scratch_folder.h"
@@ -23,7 +24,8 @@ constexpr const char* kLine = "\r\n88-02-26 14:05:07 00*";
 
 sim::CivilTime at(int year, int month, int day, int hour, int minute, int second,
                   int hundredths = 0) {
-  return {year, month, day, hour, minute, second, hundredths * 10'000};
+  return {
+      year, month, day, hour, minute, second, static_cast<int>(hundredths * kMicrosPerHundredth)};
 }
 
 // Each test runs in a fresh directory of its own, with chronex.dif opened for

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "client/chronex.h"
+#include "common/time_units.h"
 #include "sim/sim_pc.h"
 #include "testsupport/scratch_folder.h"
 
@@ -30,7 +31,7 @@ constexpr char kSettingConfig[] = "T9,5550142\r\n1ehnsn\r\nm\r\n1\r\n1";
 constexpr char k300Config[] = "T9,5550142\r\n1elndn\r\nm\r\n1\r\n1";
 
 // 17:03:00 UTC on the call's day, in seconds since 1970.
-const int64_t k170300 = sim::to_micros({2026, 12, 15, 17, 3, 0, 0}) / 1'000'000;
+const int64_t k170300 = sim::to_micros({2026, 12, 15, 17, 3, 0, 0}) / kMicrosPerSecond;
 
 sim::SimSetup feeding_setup() {
   sim::SimSetup setup;
@@ -64,7 +65,7 @@ FedCall run(const sim::SimSetup& setup) {
 std::vector<std::pair<int64_t, int64_t>> samples_of(std::vector<int> seconds) {
   std::vector<std::pair<int64_t, int64_t>> samples;
   for (const int s : seconds) {
-    samples.emplace_back(k170300 + s, (k170300 + s) * 1'000'000'000 - 250'000'000);
+    samples.emplace_back(k170300 + s, (k170300 + s) * kNanosPerSecond - 250'000'000);
   }
   return samples;
 }
@@ -72,7 +73,7 @@ std::vector<std::pair<int64_t, int64_t>> samples_of(std::vector<int> seconds) {
 // The same, each arriving `late_us` later than that.
 std::vector<std::pair<int64_t, int64_t>> samples_of(std::vector<int> seconds, int64_t late_us) {
   std::vector<std::pair<int64_t, int64_t>> samples = samples_of(std::move(seconds));
-  for (auto& sample : samples) sample.second += late_us * 1000;
+  for (auto& sample : samples) sample.second += late_us * kNanosPerMicro;
   return samples;
 }
 

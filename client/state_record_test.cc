@@ -11,13 +11,14 @@
 #include "client/chronex.h"
 #include "client/exit_status.h"
 #include "common/site_state.h"
+#include "common/time_units.h"
 #include "sim/sim_pc.h"
 #include "testsupport/scratch_folder.h"
 
 namespace chronex {
 namespace {
 
-constexpr int64_t kSecond = 1'000'000;
+constexpr int64_t kSecond = kMicrosPerSecond;
 // The simulated service's UTC at virtual time 0, 2026-12-15T17:02:57Z.
 constexpr int64_t kServiceStart = 1797354177;
 
