@@ -11,8 +11,9 @@
 #define CHRONEX_CLIENT_CALL_LENGTH_H_
 
 #include <cstdint>
-#include <string>
 #include <string_view>
+
+#include "common/result.h"
 
 namespace chronex {
 
@@ -21,12 +22,11 @@ inline constexpr char kCallSecondsVariable[] = "CHRONEX_CALL_SECONDS";
 // The longest limit taken: a day.
 inline constexpr int64_t kLongestCallSeconds = 86'400;
 
-// Reads a value of CHRONEX_CALL_SECONDS: empty means no limit (0 in
-// `*seconds`); otherwise a whole number of seconds from 1 to
-// kLongestCallSeconds. Returns an empty text, or what refuses the value for
-// the run's summary: the variable, the value, the reason and what to give
-// instead; `*seconds` is then 0.
-[[nodiscard]] std::string call_seconds_fault(std::string_view value, int64_t* seconds);
+// Reads a value of CHRONEX_CALL_SECONDS: the seconds a call may last, a
+// whole number from 1 to kLongestCallSeconds, or 0 (no limit) for an empty
+// value. Fails with what refuses the value, for the run's summary: the
+// variable, the value, the reason and what to give instead.
+[[nodiscard]] Result<int64_t> call_seconds(std::string_view value);
 
 }  // namespace chronex
 

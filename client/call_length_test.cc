@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace chronex {
 namespace {
 
@@ -20,11 +22,11 @@ TEST(CallLength, TakesWholeSecondsFromOneToADay) {
       {"600\n", 0},  {"99999999999999999999999", 0},
   };
   for (const Case& c : cases) {
-    int64_t seconds = -1;
-    const std::string fault = call_seconds_fault(c.value, &seconds);
-    EXPECT_EQ(seconds, c.seconds) << c.value;
-    EXPECT_EQ(fault.empty(), c.seconds != 0 || c.value[0] == '\0') << c.value;
-    if (!fault.empty()) {
+    const Result<int64_t> seconds = call_seconds(c.value);
+    EXPECT_EQ(seconds.ok() ? *seconds : 0, c.seconds) << c.value;
+    EXPECT_EQ(seconds.ok(), c.seconds != 0 || c.value[0] == '\0') << c.value;
+    if (!seconds.ok()) {
+      const std::string& fault = seconds.failure().why;
       EXPECT_EQ(fault.find("CHRONEX_CALL_SECONDS=\""), 0u) << fault;
       EXPECT_EQ(fault.find('\n'), std::string::npos) << fault;
     }

@@ -150,14 +150,15 @@ void start_up(Client& client, Configuration& settings, int argc, const char* con
   if (!environment.ok()) end_program(outcome, kExitBadEnvironment, environment.failure().why);
   const Status command = check_modem_init(client.modem_init);
   if (!command.ok()) end_program(outcome, kExitBadEnvironment, command.failure().why);
-  int64_t longest_call_s = 0;
-  const std::string length_fault = call_seconds_fault(client.call_seconds, &longest_call_s);
-  if (!length_fault.empty()) end_program(outcome, kExitBadEnvironment, length_fault);
+  const Result<int64_t> longest_call_s = call_seconds(client.call_seconds);
+  if (!longest_call_s.ok()) {
+    end_program(outcome, kExitBadEnvironment, longest_call_s.failure().why);
+  }
   examine_command_line(client, argc, argv);
   print(console, "\nVersion of %s \n", build_date());
   take_settings(console, settings, client.run, client.difference_log, outcome);
   client.progress.settings_read = true;
-  client.run.longest_call_us = longest_call_s * kMicrosPerSecond;
+  client.run.longest_call_us = *longest_call_s * kMicrosPerSecond;
   if (client.run.dump_asked) print_dump(client);
   if (client.config.setclk == 0 || client.config.hs == 0) {
     print(console, "\n Computer clock will not be set.");

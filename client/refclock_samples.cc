@@ -6,7 +6,11 @@
 
 namespace chronex {
 
-std::string feed_refusal(const Configuration& config) {
+namespace {
+
+// Why a call with `config` can give a feed no sample, with what to change;
+// nullptr when it can.
+const char* refusal(const Configuration& config) {
   if (config.hs != 1) {
     return "at 300 bit/s the time code has no date, so the call could give it no sample: "
            "answer 1200 bit/s to chroncfg's question on the speed (h in column 3 of line "
@@ -17,18 +21,23 @@ std::string feed_refusal(const Configuration& config) {
            "masters: answer d to chroncfg's question on setting the clocks (d in column 5 "
            "of line 2 of chronex.cfg), or unset CHRONEX_REFCLOCK";
   }
-  return "";
+  return nullptr;
+}
+
+}  // namespace
+
+Status feed_possible(const Configuration& config, const std::string& name) {
+  const char* why = refusal(config);
+  if (why == nullptr) return ok_status();
+  return Failure{"CHRONEX_REFCLOCK=" + name + " is set, but " + why};
 }
 
 Status start_samples(ReferenceClock& refclock, const Configuration& config, SampleFeed& feed) {
   feed.name = refclock.refclock_name();
   feed.on = false;
   if (feed.name.empty()) return ok_status();
-  const std::string refusal = feed_refusal(config);
-  if (!refusal.empty()) {
-    return Failure{"CHRONEX_REFCLOCK=" + feed.name + " is set, but " + refusal +
-                   "; nothing dialed"};
-  }
+  const Status possible = feed_possible(config, feed.name);
+  if (!possible.ok()) return Failure{possible.failure().why + "; nothing dialed"};
   feed.on = true;
   return ok_status();
 }

@@ -30,10 +30,10 @@
 
 namespace chronex {
 
-// Why a call with chronex.cfg's `config` can give a feed no sample (300
-// bit/s, or a call that sets the clocks), with what to change; empty when
-// it can.
-[[nodiscard]] std::string feed_refusal(const Configuration& config);
+// Whether a call with chronex.cfg's `config` can give the feed `name` any
+// sample. Fails, with what to change, at 300 bit/s and in a call that sets
+// the clocks.
+[[nodiscard]] Status feed_possible(const Configuration& config, const std::string& name);
 
 // Decides, once the configuration is read, whether this call sends samples
 // to `refclock`, in `feed`. Fails, with the reason for the summary, when a

@@ -76,16 +76,15 @@ void check_environment(Check& check, const Status& environment, const CallExtras
     check.info(std::string(kModemInitVariable) + "=" + extras.modem_init +
                ": sent after the built-in initialisation, before the dial");
   }
-  int64_t seconds = 0;
-  const std::string length_fault = call_seconds_fault(extras.call_seconds, &seconds);
-  if (!length_fault.empty()) {
-    check.stop(kExitBadEnvironment, length_fault);
-  } else if (seconds == 0) {
+  const Result<int64_t> seconds = call_seconds(extras.call_seconds);
+  if (!seconds.ok()) {
+    check.stop(kExitBadEnvironment, seconds.failure().why);
+  } else if (*seconds == 0) {
     check.info(std::string(kCallSecondsVariable) +
                ": unset, a call with pulses on lasts as long as the service sends");
   } else {
     check.info(std::string(kCallSecondsVariable) + "=" + extras.call_seconds + ": a call hangs " +
-               "up at the first line " + std::to_string(seconds) + " s after the connection");
+               "up at the first line " + std::to_string(*seconds) + " s after the connection");
   }
 }
 
@@ -276,10 +275,8 @@ void check_feed(Check& check, const Machine& machine, const Configuration& confi
   const Finding finding = machine.inspection.inspect_refclock();
   check.info(finding.what);
   if (name.empty()) return;
-  const std::string refusal = feed_refusal(config);
-  if (!refusal.empty()) {
-    check.stop(kExitBadEnvironment, "CHRONEX_REFCLOCK=" + name + " is set, but " + refusal);
-  }
+  const Status possible = feed_possible(config, name);
+  if (!possible.ok()) check.stop(kExitBadEnvironment, possible.failure().why);
   if (!finding.caution.empty()) check.note(finding.caution);
   if (!finding.problem.empty()) {
     check.after(kExitNoTimeCode, "not one sample would reach the feed: " + finding.problem);
