@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "common/calendar.h"
 #include "common/service.h"
@@ -32,14 +33,14 @@ int16_t length_of(const std::array<int16_t, 13>& lengths, int16_t month) {
 
 // Reads the countdown as "%d" would, any number of digits, but held to the
 // 16-bit field: a count beyond it means standard time either way.
-bool scan_countdown(const char* text, int16_t* count) {
+// Nothing when the text starts with no number.
+std::optional<int16_t> scan_countdown(const char* text) {
   char* end = nullptr;
   const long value = std::strtol(text, &end, 10);
-  if (end == text) return false;
+  if (end == text) return std::nullopt;
   constexpr long kLow = std::numeric_limits<int16_t>::min();
   constexpr long kHigh = std::numeric_limits<int16_t>::max();
-  *count = static_cast<int16_t>(value < kLow ? kLow : value > kHigh ? kHigh : value);
-  return true;
+  return static_cast<int16_t>(value < kLow ? kLow : value > kHigh ? kHigh : value);
 }
 
 // The forward day step: the next day, month and year as needed.
@@ -87,27 +88,28 @@ int16_t year_from_two_digits(int two_digit_year) {
   return static_cast<int16_t>(two_digit_year >= kFirst ? two_digit_year : two_digit_year + 100);
 }
 
-bool parse_time_code(const char* line, ReceivedTime* time) {
+std::optional<ReceivedTime> parse_time_code(const char* line) {
   const char* dash = std::strchr(line, '-');
-  if (dash == nullptr || dash - line < 2) return false;
+  if (dash == nullptr || dash - line < 2) return std::nullopt;
   int year, month, day, hour, minute, second;
   int scanned = 0;
   // Every "%2d" reads at most two characters, so nothing here can overflow;
   // the countdown, of any length, is read on its own below.
   if (std::sscanf(dash - 2, "%2d-%2d-%2d %2d:%2d:%2d%n", &year, &month, &day, &hour, &minute,
                   &second, &scanned) != 6) {
-    return false;
+    return std::nullopt;
   }
-  int16_t dstcount;
-  if (!scan_countdown(dash - 2 + scanned, &dstcount)) return false;
-  time->year = year_from_two_digits(year);
-  time->month = static_cast<int16_t>(month);
-  time->day = static_cast<int16_t>(day);
-  time->hour = static_cast<int16_t>(hour);
-  time->minute = static_cast<int16_t>(minute);
-  time->second = static_cast<int16_t>(second);
-  time->dstcount = dstcount == 0 ? 100 : dstcount;
-  return true;
+  const std::optional<int16_t> dstcount = scan_countdown(dash - 2 + scanned);
+  if (!dstcount) return std::nullopt;
+  ReceivedTime time;
+  time.year = year_from_two_digits(year);
+  time.month = static_cast<int16_t>(month);
+  time.day = static_cast<int16_t>(day);
+  time.hour = static_cast<int16_t>(hour);
+  time.minute = static_cast<int16_t>(minute);
+  time.second = static_cast<int16_t>(second);
+  time.dstcount = *dstcount == 0 ? 100 : *dstcount;
+  return time;
 }
 
 void to_local_time(ReceivedTime& time, int16_t utcdif, int16_t dsflag) {

@@ -4,6 +4,7 @@
 #define CHRONEX_CLIENT_TIME_CODE_H_
 
 #include <cstdint>
+#include <optional>
 
 namespace chronex {
 
@@ -17,10 +18,10 @@ struct ReceivedTime {
   int16_t dstcount = 0;  // daylight-saving countdown; a sent 0 is kept as 100
 };
 
-// Scans the time code of a received line into `time`. Returns false, leaving
-// nothing usable, when the line holds no time code (no '-', a '-' among its
-// first two characters, or fewer than seven fields).
-[[nodiscard]] bool parse_time_code(const char* line, ReceivedTime* time);
+// Scans the time code of a received line. Nothing when the line holds no
+// time code (no '-', a '-' among its first two characters, or fewer than
+// seven fields).
+[[nodiscard]] std::optional<ReceivedTime> parse_time_code(const char* line);
 
 // The zone of the local time that chronex.cfg gives: lines 3 and 4.
 struct LocalZone {

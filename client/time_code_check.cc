@@ -71,11 +71,13 @@ void TimeCodeSequence::judge(const char* line) {
     last_.reason = "no line received";
     return;
   }
-  if (!parse_time_code(line, &last_.time)) {
+  const std::optional<ReceivedTime> time = parse_time_code(line);
+  if (!time) {
     last_.fault = TimeCodeFault::kNoTimeCode;
     last_.reason = "no time code in the line";
     return;
   }
+  last_.time = *time;
   if (!in_range(last_.time)) {
     last_.fault = TimeCodeFault::kOutOfRange;
     last_.reason = "time code " + text_of(last_.time) + " is out of range";

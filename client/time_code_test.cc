@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace chronex {
@@ -48,9 +49,9 @@ TEST(ParseTimeCode, ScansTheFieldsFromTheYearOn) {
       {"88-02-26 10:30:05 -99999999999999*", {88, 2, 26, 10, 30, 5, -32768}},
   };
   for (const auto& c : cases) {
-    ReceivedTime t;
-    ASSERT_TRUE(parse_time_code(c.line, &t)) << c.line;
-    expect_time(t, c.scanned, c.line);
+    const std::optional<ReceivedTime> t = parse_time_code(c.line);
+    ASSERT_TRUE(t) << c.line;
+    expect_time(*t, c.scanned, c.line);
   }
 }
 
@@ -65,9 +66,9 @@ TEST(ParseTimeCode, ReadsTwoDigitYearsIntoTheCenturyTheyBelongTo) {
       {"26-12-15 17:02:57 00*", 126},
   };
   for (const auto& c : cases) {
-    ReceivedTime t;
-    ASSERT_TRUE(parse_time_code(c.line, &t)) << c.line;
-    EXPECT_EQ(t.year, c.year) << c.line;
+    const std::optional<ReceivedTime> t = parse_time_code(c.line);
+    ASSERT_TRUE(t) << c.line;
+    EXPECT_EQ(t->year, c.year) << c.line;
   }
 }
 
@@ -84,8 +85,7 @@ TEST(ParseTimeCode, FindsNoTimeCodeWhereTheLineHasNone) {
       "\r\nAT-COMMAND ERROR 1 2 3 4*",  // a '-' that is no date
   };
   for (const char* line : lines) {
-    ReceivedTime t;
-    EXPECT_FALSE(parse_time_code(line, &t)) << line;
+    EXPECT_FALSE(parse_time_code(line)) << line;
   }
 }
 
@@ -97,10 +97,10 @@ struct Conversion {
 
 void expect_conversions(const Conversion* begin, const Conversion* end, int16_t dsflag) {
   for (const Conversion* c = begin; c != end; ++c) {
-    ReceivedTime t;
-    ASSERT_TRUE(parse_time_code(c->line, &t)) << c->line;
-    to_local_time(t, static_cast<int16_t>(c->utcdif), dsflag);
-    expect_time(t, c->local, std::string(c->line) + " utcdif " + std::to_string(c->utcdif));
+    std::optional<ReceivedTime> t = parse_time_code(c->line);
+    ASSERT_TRUE(t) << c->line;
+    to_local_time(*t, static_cast<int16_t>(c->utcdif), dsflag);
+    expect_time(*t, c->local, std::string(c->line) + " utcdif " + std::to_string(c->utcdif));
   }
 }
 

@@ -81,8 +81,9 @@ std::string describe(const ReceivedTime& t) {
 // The property: whatever a line holds, a valid time it scans to stays a
 // valid time in local time.
 void check_conversion(const std::string& line, int16_t utcdif, int16_t dsflag) {
-  ReceivedTime received;
-  if (!chronex::parse_time_code(line.c_str(), &received) || !valid(received)) return;
+  const std::optional<ReceivedTime> scanned = chronex::parse_time_code(line.c_str());
+  if (!scanned || !valid(*scanned)) return;
+  const ReceivedTime& received = *scanned;
   ReceivedTime local = received;
   chronex::to_local_time(local, utcdif, dsflag);
   if (!valid(local)) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,9 @@ inline TimeCodeVerdict verdict_after(const char* previous, const char* line,
 // earlier, by the simulated service's own calendar. Empty when `line` has no
 // time code written "YY-MM-DD hh:mm:ss".
 inline std::string line_before(const std::string& line) {
-  ReceivedTime t;
-  if (!parse_time_code(line.c_str(), &t)) return "";
+  const std::optional<ReceivedTime> scanned = parse_time_code(line.c_str());
+  if (!scanned) return "";
+  const ReceivedTime& t = *scanned;
   const auto text_of = [](const sim::CivilTime& c) {
     char text[64];
     std::snprintf(text, sizeof text, "%02d-%02d-%02d %02d:%02d:%02d", c.year % 100, c.month, c.day,
