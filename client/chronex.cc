@@ -300,9 +300,9 @@ void take_settings(Console& console, Configuration& settings, RunState& run, Uni
 int run_chronex(const Machine& machine, int argc, const char* const argv[],
                 const CallExtras& extras) {
   const char* first = argc > 1 ? argv[1] : nullptr;
-  const std::string about = self_description(first);
-  if (!about.empty()) {
-    machine.console.console_write(about);
+  const std::optional<std::string> about = self_description(first);
+  if (about) {
+    machine.console.console_write(*about);
     return 0;
   }
   if (asks_for(first, kStatusOption)) return show_site_status(machine);

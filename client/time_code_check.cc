@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "common/calendar.h"
 #include "common/time_units.h"
@@ -42,11 +43,11 @@ bool TimeCodeSequence::read_late(const SerialArrival& on_time) const {
          (have_previous_mark_ && step_ns(on_time) - kLineStepNs > kLineStepToleranceNs);
 }
 
-std::string TimeCodeSequence::staleness() const {
+std::optional<std::string> TimeCodeSequence::staleness() const {
   if (last_.on_time.overtaken) return "more had come behind its on-time character";
   const bool after_a_late_line =
       have_previous_mark_ && kLineStepNs - step_ns(last_.on_time) > kLineStepToleranceNs;
-  if (!read_late(last_.on_time) && !after_a_late_line) return "";
+  if (!read_late(last_.on_time) && !after_a_late_line) return std::nullopt;
   char text[128];
   std::snprintf(text, sizeof text,
                 "its on-time character was read %.2f s after the previous line's, not one second",
@@ -104,10 +105,10 @@ void TimeCodeSequence::judge(const char* line) {
                    " is a leap second, which the computer's clocks cannot show";
     return;
   }
-  const std::string stale = staleness();
-  if (!stale.empty()) {
+  const std::optional<std::string> stale = staleness();
+  if (stale) {
     last_.fault = TimeCodeFault::kStale;
-    last_.reason = "time code " + text_of(last_.time) + " was not read as it arrived: " + stale;
+    last_.reason = "time code " + text_of(last_.time) + " was not read as it arrived: " + *stale;
     return;
   }
   last_.fault = TimeCodeFault::kNone;

@@ -29,6 +29,7 @@
 #define CHRONEX_CLIENT_TIME_CODE_CHECK_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "client/time_code.h"
@@ -97,8 +98,8 @@ class TimeCodeSequence {
   TimeCodeVerdict last_;
   // Fills in the fault and reason of last_ for `line`.
   void judge(const char* line);
-  // Why the line just scanned is not fresh; empty when it is.
-  [[nodiscard]] std::string staleness() const;
+  // Why the line just scanned is not fresh; nothing when it is.
+  [[nodiscard]] std::optional<std::string> staleness() const;
   // From the previous good line's on-time character to this one's.
   [[nodiscard]] int64_t step_ns(const SerialArrival& on_time) const {
     return on_time.monotonic_ns - previous_mark_ns_;

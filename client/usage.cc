@@ -41,13 +41,13 @@ bool asks_for(const char* first, const char* option) {
   return first != nullptr && std::strcmp(first, option) == 0;
 }
 
-std::string self_description(const char* first) {
-  if (first == nullptr) return "";
+std::optional<std::string> self_description(const char* first) {
+  if (first == nullptr) return std::nullopt;
   if (std::strcmp(first, "--help") == 0 || std::strcmp(first, "-h") == 0) return kUsage;
   if (std::strcmp(first, "--version") == 0) {
     return version_line("chronex");
   }
-  return "";
+  return std::nullopt;
 }
 
 }  // namespace chronex

@@ -4,6 +4,7 @@
 #ifndef CHRONEX_CLIENT_USAGE_H_
 #define CHRONEX_CLIENT_USAGE_H_
 
+#include <optional>
 #include <string>
 
 namespace chronex {
@@ -16,9 +17,9 @@ inline constexpr char kStatusOption[] = "--status";
 // Whether the first argument `first` (nullptr: none given) is `option`.
 [[nodiscard]] bool asks_for(const char* first, const char* option);
 
-// The text for the first argument `first` (nullptr: none given), or an empty
-// string when it asks for no such thing and the call is to be made.
-[[nodiscard]] std::string self_description(const char* first);
+// The text for the first argument `first` (nullptr: none given), or nothing
+// when it asks for no such thing and the call is to be made.
+[[nodiscard]] std::optional<std::string> self_description(const char* first);
 
 }  // namespace chronex
 
