@@ -1,8 +1,9 @@
 // One run of chronex: the machine it runs on, as the roles it plays; its
 // settings, which stay as start-up read them; what the call learns that
 // changes what it does (RunState); how far it has come; and what became of
-// it. The call's operations take this and print their own messages; each
-// uses only the roles it names (client.machine.serial, ...).
+// it. The main flow (chronex.cc) holds it; each of the call's operations is
+// handed only the roles and the pieces of it that it uses, and prints its
+// own messages.
 #ifndef CHRONEX_CLIENT_CLIENT_H_
 #define CHRONEX_CLIENT_CLIENT_H_
 
