@@ -119,8 +119,8 @@ void show(Console& console, const Line& line) { print(console, "\n %s", shown(li
 
 // Only the first argument counts: "-d", and anything behind the d, asks for
 // the configuration dump.
-void examine_command_line(Client& client, int argc, const char* const argv[]) {
-  if (argc > 1 && argv[1][0] == '-' && argv[1][1] == 'd') client.run.dump_asked = true;
+bool asks_for_dump(int argc, const char* const argv[]) {
+  return argc > 1 && argv[1][0] == '-' && argv[1][1] == 'd';
 }
 
 // The settings as the call will use them: a log that could not be opened
@@ -154,7 +154,7 @@ void start_up(Client& client, Configuration& settings, int argc, const char* con
   if (!longest_call_s.ok()) {
     end_program(outcome, kExitBadEnvironment, longest_call_s.failure().why);
   }
-  examine_command_line(client, argc, argv);
+  client.run.dump_asked = asks_for_dump(argc, argv);
   print(console, "\nVersion of %s \n", build_date());
   take_settings(console, settings, client.run, client.difference_log, outcome);
   client.progress.settings_read = true;
