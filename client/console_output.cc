@@ -21,13 +21,6 @@ void write(Console& console, const char* format, va_list args) {
 
 }  // namespace
 
-void print(Client& client, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  write(client.machine.console, format, args);
-  va_end(args);
-}
-
 void print(Console& console, const char* format, ...) {
   va_list args;
   va_start(args, format);
@@ -35,24 +28,10 @@ void print(Console& console, const char* format, ...) {
   va_end(args);
 }
 
-void report(Client& client, Severity severity, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  say(client.machine.console, severity, format, args);
-  va_end(args);
-}
-
 void report(Console& console, Severity severity, const char* format, ...) {
   va_list args;
   va_start(args, format);
   say(console, severity, format, args);
-  va_end(args);
-}
-
-void reason(Client& client, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  say(client.machine.console, Severity::kError, format, args);
   va_end(args);
 }
 
@@ -103,17 +82,9 @@ std::string shown(const char* received) { return shown_with(received, true); }
 
 std::string shown_in_one_line(const char* received) { return shown_with(received, false); }
 
-void end_program(Client& client, int status, const std::string& why) {
-  end_program(client.outcome, status, why);
-}
-
 void end_program(Outcome& outcome, int status, const std::string& why) {
   outcome.why = why;
   throw ProgramEnd{status};
-}
-
-void abnormal_end(Client& client, const std::string& why) {
-  abnormal_end(client.machine.console, client.outcome, why);
 }
 
 void abnormal_end(Console& console, Outcome& outcome, const std::string& why) {

@@ -9,7 +9,6 @@
 namespace chronex {
 
 // Formatted output to standard output, as printf.
-void print(Client& client, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void print(Console& console, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // One line on standard error, "chronex: " and the formatted text, of
@@ -18,13 +17,10 @@ void print(Console& console, const char* format, ...) __attribute__((format(prin
 // Everything the client says on standard error passes here or through
 // abnormal_end to the machine's one reporter (machine/console.h), which
 // builds the line and says it once, and on the journal with its priority.
-void report(Client& client, Severity severity, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
 void report(Console& console, Severity severity, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 
 // An error: report with Severity::kError.
-void reason(Client& client, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void reason(Console& console, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // The reason behind an action not done for want of a usable time code:
@@ -66,15 +62,13 @@ struct StopRequest {
 };
 
 // Ends the run through the normal exit (files flushed and closed), before a
-// call was made or when none could be; `why` is for the summary on standard
-// error ("the modem shows no CTS", "BUSY").
-[[noreturn]] void end_program(Client& client, int status, const std::string& why);
+// call was made or when none could be; `why` goes to outcome.why, for the
+// summary on standard error ("the modem shows no CTS", "BUSY").
 [[noreturn]] void end_program(Outcome& outcome, int status, const std::string& why);
 
 // The fatal stop: "Abnormal program termination" and CR LF on standard error,
 // exit status 3. The caller has printed its own message first; `why` says
 // it again for the summary.
-[[noreturn]] void abnormal_end(Client& client, const std::string& why);
 [[noreturn]] void abnormal_end(Console& console, Outcome& outcome, const std::string& why);
 
 }  // namespace chronex
