@@ -248,7 +248,7 @@ TEST(SetClocks, PutsTheLinuxClocksAtTheServicesUtcWhateverTheSystemsZone) {
     // the readings' own microseconds; 0.10 s or a lost arrival is far out.
     const int64_t dos_us =
         c.utc * kMicrosPerSecond - (arrived_ns / kNanosPerMicro + system_ahead_us);
-    EXPECT_NEAR(offsets.dos_us, dos_us, 1000);
+    EXPECT_NEAR(offsets.dos_us, dos_us, kMicrosPerMilli);
     // The CMOS clock keeps the phase of its seconds, here the system clock's.
     EXPECT_LE(offsets.cmos_us / kMicrosPerSecond, c.utc - before / kMicrosPerSecond);
     EXPECT_GE(offsets.cmos_us / kMicrosPerSecond, c.utc - after / kMicrosPerSecond);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "common/time_units.h"
+
 namespace chronex {
 namespace {
 
@@ -28,8 +30,8 @@ struct Step {
 class Feed {
  public:
   const TimeCodeVerdict& observe(const Step& step) {
-    read_ms_ = step.read_ms >= 0 ? step.read_ms : read_ms_ + 1000;
-    return sequence_.observe(step.line, {0, read_ms_ * 1'000'000, step.overtaken});
+    read_ms_ = step.read_ms >= 0 ? step.read_ms : read_ms_ + kMillisPerSecond;
+    return sequence_.observe(step.line, {0, read_ms_ * kNanosPerMilli, step.overtaken});
   }
   const TimeCodeVerdict& observe(const char* line) { return observe(Step{line, kOk}); }
   TimeCodeSequence& sequence() { return sequence_; }
@@ -182,7 +184,7 @@ TEST(TimeCodeSequence, KeepsTheReceivedUtcAndSaysWhatWasWrong) {
 // verdict, for the sample of a usable line.
 TEST(TimeCodeSequence, KeepsHowTheOnTimeCharacterArrived) {
   TimeCodeSequence sequence;
-  sequence.observe("\r\n26-12-15 21:30:05 00 UTC *", {7, 1'000'000'000, false});
+  sequence.observe("\r\n26-12-15 21:30:05 00 UTC *", {7, kNanosPerSecond, false});
   const TimeCodeVerdict& good =
       sequence.observe("\r\n26-12-15 21:30:06 00 UTC *", {1234567890123, 2'000'000'000, false});
   ASSERT_TRUE(good.usable());
