@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "client/console_output.h"
+#include "common/time_units.h"
 #include "sim/sim_pc.h"
 
 namespace chronex {
 namespace {
-
-constexpr int64_t kSecond = 1'000'000;
 
 void set_dial_text(Configuration& config, const char* text) {
   std::snprintf(config.dialcmd.data(), kDialCommandSize, "ATD%s\r", text);
@@ -111,12 +110,12 @@ TEST(HangUp, TellsTheServiceThenEscapesHangsUpAndResetsTheModem) {
   EXPECT_EQ(bytes, "%+++ATH\rATZ\r");
   ASSERT_EQ(all.size(), 12u);
   // About five seconds after the "%", then a second between the "+"s.
-  EXPECT_NEAR(all[1].at_us - all[0].at_us, 5 * kSecond, kSecond / 10);
-  EXPECT_NEAR(all[2].at_us - all[1].at_us, kSecond, kSecond / 10);
-  EXPECT_NEAR(all[3].at_us - all[2].at_us, kSecond, kSecond / 10);
+  EXPECT_NEAR(all[1].at_us - all[0].at_us, 5 * kMicrosPerSecond, kMicrosPerSecond / 10);
+  EXPECT_NEAR(all[2].at_us - all[1].at_us, kMicrosPerSecond, kMicrosPerSecond / 10);
+  EXPECT_NEAR(all[3].at_us - all[2].at_us, kMicrosPerSecond, kMicrosPerSecond / 10);
   // The modem's OK after the escape ends that read at once, long before
   // its five wait periods; "ATH" follows a second later.
-  EXPECT_LT(all[4].at_us - all[3].at_us, 3 * kSecond);
+  EXPECT_LT(all[4].at_us - all[3].at_us, 3 * kMicrosPerSecond);
   EXPECT_EQ(pc.modem_commands(), (std::vector<std::string>{"ATH", "ATZ"}));
   EXPECT_EQ(pc.service_received(), "%+++");
   EXPECT_EQ(pc.console_output(), "");
@@ -132,7 +131,7 @@ TEST(HangUp, AfterManualDialingOnlyTellsTheService) {
   hang_up(line, config);
   EXPECT_EQ(pc.service_received(), "%");
   EXPECT_TRUE(pc.modem_commands().empty());
-  EXPECT_NEAR(pc.now_us(), 5 * kSecond, kSecond / 10);
+  EXPECT_NEAR(pc.now_us(), 5 * kMicrosPerSecond, kMicrosPerSecond / 10);
 }
 
 }  // namespace

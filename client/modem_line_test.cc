@@ -8,12 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "common/time_units.h"
 #include "sim/sim_pc.h"
 
 namespace chronex {
 namespace {
-
-constexpr int64_t kSecond = 1'000'000;
 
 // A PC on line with the service from the start, which sends `lines` (one
 // line each: the three text lines first, then one a second, each ending on
@@ -124,7 +123,7 @@ TEST(ReadLine, WaitPeriodsAddUpOverTheWholeRead) {
     const Read got = read(line, kLineBufferSize, '*', '#', 'M', periods);
     if (periods == 3) {
       EXPECT_EQ(got.count, 0);
-      EXPECT_EQ(pc.now_us(), 4 * kSecond);
+      EXPECT_EQ(pc.now_us(), 4 * kMicrosPerSecond);
     } else {
       EXPECT_EQ(got.stored, std::string("ab*\0", 4));
     }
@@ -136,7 +135,7 @@ TEST(ReadLine, SilenceFailsTheReadAfterItsWaitPeriods) {
   ModemLine line(pc);
   const int64_t start = pc.now_us();
   EXPECT_EQ(read(line, kLineBufferSize, '*', '#', 'M', 6).count, 0);
-  EXPECT_EQ(pc.now_us() - start, 6 * kSecond);
+  EXPECT_EQ(pc.now_us() - start, 6 * kMicrosPerSecond);
 }
 
 TEST(ReadLine, AByteFromAModemWithoutSignalsFailsTheRead) {

@@ -219,7 +219,8 @@ std::optional<LocalTime> LinuxPc::date_reading(Reading read, std::optional<Local
 std::optional<DosTime> LinuxPc::dos_get_time() {
   const std::optional<LocalTime> now = time_reading(&LinuxPc::dos_local, dos_reading_);
   if (!now) return std::nullopt;
-  return DosTime{now->hour, now->minute, now->second, now->microsecond / 10000};
+  return DosTime{now->hour, now->minute, now->second,
+                 static_cast<int>(now->microsecond / kMicrosPerHundredth)};
 }
 
 std::optional<DosDate> LinuxPc::dos_get_date() {
@@ -237,7 +238,7 @@ bool LinuxPc::dos_set_time(const DosTime& time) {
   target->hour = time.hour;
   target->minute = time.minute;
   target->second = time.second;
-  target->microsecond = time.hundredths * 10000;
+  target->microsecond = time.hundredths * kMicrosPerHundredth;
   return clocks_->dos_set_us(unix_time_in_zone(*target, zone_offset_s_));
 }
 

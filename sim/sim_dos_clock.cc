@@ -2,6 +2,8 @@
 // ten million microseconds.
 #include "sim/sim_dos_clock.h"
 
+#include "common/time_units.h"
+
 namespace chronex::sim {
 namespace {
 
@@ -30,7 +32,7 @@ int64_t SimDosClock::value_us(int64_t now_us) const {
 
 CivilTime SimDosClock::read(int64_t now_us) const {
   const int64_t value = value_us(now_us);
-  return from_micros(value - value % 10'000);
+  return from_micros(value - value % kMicrosPerHundredth);
 }
 
 bool SimDosClock::set_time(const DosTime& time, int64_t now_us) {
@@ -42,7 +44,7 @@ bool SimDosClock::set_time(const DosTime& time, int64_t now_us) {
   value.hour = time.hour;
   value.minute = time.minute;
   value.second = time.second;
-  value.microsecond = time.hundredths * 10'000;
+  value.microsecond = time.hundredths * kMicrosPerHundredth;
   set(value, now_us);
   return true;
 }

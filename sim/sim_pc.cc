@@ -191,7 +191,8 @@ std::optional<DosTime> SimPc::dos_get_time() {
     return std::nullopt;
   }
   const CivilTime now = dos_clock();
-  const DosTime time{now.hour, now.minute, now.second, now.microsecond / 10'000};
+  const DosTime time{now.hour, now.minute, now.second,
+                     static_cast<int>(now.microsecond / kMicrosPerHundredth)};
   s.record(format("dos read time %02d:%02d:%02d.%02d", time.hour, time.minute, time.second,
                   time.hundredths));
   return time;
