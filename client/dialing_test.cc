@@ -20,6 +20,34 @@ void set_dial_text(Configuration& config, const char* text) {
   std::snprintf(config.dialcmd.data(), kDialCommandSize, "ATD%s\r", text);
 }
 
+// What predial_check did on a PC of `setup` with the dial text `dial_text`:
+// the status it ended the run with (-1: it let the dial go on), what it
+// printed and the summary's reason.
+struct Checked {
+  int status = -1;
+  std::string output;
+  std::string why;
+};
+
+Checked predial_check_on(const sim::SimSetup& setup, const char* dial_text) {
+  sim::SimPc pc(setup);
+  ModemLine line(pc);
+  Configuration config;
+  set_dial_text(config, dial_text);
+  CallProgress progress;
+  RunState run(config);
+  Outcome outcome;
+  Checked checked;
+  try {
+    predial_check(line, pc, config, progress, run, outcome);
+  } catch (const ProgramEnd& end) {
+    checked.status = end.status;
+  }
+  checked.output = pc.console_output();
+  checked.why = outcome.why;
+  return checked;
+}
+
 TEST(PredialCheck, OnlyToneAndPulseDialingNeedTheModemSignals) {
   const struct {
     const char* dial_text;
@@ -32,21 +60,9 @@ TEST(PredialCheck, OnlyToneAndPulseDialingNeedTheModemSignals) {
   for (const auto& c : cases) {
     sim::SimSetup setup;
     setup.cts = false;
-    sim::SimPc pc(setup);
-    ModemLine line(pc);
-    Configuration config;
-    set_dial_text(config, c.dial_text);
-    CallProgress progress;
-    RunState run(config);
-    Outcome outcome;
-    int status = -1;
-    try {
-      predial_check(line, pc, config, progress, run, outcome);
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
-    EXPECT_EQ(status, c.checked ? kExitNoModemSignals : -1) << c.dial_text;
-    EXPECT_EQ(pc.console_output(),
+    const Checked checked = predial_check_on(setup, c.dial_text);
+    EXPECT_EQ(checked.status, c.checked ? kExitNoModemSignals : -1) << c.dial_text;
+    EXPECT_EQ(checked.output,
               c.checked ? "\nCannot dial because modem does not show clear to send (CTS)." : "")
         << c.dial_text;
   }
@@ -60,23 +76,10 @@ TEST(PredialCheck, ADeviceThatCannotBeSetUpIsTheReason) {
     sim::SimSetup setup;
     setup.cts = false;
     setup.serial_fault = fault;
-    sim::SimPc pc(setup);
-    ModemLine line(pc);
-    Configuration config;
-    set_dial_text(config, "T5550142");
-    CallProgress progress;
-    RunState run(config);
-    Outcome outcome;
-    int status = -1;
-    try {
-      predial_check(line, pc, config, progress, run, outcome);
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
-    EXPECT_EQ(status, kExitNoModemSignals);
-    EXPECT_EQ(pc.console_output(),
-              "\nCannot dial because modem does not show clear to send (CTS).");
-    EXPECT_EQ(outcome.why,
+    const Checked checked = predial_check_on(setup, "T5550142");
+    EXPECT_EQ(checked.status, kExitNoModemSignals);
+    EXPECT_EQ(checked.output, "\nCannot dial because modem does not show clear to send (CTS).");
+    EXPECT_EQ(checked.why,
               *fault != '\0' ? fault : "the modem shows no CTS; is it on, and its cable in?");
   }
 }
