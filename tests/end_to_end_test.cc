@@ -10,6 +10,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <sstream>
 #include <thread>
@@ -444,13 +446,45 @@ size_t time_codes_shown(const std::string& output) {
   return count;
 }
 
-// Holds chronex up once, when it has shown `lines` time-code lines.
-Watch hold_up_after(size_t lines, double seconds) {
+// Lines of the service shown so far, whatever is left of them: each ends in
+// its on-time character, which nothing else chronex shows holds. A line that
+// came while chronex was not reading keeps only its last byte (as on the
+// 8250), and is shown as that alone, without a time code: counted all the
+// same, since chronex counts it among its lines too.
+size_t service_lines_shown(const std::string& output) {
+  return static_cast<size_t>(
+      std::count_if(output.begin(), output.end(), [](char c) { return c == '*' || c == '#'; }));
+}
+
+// Whether the main thread of `pid` is asleep in ppoll(2), which chronex's
+// main thread calls only to wait for the line's next byte, within a read of
+// the line: /proc shows the number of the system call a sleeping thread is in.
+bool waiting_for_the_line(pid_t pid) {
+  std::ifstream syscall_file("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return syscall_file >> number && number == SYS_ppoll;
+}
+
+// Holds chronex up once, when it has shown `lines` lines of the service and
+// then begun to read the next: stopped (SIGSTOP) as soon as it waits for
+// that line's bytes, and let go on (SIGCONT) `seconds` later. Its read has
+// then begun, so what the service sends meanwhile waits in the kernel for it,
+// behind the line's on-time character, which comes a second after the shown
+// line's; `*reading` says whether the stop came in that read.
+Watch hold_up_in_read_after(size_t lines, double seconds, std::shared_ptr<bool> reading) {
   auto done = std::make_shared<bool>(false);
   return {nullptr, [=](pid_t pid, const std::string& output) {
-            if (*done || time_codes_shown(output) < lines) return;
+            if (*done || service_lines_shown(output) < lines) return;
             *done = true;
-            hold_up(pid, seconds);
+            // It shows a line just before it reads on; a second guards
+            // against a hang and is far more than that takes.
+            for (int ms = 0; ms < 1000 && !waiting_for_the_line(pid); ++ms) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            *reading = waiting_for_the_line(pid);
+            kill(pid, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            kill(pid, SIGCONT);
           }};
 }
 
@@ -491,7 +525,9 @@ TEST_F(Call, ALogLineThatWaitedInTheKernelIsNotLogged) {
   write_file(clock_, "dos -267.3\r\ncmos 41\r\n");
   Zabsim zabsim({"--stops", "32"});
 
-  const Finished run = call(zabsim.slave_path(), "", hold_up_after(12, 10));
+  auto reading = std::make_shared<bool>(false);
+  const Finished run = call(zabsim.slave_path(), "", hold_up_in_read_after(12, 10, reading));
+  EXPECT_TRUE(*reading) << "chronex was not waiting for the log line when stopped\n" << run.output;
   EXPECT_EQ(run.status, 4) << run.output << run.errors;
   EXPECT_EQ(read_file(folder_.file("chronex.dif")), "");
   EXPECT_NE(run.errors.find("chronex: nothing written to chronex.dif: time code "),
